@@ -1,0 +1,107 @@
+// The script machine: variables, threads, scheduler, instruction set and input mapping.
+#ifndef ORV_LOGIC_H
+#define ORV_LOGIC_H
+
+#include "intern.h"
+
+struct Mixer;
+struct Resource;
+struct Serializer;
+struct SfxPlayer;
+struct SystemStub;
+struct Video;
+
+#define VM_NUM_THREADS 64
+#define VM_NUM_VARIABLES 256
+#define VM_NO_SETVEC_REQUESTED 0xFFFF
+#define VM_INACTIVE_THREAD 0xFFFF
+
+enum {
+	THREAD_INACTIVE = 0xFFFF,
+	THREAD_REMOVE = 0xFFFE
+};
+
+enum ScriptVars {
+	VAR_TIME_SEED = 0x3C,
+	VAR_TYPED_CHAR = 0xDA,
+	VAR_INPUT_UD_MIRROR = 0xE5,
+	VAR_MUSIC_MARK = 0xF4,
+	VAR_PAGE_SCROLL = 0xF9,
+	VAR_INPUT_BUTTON = 0xFA,
+	VAR_INPUT_UP_DOWN = 0xFB,
+	VAR_INPUT_LEFT_RIGHT = 0xFC,
+	VAR_INPUT_DIR_MASK = 0xFD,
+	VAR_INPUT_MASK = 0xFE,
+	VAR_DISPLAY_DELAY = 0xFF
+};
+
+// Time of the end of the last frame wait of the display instruction.
+extern uint32 g_lastFrameTime;
+
+struct Logic {
+	typedef void (Logic::*OpcodeStub)();
+
+	static const OpcodeStub _opTable[];
+	static const uint16 freqTable[];
+
+	Mixer *_mixer;
+	Resource *_resource;
+	SfxPlayer *_sfxPlayer;
+	Video *_video;
+	SystemStub *_system;
+	int16 _scriptVars[VM_NUM_VARIABLES];
+	uint16 _callStack[64];
+	uint16 _threadPos[2][VM_NUM_THREADS];
+	uint8 _threadPaused[2][VM_NUM_THREADS];
+	const uint8 *_pc;
+	uint8 _callDepth;
+	uint8 _yield;
+	uint8 _fastMode;
+
+	Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub);
+
+	void init();
+
+	void op_movConst();
+	void op_mov();
+	void op_add();
+	void op_addConst();
+	void op_call();
+	void op_ret();
+	void op_break();
+	void op_jmp();
+	void op_setScriptSlot();
+	void op_jnz();
+	void op_condJmp();
+	void op_changePalette();
+	void op_resetScript();
+	void op_selectPage();
+	void op_fillPage();
+	void op_copyPage();
+	void op_updateDisplay();
+	void op_halt();
+	void op_drawString();
+	void op_sub();
+	void op_and();
+	void op_or();
+	void op_shl();
+	void op_shr();
+	void op_playSound();
+	void op_updateMemList();
+	void op_playMusic();
+
+	void startPart(uint16 partId);
+	void setupThreads();
+	void runScripts();
+	void executeScript();
+
+	void inp_updatePlayerVars();
+	void inp_handleSpecialKeys();
+
+	void snd_playSound(uint16 resNum, uint8 freq, uint8 vol, uint8 channel);
+	void snd_playMusic(uint16 resNum, uint16 delay, uint8 pos);
+
+	void saveOrLoad(Serializer &ser);
+};
+
+#endif

@@ -1,0 +1,82 @@
+// Resource catalogue, the one memory block, loading and game parts.
+#ifndef ORV_RESOURCE_H
+#define ORV_RESOURCE_H
+
+#include "intern.h"
+
+struct MemEntry {
+	uint8 state;
+	uint8 type;
+	uint8 *dataPtr;
+	uint8 priority;
+	uint8 bankNum;
+	uint32 bankOffset;
+	uint16 storedSize;
+	uint16 unpackedSize;
+};
+
+struct Serializer;
+struct Video;
+
+struct Resource {
+	enum {
+		TYPE_SAMPLE = 0,
+		TYPE_MODULE = 1,
+		TYPE_BITMAP = 2
+	};
+
+	enum {
+		STATE_NOT_LOADED = 0,
+		STATE_LOADED = 1,
+		STATE_REQUESTED = 2,
+		STATE_END_OF_LIST = 0xFF
+	};
+
+	enum {
+		MEM_BLOCK_SIZE = 614400,   // 0x96000
+		SCRIPT_AREA_SIZE = 581632, // 0x8E000
+		BITMAP_AREA_SIZE = 32768,  // 0x8000
+		MAX_MEM_LIST = 150
+	};
+
+	static const uint16 partTable[10][4];
+
+	Video *_video;
+	const char *_dataPath;
+	MemEntry _memList[MAX_MEM_LIST];
+	uint16 _numMemList;
+	uint16 _currentPartId;
+	uint16 _requestedPartId;
+	uint8 *_memBlock;
+	uint8 *_scriptMark;
+	uint8 *_scriptFree;
+	uint8 *_scriptEnd;
+	uint8 *_bitmapArea;
+	uint8 _useShapes2;
+	uint8 *_partPalettes;
+	uint8 *_partBytecode;
+	uint8 *_partShapes;
+	uint8 *_partShapes2;
+
+	// Sizes in bytes of the current part's entries (0 when absent), so that
+	// readers of untrusted offsets can check them against their segment.
+	uint32 _partPalettesSize;
+	uint32 _partBytecodeSize;
+	uint32 _partShapesSize;
+	uint32 _partShapes2Size;
+
+	Resource(Video *vid, const char *dataPath);
+
+	void allocateMemory();
+	void freeMemory();
+	void readEntries();
+	void readBank(const MemEntry *me, uint8 *dstBuf);
+	void load();
+	void releaseTransient();
+	void releaseAll();
+	void updateMemList(uint16 num);
+	void setupPtrs(uint16 ptrId);
+	void saveOrLoad(Serializer &ser);
+};
+
+#endif

@@ -1,0 +1,77 @@
+// The one interface between the engine and the machine it runs on.
+#ifndef ORV_SYSTEMSTUB_H
+#define ORV_SYSTEMSTUB_H
+
+#include "intern.h"
+
+// Input state filled by the platform in pollEvents and read (and, for the
+// one-shot requests, cleared) by the engine. Touched on the main thread only.
+struct PlayerInput {
+	enum {
+		DIR_LEFT = 1 << 0,
+		DIR_RIGHT = 1 << 1,
+		DIR_UP = 1 << 2,
+		DIR_DOWN = 1 << 3
+	};
+
+	uint8 directions;   // held directions, DIR_* bits
+	bool action;        // action button held
+	bool codeEntry;     // one-shot: go to the code-entry part
+	bool pause;         // one-shot: pause / resume
+	bool quit;          // set once, never cleared
+	uint8 typedChar;    // low byte of the key code of the last key pressed
+	bool saveRequest;   // one-shot: save the current slot
+	bool loadRequest;   // one-shot: load the current slot
+	bool turboToggle;   // one-shot: flip fast mode
+	int8 slotDelta;     // signed change of the current slot
+};
+
+typedef void (*AudioCallback)(void *param, uint8 *stream, int len);
+typedef uint32 (*TimerCallback)(uint32 interval, void *param);
+
+struct SystemStub {
+	PlayerInput _input;
+
+	virtual ~SystemStub() {}
+
+	virtual void init(const char *title) = 0;
+	virtual void destroy() = 0;
+
+	virtual void setPalette(uint8 s, uint8 n, const uint8 *buf) = 0;
+	virtual void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) = 0;
+
+	virtual void pollEvents() = 0;
+
+	virtual void sleep(uint32 duration) = 0;
+	virtual uint32 getTimeMs() = 0;
+
+	virtual void startAudio(AudioCallback callback, void *param) = 0;
+	virtual void stopAudio() = 0;
+	virtual uint32 getAudioRate() = 0;
+
+	virtual void *addTimer(uint32 delay, TimerCallback callback, void *param) = 0;
+	virtual void removeTimer(void *timerId) = 0;
+
+	virtual void *createMutex() = 0;
+	virtual void destroyMutex(void *mutex) = 0;
+	virtual void lockMutex(void *mutex) = 0;
+	virtual void unlockMutex(void *mutex) = 0;
+};
+
+// Holds a mutex for the lifetime of a scope.
+struct MutexStack {
+	SystemStub *_stub;
+	void *_mutex;
+
+	MutexStack(SystemStub *stub, void *mutex) : _stub(stub), _mutex(mutex) {
+		_stub->lockMutex(_mutex);
+	}
+	~MutexStack() {
+		_stub->unlockMutex(_mutex);
+	}
+};
+
+// Returns a new instance of the platform's implementation (the SDL platform).
+extern SystemStub *createSystemStub();
+
+#endif

@@ -1,0 +1,42 @@
+// Source compilers used by `orvkit build`: each turns one source file into the
+// bytes of one catalogue entry.
+#ifndef ORVKIT_COMPILERS_H
+#define ORVKIT_COMPILERS_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvkit {
+
+// Names visible to every source of a build. Before anything is compiled, the
+// build defines each manifest entry's name as its catalogue index. Compilers
+// may add names for later entries: the shape compiler defines
+// "<entry>.<shape>" as the shape's offset in 2-byte units (the unit the
+// drawing instructions and group children use), the assembler defines
+// "<entry>.<label>" as the label's byte offset. Entries are compiled in
+// manifest order, so a source can use the names of the entries above it.
+struct BuildContext {
+	std::map<std::string, long> symbols;
+};
+
+// What a compiler gets for one manifest entry.
+struct CompileInput {
+	std::string entryName;                      // the entry's name in the manifest
+	std::string sourcePath;                     // resolved path of the source file
+	std::map<std::string, std::string> options; // key=value options of the entry
+};
+
+// Every compiler returns true and fills `out`, or returns false with a message
+// in `err` that names the file (and line, for text formats) and what is wrong.
+bool compileAssembly(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
+bool compileShapes(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
+bool compilePalettes(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
+bool compileBitmap(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
+bool compileSample(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
+bool compileModule(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
+
+} // namespace orvkit
+
+#endif
