@@ -12,4 +12,3 @@ void Logic::runScripts() {}
 void Logic::executeScript() {}
 void Logic::inp_updatePlayerVars() {}
 void Logic::inp_handleSpecialKeys() {}
-void Logic::saveOrLoad(Serializer &ser) {}

@@ -10,4 +10,3 @@ void Mixer::setChannelVolume(uint8 channel, uint8 volume) {}
 void Mixer::stopAll() {}
 void Mixer::mix(int8 *buf, int len) {}
 void Mixer::mixCallback(void *param, uint8 *buf, int len) {}
-void Mixer::saveOrLoad(Serializer &ser) {}

@@ -28,4 +28,5 @@ void Resource::releaseTransient() {}
 void Resource::releaseAll() {}
 void Resource::updateMemList(uint16 num) {}
 void Resource::setupPtrs(uint16 ptrId) {}
-void Resource::saveOrLoad(Serializer &ser) {}
+void Resource::buildLoadedList(uint8 list[64]) {}
+void Resource::restoreLoadedList(const uint8 list[64]) {}

@@ -77,6 +77,12 @@ struct Resource {
 	void updateMemList(uint16 num);
 	void setupPtrs(uint16 ptrId);
 	void saveOrLoad(Serializer &ser);
+
+	// The state-file list of loaded entries: the catalogue indices of the
+	// entries lying back to back from the block start, in memory order (at
+	// most 64, a zero ends a shorter list), and its restoration.
+	void buildLoadedList(uint8 list[64]);
+	void restoreLoadedList(const uint8 list[64]);
 };
 
 #endif

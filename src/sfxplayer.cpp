@@ -13,4 +13,3 @@ void SfxPlayer::stop() {}
 void SfxPlayer::handleEvents() {}
 void SfxPlayer::handlePattern(uint8 channel, const uint8 *patternData) {}
 uint32 SfxPlayer::eventsCallback(uint32 interval, void *param) { return 0; }
-void SfxPlayer::saveOrLoad(Serializer &ser) {}

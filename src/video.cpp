@@ -22,4 +22,3 @@ void Video::drawLineP(int16 x1, int16 x2, uint8 color) {}
 void Video::drawPoint(uint8 color, int16 x, int16 y) {}
 void Video::drawString(uint8 color, uint16 x, uint16 y, uint16 strId) {}
 void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *buf) {}
-void Video::saveOrLoad(Serializer &ser) {}
