@@ -1,1 +1,609 @@
 #include "headlessstub.h"
+#include "util.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <mutex>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+const uint64_t FNV_OFFSET = 14695981039346656037ULL;
+const uint64_t FNV_PRIME = 1099511628211ULL;
+
+uint64_t fnv1a(uint64_t h, const uint8 *p, size_t len) {
+	for (size_t i = 0; i < len; ++i) {
+		h ^= p[i];
+		h *= FNV_PRIME;
+	}
+	return h;
+}
+
+void putLE16(uint8 *p, uint16 v) {
+	p[0] = (uint8)v;
+	p[1] = (uint8)(v >> 8);
+}
+
+void putLE32(uint8 *p, uint32 v) {
+	p[0] = (uint8)v;
+	p[1] = (uint8)(v >> 8);
+	p[2] = (uint8)(v >> 16);
+	p[3] = (uint8)(v >> 24);
+}
+
+enum { WAV_HEADER_SIZE = 44 };
+
+void makeWavHeader(uint8 *h, uint32 dataBytes) {
+	memcpy(h, "RIFF", 4);
+	putLE32(h + 4, 36 + dataBytes);
+	memcpy(h + 8, "WAVEfmt ", 8);
+	putLE32(h + 16, 16);                       // fmt chunk size
+	putLE16(h + 20, 1);                        // PCM
+	putLE16(h + 22, 1);                        // mono
+	putLE32(h + 24, HeadlessStub::AUDIO_RATE); // sample rate
+	putLE32(h + 28, HeadlessStub::AUDIO_RATE); // bytes per second
+	putLE16(h + 32, 1);                        // block align
+	putLE16(h + 34, 8);                        // bits per sample
+	memcpy(h + 36, "data", 4);
+	putLE32(h + 40, dataBytes);
+}
+
+// Reads one whitespace-separated word; returns false at the end of the line.
+bool nextWord(const std::string &line, size_t &pos, std::string &word) {
+	while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) {
+		++pos;
+	}
+	if (pos >= line.size()) {
+		return false;
+	}
+	size_t start = pos;
+	while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t' && line[pos] != '\r') {
+		++pos;
+	}
+	word.assign(line, start, pos - start);
+	return true;
+}
+
+// A decimal number without sign, below limit.
+bool parseUnsigned(const std::string &s, uint64_t limit, uint64_t &out) {
+	if (s.empty() || s.size() > 10) {
+		return false;
+	}
+	uint64_t v = 0;
+	for (char c : s) {
+		if (c < '0' || c > '9') {
+			return false;
+		}
+		v = v * 10 + (uint64_t)(c - '0');
+	}
+	if (v >= limit) {
+		return false;
+	}
+	out = v;
+	return true;
+}
+
+struct NamedValue {
+	const char *name;
+	int value;
+};
+
+const NamedValue kKeys[] = {
+	{ "left", HeadlessStub::KEY_LEFT },
+	{ "right", HeadlessStub::KEY_RIGHT },
+	{ "up", HeadlessStub::KEY_UP },
+	{ "down", HeadlessStub::KEY_DOWN },
+	{ "action", HeadlessStub::KEY_ACTION },
+};
+
+// Characters that a single letter cannot spell in a whitespace-separated script.
+const NamedValue kCharNames[] = {
+	{ "space", 32 },
+	{ "backspace", 8 },
+	{ "return", 13 },
+};
+
+// Actions that take no argument.
+const NamedValue kPlainActions[] = {
+	{ "save", HeadlessStub::EV_SAVE },
+	{ "load", HeadlessStub::EV_LOAD },
+	{ "turbo", HeadlessStub::EV_TURBO },
+	{ "pause", HeadlessStub::EV_PAUSE },
+	{ "code", HeadlessStub::EV_CODE },
+	{ "quit", HeadlessStub::EV_QUIT },
+};
+
+template<size_t N>
+bool lookup(const NamedValue (&table)[N], const std::string &name, int &value) {
+	for (const NamedValue &nv : table) {
+		if (name == nv.name) {
+			value = nv.value;
+			return true;
+		}
+	}
+	return false;
+}
+
+const uint8 kDirBits[] = {
+	PlayerInput::DIR_LEFT, PlayerInput::DIR_RIGHT, PlayerInput::DIR_UP, PlayerInput::DIR_DOWN
+};
+
+// Writes a page as a 4-bit indexed PNG. Kept apart so that nothing the caller
+// holds lives across libpng's longjmp.
+bool writeIndexedPng(FILE *fp, const uint8 *page, const uint8 *palette) {
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
+	if (!png) {
+		return false;
+	}
+	png_infop info = png_create_info_struct(png);
+	if (!info) {
+		png_destroy_write_struct(&png, 0);
+		return false;
+	}
+	if (setjmp(png_jmpbuf(png)) != 0) {
+		png_destroy_write_struct(&png, &info);
+		return false;
+	}
+	png_init_io(png, fp);
+	// The page layout (two pixels per byte, left one in the high nibble) is
+	// exactly PNG's 4-bit indexed layout, so rows go out unconverted.
+	png_set_IHDR(png, info, HeadlessStub::PAGE_W, HeadlessStub::PAGE_H, 4, PNG_COLOR_TYPE_PALETTE,
+	             PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_color colors[16];
+	for (int i = 0; i < 16; ++i) {
+		const uint8 *c = palette + i * 3;
+		colors[i].red = (png_byte)(((c[0] << 2) | (c[0] & 3)) & 0xFF);
+		colors[i].green = (png_byte)(((c[1] << 2) | (c[1] & 3)) & 0xFF);
+		colors[i].blue = (png_byte)(((c[2] << 2) | (c[2] & 3)) & 0xFF);
+	}
+	png_set_PLTE(png, info, colors, 16);
+	png_write_info(png, info);
+	for (int row = 0; row < HeadlessStub::PAGE_H; ++row) {
+		png_write_row(png, page + row * HeadlessStub::PAGE_PITCH);
+	}
+	png_write_end(png, info);
+	png_destroy_write_struct(&png, &info);
+	return true;
+}
+
+} // namespace
+
+HeadlessStub::HeadlessStub()
+	: _nextEvent(0), _frameLimit(0), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET),
+	  _pauseDelivered(false), _sleptSincePoll(false), _displayedSincePoll(false), _timerSeq(0),
+	  _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0),
+	  _outputFailed(false) {
+	memset(&_input, 0, sizeof(_input));
+	memset(_page, 0, sizeof(_page));
+	memset(_palette, 0, sizeof(_palette));
+	memset(_timers, 0, sizeof(_timers));
+	memset(_audioBuf, 0, sizeof(_audioBuf));
+}
+
+HeadlessStub::~HeadlessStub() {
+	closeWav();
+}
+
+bool HeadlessStub::setInputScript(const char *text, std::string *errorMessage) {
+	std::vector<Event> events;
+	const std::string all(text ? text : "");
+	size_t lineStart = 0;
+	for (int lineNo = 1; lineStart <= all.size(); ++lineNo) {
+		size_t lineEnd = all.find('\n', lineStart);
+		if (lineEnd == std::string::npos) {
+			lineEnd = all.size();
+		}
+		std::string line = all.substr(lineStart, lineEnd - lineStart);
+		lineStart = lineEnd + 1;
+		const size_t hashPos = line.find('#');
+		if (hashPos != std::string::npos) {
+			line.erase(hashPos);
+		}
+		size_t pos = 0;
+		std::string frameWord, action, arg, extra;
+		if (!nextWord(line, pos, frameWord)) {
+			continue; // blank or comment-only line
+		}
+		const bool hasAction = nextWord(line, pos, action);
+		const bool hasArg = hasAction && nextWord(line, pos, arg);
+		const bool hasExtra = hasArg && nextWord(line, pos, extra);
+		std::string why;
+		uint64_t frame = 0;
+		Event ev;
+		ev.arg = 0;
+		int value = 0;
+		// The last frame number must leave room for the release of a press.
+		if (!parseUnsigned(frameWord, 0xFFFFFFFFULL, frame)) {
+			why = "bad frame number '" + frameWord + "'";
+		} else if (!hasAction) {
+			why = "missing action";
+		} else if (hasExtra) {
+			why = "unexpected '" + extra + "' after the action";
+		} else if (action == "down" || action == "up" || action == "press") {
+			if (!hasArg || !lookup(kKeys, arg, value)) {
+				why = "'" + action + "' needs a key: left, right, up, down or action";
+			} else {
+				ev.frame = (uint32)frame;
+				ev.kind = (action == "up") ? EV_UP : EV_DOWN;
+				ev.arg = value;
+				events.push_back(ev);
+				if (action == "press") {
+					ev.frame = (uint32)frame + 1;
+					ev.kind = EV_UP;
+					events.push_back(ev);
+				}
+			}
+		} else if (action == "char") {
+			if (!hasArg) {
+				why = "'char' needs a character";
+			} else if (arg.size() == 1) {
+				value = (uint8)arg[0];
+			} else if (!lookup(kCharNames, arg, value)) {
+				why = "'char' takes one character or space, backspace, return, not '" + arg + "'";
+			}
+			if (why.empty()) {
+				ev.frame = (uint32)frame;
+				ev.kind = EV_CHAR;
+				ev.arg = value;
+				events.push_back(ev);
+			}
+		} else if (action == "slot") {
+			uint64_t n = 0;
+			if (!hasArg || arg.size() < 2 || (arg[0] != '+' && arg[0] != '-') ||
+			    !parseUnsigned(arg.substr(1), 128, n)) {
+				why = "'slot' needs +N or -N with N below 128";
+			} else {
+				ev.frame = (uint32)frame;
+				ev.kind = EV_SLOT;
+				ev.arg = (arg[0] == '-') ? -(int)n : (int)n;
+				events.push_back(ev);
+			}
+		} else if (lookup(kPlainActions, action, value)) {
+			if (hasArg) {
+				why = "'" + action + "' takes no argument";
+			} else {
+				ev.frame = (uint32)frame;
+				ev.kind = (EventKind)value;
+				events.push_back(ev);
+			}
+		} else {
+			why = "unknown action '" + action + "'";
+		}
+		if (!why.empty()) {
+			if (errorMessage) {
+				*errorMessage = "input script line " + std::to_string(lineNo) + ": " + why;
+			}
+			_events.clear();
+			_nextEvent = 0;
+			return false;
+		}
+	}
+	// Lines may come in any frame order; within one frame the script order holds.
+	std::stable_sort(events.begin(), events.end(),
+	                 [](const Event &a, const Event &b) { return a.frame < b.frame; });
+	_events.swap(events);
+	_nextEvent = 0;
+	return true;
+}
+
+void HeadlessStub::setFrameLimit(uint32 frames) {
+	_frameLimit = frames;
+}
+
+void HeadlessStub::setPngDir(const char *dir) {
+	_pngDir = dir ? dir : "";
+}
+
+void HeadlessStub::setWavPath(const char *path) {
+	_wavPath = path ? path : "";
+}
+
+void HeadlessStub::init(const char *title) {
+	memset(&_input, 0, sizeof(_input));
+	// The row buffer and the file name buffer are sized once here, not per frame.
+	_pngRow.assign(_pngDir.size() + 32, 0);
+	if (!_wavPath.empty()) {
+		openWav();
+	}
+}
+
+void HeadlessStub::destroy() {
+	closeWav();
+	_audioCallback = 0;
+	memset(_timers, 0, sizeof(_timers));
+}
+
+void HeadlessStub::setPalette(uint8 s, uint8 n, const uint8 *buf) {
+	ORV_ASSERT(s + n <= 16);
+	memcpy(_palette + s * 3, buf + s * 3, n * 3);
+}
+
+void HeadlessStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) {
+	// The engine shows whole pages; a smaller rectangle updates its place in the
+	// kept page, clipped to the page, in whole bytes (two pixels each).
+	const uint32 x0 = x / 2;
+	const uint32 x1 = std::min<uint32>((uint32)x + w, PAGE_W) / 2;
+	const uint32 y1 = std::min<uint32>((uint32)y + h, PAGE_H);
+	if (x0 < x1) {
+		for (uint32 row = y; row < y1; ++row) {
+			memcpy(_page + row * PAGE_PITCH + x0, buf + row * pitch + x0, x1 - x0);
+		}
+	}
+	++_frameCount;
+	_hash = fnv1a(_hash, _page, sizeof(_page));
+	_hash = fnv1a(_hash, _palette, sizeof(_palette));
+	_displayedSincePoll = true;
+	_pauseDelivered = false;
+	if (!_pngDir.empty() && !_outputFailed) {
+		writePng();
+	}
+	if (_frameLimit != 0 && _frameCount >= _frameLimit) {
+		_input.quit = true;
+	}
+}
+
+void HeadlessStub::applyEvent(const Event &ev) {
+	switch (ev.kind) {
+	case EV_DOWN:
+	case EV_UP:
+		if (ev.arg == KEY_ACTION) {
+			_input.action = (ev.kind == EV_DOWN);
+		} else if (ev.kind == EV_DOWN) {
+			_input.directions |= kDirBits[ev.arg];
+		} else {
+			_input.directions &= ~kDirBits[ev.arg];
+		}
+		break;
+	case EV_CHAR:
+		_input.typedChar = (uint8)ev.arg;
+		break;
+	case EV_SAVE:
+		_input.saveRequest = true;
+		break;
+	case EV_LOAD:
+		_input.loadRequest = true;
+		break;
+	case EV_TURBO:
+		_input.turboToggle = true;
+		break;
+	case EV_PAUSE:
+		_input.pause = true;
+		_pauseDelivered = true;
+		break;
+	case EV_CODE:
+		_input.codeEntry = true;
+		break;
+	case EV_QUIT:
+		_input.quit = true;
+		break;
+	case EV_SLOT: {
+		// Several slot events before the engine reads the field add up.
+		const int sum = std::max(-128, std::min(127, _input.slotDelta + ev.arg));
+		_input.slotDelta = (int8)sum;
+		break;
+	}
+	}
+}
+
+void HeadlessStub::applyDueEvents() {
+	while (_nextEvent < _events.size() && _events[_nextEvent].frame <= _frameCount) {
+		applyEvent(_events[_nextEvent++]);
+	}
+}
+
+void HeadlessStub::pollEvents() {
+	const bool pauseWait = _pauseDelivered && _sleptSincePoll && !_displayedSincePoll;
+	const size_t before = _nextEvent;
+	applyDueEvents();
+	if (pauseWait && _nextEvent == before) {
+		if (_nextEvent < _events.size()) {
+			// No page is shown while the game is held, so frame numbers cannot
+			// advance: each poll of the wait takes the next group instead.
+			const uint32 group = _events[_nextEvent].frame;
+			while (_nextEvent < _events.size() && _events[_nextEvent].frame == group) {
+				applyEvent(_events[_nextEvent++]);
+			}
+		} else {
+			// Nothing could ever end this wait: end the wait and the run.
+			warning("HeadlessStub::pollEvents() input script ended during a pause, quitting");
+			_input.pause = true;
+			_input.quit = true;
+		}
+	}
+	_sleptSincePoll = false;
+	_displayedSincePoll = false;
+}
+
+void HeadlessStub::sleep(uint32 duration) {
+	const uint64_t target = _nowMs + duration;
+	for (;;) {
+		int best = -1;
+		for (int i = 0; i < MAX_TIMERS; ++i) {
+			const Timer &t = _timers[i];
+			if (t.active && t.dueMs <= target &&
+			    (best < 0 || t.dueMs < _timers[best].dueMs ||
+			     (t.dueMs == _timers[best].dueMs && t.seq < _timers[best].seq))) {
+				best = i;
+			}
+		}
+		if (best < 0) {
+			break;
+		}
+		Timer &t = _timers[best];
+		// Sound up to the timer's moment is mixed before the timer changes it.
+		advanceAudioTo(t.dueMs);
+		_nowMs = std::max(_nowMs, t.dueMs);
+		const uint32 generation = t.generation;
+		const uint32 interval = t.interval;
+		const uint32 next = t.callback(interval, t.param);
+		// The callback may have removed this timer, or removed it and added
+		// another one in the same slot; only a still-running timer is rescheduled.
+		if (t.active && t.generation == generation) {
+			if (next == 0) {
+				t.active = false;
+			} else {
+				t.interval = next;
+				t.dueMs = _nowMs + next;
+			}
+		}
+	}
+	advanceAudioTo(target);
+	_nowMs = target;
+	_sleptSincePoll = true;
+}
+
+uint32 HeadlessStub::getTimeMs() {
+	return (uint32)_nowMs;
+}
+
+void HeadlessStub::startAudio(AudioCallback callback, void *param) {
+	_audioCallback = callback;
+	_audioParam = param;
+}
+
+void HeadlessStub::stopAudio() {
+	_audioCallback = 0;
+	_audioParam = 0;
+}
+
+uint32 HeadlessStub::getAudioRate() {
+	return AUDIO_RATE;
+}
+
+void HeadlessStub::advanceAudioTo(uint64_t ms) {
+	// The total is computed from the time itself, so fractions of a sample
+	// never accumulate an error: after t ms exactly t * 44100 / 1000 samples.
+	const uint64_t due = ms * AUDIO_RATE / 1000;
+	while (_samplesDone < due) {
+		const uint64_t left = due - _samplesDone;
+		feedAudio(left < AUDIO_CHUNK ? (uint32)left : (uint32)AUDIO_CHUNK);
+	}
+}
+
+void HeadlessStub::feedAudio(uint32 samples) {
+	if (_audioCallback) {
+		_audioCallback(_audioParam, _audioBuf, (int)samples);
+		_samplesMixed += samples;
+	} else {
+		memset(_audioBuf, 0, samples);
+	}
+	_samplesDone += samples;
+	if (_wav) {
+		// WAV stores 8-bit samples unsigned: the signed sample + 128.
+		for (uint32 i = 0; i < samples; ++i) {
+			_audioBuf[i] ^= 0x80;
+		}
+		if (fwrite(_audioBuf, 1, samples, _wav) != samples) {
+			warning("HeadlessStub: unable to write '%s'", _wavPath.c_str());
+			_outputFailed = true;
+			fclose(_wav);
+			_wav = 0;
+			return;
+		}
+		_wavBytes += samples;
+	}
+}
+
+void HeadlessStub::openWav() {
+	_wav = fopen(_wavPath.c_str(), "wb");
+	if (!_wav) {
+		warning("HeadlessStub: unable to create '%s'", _wavPath.c_str());
+		_outputFailed = true;
+		return;
+	}
+	uint8 header[WAV_HEADER_SIZE];
+	makeWavHeader(header, 0);
+	if (fwrite(header, 1, sizeof(header), _wav) != sizeof(header)) {
+		warning("HeadlessStub: unable to write '%s'", _wavPath.c_str());
+		_outputFailed = true;
+		fclose(_wav);
+		_wav = 0;
+	}
+	_wavBytes = 0;
+}
+
+void HeadlessStub::closeWav() {
+	if (!_wav) {
+		return;
+	}
+	// The sizes are known only now: patch them into the header.
+	uint8 header[WAV_HEADER_SIZE];
+	makeWavHeader(header, _wavBytes);
+	if (fseek(_wav, 0, SEEK_SET) != 0 || fwrite(header, 1, sizeof(header), _wav) != sizeof(header)) {
+		warning("HeadlessStub: unable to write '%s'", _wavPath.c_str());
+		_outputFailed = true;
+	}
+	if (fclose(_wav) != 0) {
+		warning("HeadlessStub: unable to write '%s'", _wavPath.c_str());
+		_outputFailed = true;
+	}
+	_wav = 0;
+}
+
+void HeadlessStub::writePng() {
+	char *name = (char *)_pngRow.data();
+	snprintf(name, _pngRow.size(), "%s/frame-%06u.png", _pngDir.c_str(), (unsigned)_frameCount);
+	FILE *fp = fopen(name, "wb");
+	if (!fp) {
+		warning("HeadlessStub: unable to create '%s'", name);
+		_outputFailed = true;
+		return;
+	}
+	bool ok = writeIndexedPng(fp, _page, _palette);
+	if (fclose(fp) != 0) {
+		ok = false;
+	}
+	if (!ok) {
+		warning("HeadlessStub: unable to write '%s'", name);
+		_outputFailed = true;
+	}
+}
+
+void *HeadlessStub::addTimer(uint32 delay, TimerCallback callback, void *param) {
+	for (int i = 0; i < MAX_TIMERS; ++i) {
+		Timer &t = _timers[i];
+		if (!t.active) {
+			t.active = true;
+			++t.generation;
+			t.dueMs = _nowMs + delay;
+			t.interval = delay;
+			t.seq = _timerSeq++;
+			t.callback = callback;
+			t.param = param;
+			// The id is never dereferenced: slot number and generation, never 0.
+			return (void *)(((uintptr_t)t.generation << 5) | (uintptr_t)(i + 1));
+		}
+	}
+	warning("HeadlessStub::addTimer() no free timer");
+	return 0;
+}
+
+void HeadlessStub::removeTimer(void *timerId) {
+	const uintptr_t id = (uintptr_t)timerId;
+	const uintptr_t slot = id & 31;
+	if (slot >= 1 && slot <= MAX_TIMERS) {
+		Timer &t = _timers[slot - 1];
+		if ((uint32)(id >> 5) == t.generation) {
+			t.active = false;
+		}
+	}
+}
+
+void *HeadlessStub::createMutex() {
+	return new std::mutex;
+}
+
+void HeadlessStub::destroyMutex(void *mutex) {
+	delete static_cast<std::mutex *>(mutex);
+}
+
+void HeadlessStub::lockMutex(void *mutex) {
+	static_cast<std::mutex *>(mutex)->lock();
+}
+
+void HeadlessStub::unlockMutex(void *mutex) {
+	static_cast<std::mutex *>(mutex)->unlock();
+}

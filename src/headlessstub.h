@@ -1,9 +1,146 @@
 // The headless platform: virtual clock, scripted input, frame and sound capture.
+//
+// Everything runs on the calling thread. The clock starts at 0 and only sleep()
+// moves it, at once; while it moves, every timer fires at each of its due times
+// and the audio callback is fed exactly the samples due at 44100 per second
+// (mixed up to a timer's due time before the timer fires). The same data and
+// the same input therefore give the same frames and sound on any machine.
+//
+// Use in a test or harness:
+//
+//	HeadlessStub stub;
+//	std::string err;
+//	stub.setInputScript("3 press action\n10 quit\n", &err);  // optional
+//	stub.setFrameLimit(100);                                  // optional
+//	Game game(&stub, dataDir, saveDir);
+//	game.run();                                               // calls init/destroy
+//	stub.frameCount(); stub.frameHash(); stub.lastPage(); stub.palette();
+//
+// Input script: one event per line, "FRAME ACTION [ARG]", '#' starts a comment.
+// The events of FRAME F are applied by the first pollEvents after the F-th
+// display (docs/input-script.md has the whole format).
 #ifndef ORV_HEADLESSSTUB_H
 #define ORV_HEADLESSSTUB_H
 
 #include "systemstub.h"
 
-// Filled in by the shell work.
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+class HeadlessStub : public SystemStub {
+public:
+	enum {
+		PAGE_W = 320,
+		PAGE_H = 200,
+		PAGE_PITCH = 160,
+		PAGE_SIZE = PAGE_PITCH * PAGE_H,
+		PALETTE_SIZE = 16 * 3,
+		AUDIO_RATE = 44100,
+		AUDIO_CHUNK = 2048,
+		MAX_TIMERS = 16
+	};
+
+	// One scripted input event (public so that tests can inspect a parse).
+	enum EventKind {
+		EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT
+	};
+	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION };
+	struct Event {
+		uint32 frame;
+		EventKind kind;
+		int arg; // Key for down/up, the character for char, the delta for slot
+	};
+
+	HeadlessStub();
+	~HeadlessStub() override;
+
+	// Configuration, before init. setInputScript replaces any earlier script;
+	// on a bad line it returns false, keeps no events and says which line and why.
+	bool setInputScript(const char *text, std::string *errorMessage);
+	void setFrameLimit(uint32 frames); // 0: no limit; else quit after that many displays
+	void setPngDir(const char *dir);   // write frame-NNNNNN.png (first frame is 000001)
+	void setWavPath(const char *path); // write the mixed sound as 8-bit mono WAV
+
+	// Results.
+	uint32 frameCount() const { return _frameCount; }
+	uint64_t frameHash() const { return _hash; } // FNV-1a 64 over every displayed page + palette
+	const uint8 *lastPage() const { return _page; } // PAGE_SIZE bytes, packed 4-bit pixels
+	const uint8 *palette() const { return _palette; } // 16 RGB triples, components 0..63
+	uint64_t samplesMixed() const { return _samplesMixed; } // samples pulled from the audio callback
+	uint64_t nowMs() const { return _nowMs; }
+	const std::vector<Event> &events() const { return _events; }
+	// True once writing a PNG or the WAV failed (reported by warning at the time).
+	bool outputFailed() const { return _outputFailed; }
+
+	// SystemStub.
+	void init(const char *title) override;
+	void destroy() override;
+	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
+	void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) override;
+	void pollEvents() override;
+	void sleep(uint32 duration) override;
+	uint32 getTimeMs() override;
+	void startAudio(AudioCallback callback, void *param) override;
+	void stopAudio() override;
+	uint32 getAudioRate() override;
+	void *addTimer(uint32 delay, TimerCallback callback, void *param) override;
+	void removeTimer(void *timerId) override;
+	void *createMutex() override;
+	void destroyMutex(void *mutex) override;
+	void lockMutex(void *mutex) override;
+	void unlockMutex(void *mutex) override;
+
+private:
+	struct Timer {
+		bool active;
+		uint32 generation; // bumped on every add; part of the id, so a stale id cannot remove a reused slot
+		uint64_t dueMs;
+		uint32 interval;   // the interval handed to the next call
+		uint64_t seq;      // creation order: breaks ties between timers due at the same time
+		TimerCallback callback;
+		void *param;
+	};
+
+	void applyEvent(const Event &ev);
+	void applyDueEvents();
+	void advanceAudioTo(uint64_t ms);
+	void feedAudio(uint32 samples);
+	void writePng();
+	void openWav();
+	void closeWav();
+
+	std::vector<Event> _events;
+	size_t _nextEvent;
+	uint32 _frameLimit;
+	std::string _pngDir;
+	std::string _wavPath;
+
+	uint64_t _nowMs;
+	uint32 _frameCount;
+	uint64_t _hash;
+	uint8 _page[PAGE_SIZE];
+	uint8 _palette[PALETTE_SIZE];
+
+	// Pause-wait detection: a pause was delivered, and since the last pollEvents
+	// the engine slept without displaying; only the pause wait does that.
+	bool _pauseDelivered;
+	bool _sleptSincePoll;
+	bool _displayedSincePoll;
+
+	Timer _timers[MAX_TIMERS];
+	uint64_t _timerSeq;
+
+	AudioCallback _audioCallback;
+	void *_audioParam;
+	uint64_t _samplesDone;  // samples of the timeline since init: mixed, or silence while stopped
+	uint64_t _samplesMixed; // of those, the ones pulled from the callback
+	uint8 _audioBuf[AUDIO_CHUNK];
+
+	FILE *_wav;
+	uint32 _wavBytes;
+	bool _outputFailed;
+	std::vector<uint8> _pngRow;
+};
 
 #endif
