@@ -1,7 +1,247 @@
-#include "game.h"
+// State slots and the quick keys: save, load, fast mode and the slot number.
+//
+// A save builds the whole state in memory, writes it to a temporary file
+// beside the slot file and renames it over the slot file only once it was
+// written, flushed and closed without an error, so a failed or interrupted
+// save leaves the slot's previous state as it was. A load reads the whole
+// file into memory and checks it against the running catalogue before it
+// touches anything; a file that fails leaves the game, music and sound alone.
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
-// Filled in by the save-state work.
-void Game::processInput() {}
-void Game::makeGameStateName(uint8 slot, char *buf) { buf[0] = 0; }
-void Game::saveGameState(uint8 slot, const char *desc) {}
-void Game::loadGameState(uint8 slot) {}
+#include <zlib.h>
+
+#include "game.h"
+#include "serializer.h"
+#include "statecheck.h"
+#include "systemstub.h"
+#include "util.h"
+
+// One state image, shared by saving and loading (both run on the main thread
+// between two frames). One byte more than the largest state, so that a file
+// that is too long shows as such.
+static uint8 s_stateBuf[STATE_MAX_SIZE + 1];
+
+enum {
+	PATH_SIZE = 512
+};
+
+void Game::processInput() {
+	PlayerInput &in = _system->_input;
+	if (in.loadRequest) {
+		loadGameState(_stateSlot);
+		in.loadRequest = false;
+	}
+	if (in.saveRequest) {
+		saveGameState(_stateSlot, "quicksave");
+		in.saveRequest = false;
+	}
+	if (in.turboToggle) {
+		_logic._fastMode = _logic._fastMode ? 0 : 1;
+		in.turboToggle = false;
+	}
+	if (in.slotDelta != 0) {
+		const uint8 n = (uint8)(_stateSlot + in.slotDelta);
+		if (n < MAX_SAVE_SLOTS) {
+			_stateSlot = n;
+			debug(DEBUG_SLOTS, "Current game state slot is %d", _stateSlot);
+		}
+		in.slotDelta = 0;
+	}
+}
+
+void Game::makeGameStateName(uint8 slot, char *buf) {
+	sprintf(buf, "orv.s%02d", slot);
+}
+
+// Joins directory and name; false when the path does not fit.
+static bool makePath(char *path, const char *dir, const char *name, const char *suffix) {
+	const int n = snprintf(path, PATH_SIZE, "%s/%s%s", dir, name, suffix);
+	return n >= 0 && n < PATH_SIZE;
+}
+
+enum WriteResult {
+	WRITE_OK,
+	WRITE_CREATE_FAILED,
+	WRITE_IO_ERROR
+};
+
+// Writes buf as a gzip stream to path and forces it to the disk. Every step
+// that can fail is checked, the final flush and close included.
+static WriteResult writeStateFile(const char *path, const uint8 *buf, uint32 len) {
+	const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	if (fd < 0) {
+		return WRITE_CREATE_FAILED;
+	}
+	// zlib closes the descriptor it is given; a duplicate keeps ours open for
+	// the fsync after the stream is complete.
+	const int gzFd = dup(fd);
+	gzFile gz = gzFd < 0 ? 0 : gzdopen(gzFd, "wb");
+	if (!gz) {
+		if (gzFd >= 0) {
+			close(gzFd);
+		}
+		close(fd);
+		return WRITE_IO_ERROR;
+	}
+	bool ok = gzwrite(gz, buf, len) == (int)len;
+	ok = (gzclose(gz) == Z_OK) && ok;
+	ok = (fsync(fd) == 0) && ok;
+	ok = (close(fd) == 0) && ok;
+	return ok ? WRITE_OK : WRITE_IO_ERROR;
+}
+
+// Makes a rename in dir durable; a failure here loses nothing already written.
+static void syncDirectory(const char *dir) {
+	const int fd = open(dir, O_RDONLY);
+	if (fd >= 0) {
+		fsync(fd);
+		close(fd);
+	}
+}
+
+void Game::saveGameState(uint8 slot, const char *desc) {
+	char name[16];
+	makeGameStateName(slot, name);
+
+	Serializer ser(s_stateBuf, STATE_MAX_SIZE, Serializer::SM_SAVE, _resource._memBlock, CUR_VER);
+	uint8 header[STATE_HEADER_SIZE];
+	memset(header, 0, sizeof(header));
+	WRITE_BE_UINT32(header, STATE_TAG);
+	WRITE_BE_UINT16(header + 4, CUR_VER);
+	WRITE_BE_UINT16(header + 6, 0);
+	strncpy((char *)header + 8, desc, STATE_DESC_SIZE - 1);
+	ser.writeBytes(header, sizeof(header));
+	_logic.saveOrLoad(ser);
+	_resource.saveOrLoad(ser);
+	_video.saveOrLoad(ser);
+	_sfxPlayer.saveOrLoad(ser);
+	_mixer.saveOrLoad(ser);
+	ORV_ASSERT(!ser._bufError && ser._bufPos == STATE_SIZE_V2);
+
+	// Entry 0 cannot be named in the list of loaded entries (a zero ends
+	// it), so when it continues the run from the block start everything from
+	// it on would be missing after a load. Such a state is not saved.
+	const MemEntry &first = _resource._memList[0];
+	const uint32 runEnd = loadedRunEnd(s_stateBuf + STATE_RESOURCE_OFFSET, _resource, 0);
+	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED &&
+	    first.dataPtr == _resource._memBlock + runEnd) {
+		warning("Game::saveGameState() resource 0 lies in the run of loaded entries, state not saved");
+		return;
+	}
+
+	char path[PATH_SIZE];
+	char tmpPath[PATH_SIZE];
+	if (!makePath(path, _savePath, name, "") || !makePath(tmpPath, _savePath, name, ".tmp")) {
+		warning("Unable to save state file '%s'", name);
+		return;
+	}
+	switch (writeStateFile(tmpPath, s_stateBuf, STATE_SIZE_V2)) {
+	case WRITE_CREATE_FAILED:
+		warning("Unable to save state file '%s'", name);
+		return;
+	case WRITE_IO_ERROR:
+		remove(tmpPath);
+		warning("I/O error when saving game state");
+		return;
+	case WRITE_OK:
+		break;
+	}
+	if (rename(tmpPath, path) != 0) {
+		remove(tmpPath);
+		warning("I/O error when saving game state");
+		return;
+	}
+	syncDirectory(_savePath);
+	debug(DEBUG_SLOTS, "Saved state to slot %d", slot);
+}
+
+enum ReadResult {
+	READ_OK,
+	READ_OPEN_FAILED,
+	READ_IO_ERROR
+};
+
+// Reads at most cap uncompressed bytes of the gzip stream at path.
+static ReadResult readStateFile(const char *path, uint8 *buf, uint32 cap, uint32 *len) {
+	gzFile gz = gzopen(path, "rb");
+	if (!gz) {
+		return READ_OPEN_FAILED;
+	}
+	uint32 total = 0;
+	bool ok = true;
+	while (total < cap) {
+		const int n = gzread(gz, buf + total, cap - total);
+		if (n < 0) {
+			ok = false;
+			break;
+		}
+		if (n == 0) {
+			break;
+		}
+		total += (uint32)n;
+	}
+	if (gzclose(gz) != Z_OK && total < cap) {
+		ok = false;
+	}
+	*len = total;
+	return ok ? READ_OK : READ_IO_ERROR;
+}
+
+static void toUpperAscii(char *s) {
+	for (; *s; ++s) {
+		if (*s >= 'a' && *s <= 'z') {
+			*s -= 32;
+		}
+	}
+}
+
+void Game::loadGameState(uint8 slot) {
+	char name[16];
+	makeGameStateName(slot, name);
+	char path[PATH_SIZE];
+	uint32 len = 0;
+	ReadResult r = READ_OPEN_FAILED;
+	if (makePath(path, _savePath, name, "")) {
+		r = readStateFile(path, s_stateBuf, sizeof(s_stateBuf), &len);
+		if (r == READ_OPEN_FAILED) {
+			// As with every file, the upper-case name is tried second.
+			char upper[16];
+			strcpy(upper, name);
+			toUpperAscii(upper);
+			if (makePath(path, _savePath, upper, "")) {
+				r = readStateFile(path, s_stateBuf, sizeof(s_stateBuf), &len);
+			}
+		}
+	}
+	if (r == READ_OPEN_FAILED) {
+		warning("Unable to open state file '%s'", name);
+		return;
+	}
+	if (r == READ_IO_ERROR) {
+		warning("I/O error when loading game state");
+		return;
+	}
+	const StateCheck c = checkState(s_stateBuf, len, _resource);
+	if (c != STATE_OK) {
+		debug(DEBUG_SERIALIZER, "Game::loadGameState() %s", stateCheckText(c));
+		warning("Bad savegame format");
+		return;
+	}
+
+	// The file is sound: only now are music and sound stopped, since the
+	// restore rewrites the memory their sample data lies in.
+	_sfxPlayer.stop();
+	_mixer.stopAll();
+	const uint16 ver = READ_BE_UINT16(s_stateBuf + 4);
+	Serializer ser(s_stateBuf + STATE_HEADER_SIZE, len - STATE_HEADER_SIZE, Serializer::SM_LOAD,
+	               _resource._memBlock, ver);
+	_logic.saveOrLoad(ser);
+	_resource.saveOrLoad(ser);
+	_video.saveOrLoad(ser);
+	_sfxPlayer.saveOrLoad(ser);
+	_mixer.saveOrLoad(ser);
+	debug(DEBUG_SLOTS, "Loaded state from slot %d", slot);
+}

@@ -14,6 +14,10 @@
 
 struct File;
 
+// The serializer moves bytes either through a File (the gzip stream of a
+// state file) or through a caller's memory buffer. The game uses the buffer:
+// a state is built completely in memory before it is written, and a file is
+// read and checked completely before any of it is applied.
 struct Serializer {
 	enum EntryType {
 		SET_INT,
@@ -42,7 +46,15 @@ struct Serializer {
 	uint16 _saveVer;
 	uint32 _bytesCount;
 
+	// Memory buffer used when _file is null. A transfer that does not fit
+	// moves nothing past the end, reads zeros instead, and sets _bufError.
+	uint8 *_buf;
+	uint32 _bufSize;
+	uint32 _bufPos;
+	bool _bufError;
+
 	Serializer(File *stream, Mode mode, uint8 *ptrBlock, uint16 saveVer = CUR_VER);
+	Serializer(uint8 *buf, uint32 bufSize, Mode mode, uint8 *ptrBlock, uint16 saveVer = CUR_VER);
 
 	void saveOrLoadEntries(Entry *entry);
 
@@ -51,6 +63,10 @@ struct Serializer {
 
 	void saveInt(uint8 es, void *p);
 	void loadInt(uint8 es, void *p);
+
+	// Raw transfers, through the file or the buffer.
+	void writeBytes(const void *p, uint32 len);
+	void readBytes(void *p, uint32 len);
 };
 
 #endif
