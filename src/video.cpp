@@ -1,24 +1,565 @@
 #include "video.h"
 
-// Filled in by the video work.
-void Polygon::init(const uint8 *p, uint16 zoom) {}
-Video::Video(Resource *res, SystemStub *stub) : _resource(res), _system(stub) {}
-void Video::init() {}
-uint8 *Video::getPagePtr(uint8 page) { return _pages[0]; }
-void Video::changePagePtr1(uint8 page) {}
-void Video::fillPage(uint8 page, uint8 color) {}
-void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {}
-void Video::copyPagePtr(const uint8 *src) {}
-void Video::applyPalette(uint8 num) {}
-void Video::updateDisplay(uint8 page) {}
-void Video::setShapeSource(const uint8 *segment, uint16 offset) {}
-void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {}
-void Video::drawShapeParts(uint16 zoom, const Point &pt) {}
-void Video::drawPolygon(uint8 color, const Point &pt) {}
-int32 Video::edgeStep(const Point &p1, const Point &p2, uint16 &dy) { dy = 0; return 0; }
-void Video::drawLineN(int16 x1, int16 x2, uint8 color) {}
-void Video::drawLineT(int16 x1, int16 x2, uint8 color) {}
-void Video::drawLineP(int16 x1, int16 x2, uint8 color) {}
-void Video::drawPoint(uint8 color, int16 x, int16 y) {}
-void Video::drawString(uint8 color, uint16 x, uint16 y, uint16 strId) {}
-void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *buf) {}
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "font.h"
+#include "resource.h"
+#include "systemstub.h"
+#include "util.h"
+
+void Polygon::init(const uint8 *p, uint16 zoom) {
+	width = (uint16)(((uint32)p[0] * zoom) >> 6);
+	height = (uint16)(((uint32)p[1] * zoom) >> 6);
+	numPoints = p[2];
+	// The caller checks the count against the record; a count outside the
+	// format still never reads or stores more than MAX_POINTS points.
+	if ((numPoints & 1) != 0 || numPoints >= MAX_POINTS) {
+		numPoints = 0;
+		return;
+	}
+	p += 3;
+	for (int i = 0; i < numPoints; ++i) {
+		points[i].x = (int16)(((uint32)p[0] * zoom) >> 6);
+		points[i].y = (int16)(((uint32)p[1] * zoom) >> 6);
+		p += 2;
+	}
+}
+
+Video::Video(Resource *res, SystemStub *stub)
+	: _resource(res), _system(stub), _pendingPalette(0xFF), _currentPalette(0),
+	  _pagePtr1(0), _pagePtr2(0), _pagePtr3(0), _scanline(0), _shapeCursor(0), _shapeBase(0),
+	  _shapeEnd(0), _shapeDepth(0), _shapeVisits(0), _textTable(textTable) {
+	for (int i = 0; i < 4; ++i) {
+		_pages[i] = 0;
+	}
+	_polygon.width = _polygon.height = 0;
+	_polygon.numPoints = 0;
+	memset(_reciprocals, 0, sizeof(_reciprocals));
+}
+
+Video::~Video() {
+	for (int i = 0; i < 4; ++i) {
+		free(_pages[i]);
+	}
+}
+
+uint8 *Video::allocPage() {
+	uint8 *buf = (uint8 *)malloc(VID_PAGE_SIZE);
+	if (!buf) {
+		// Without its pages the interpreter cannot draw anything at all.
+		error("Video::allocPage() unable to allocate page memory");
+	}
+	memset(buf, 0, VID_PAGE_SIZE);
+	return buf;
+}
+
+void Video::init() {
+	for (int i = 0; i < 4; ++i) {
+		if (!_pages[i]) {
+			_pages[i] = allocPage();
+		}
+	}
+	_pendingPalette = 0xFF;
+	_pagePtr3 = _pages[1];
+	_pagePtr2 = _pages[2];
+	changePagePtr1(0xFE);
+	_reciprocals[0] = 0x4000;
+	for (int i = 1; i < 1024; ++i) {
+		_reciprocals[i] = (uint16)(0x4000 / i);
+	}
+	if (_resource && _resource->_dataPath) {
+		loadTextTable(_resource->_dataPath);
+	}
+}
+
+void Video::loadTextTable(const char *dataPath) {
+	static const char *const names[] = { "texts.txt", "TEXTS.TXT" };
+	FILE *fp = 0;
+	char path[512];
+	for (unsigned i = 0; i < ARRAYSIZE(names) && !fp; ++i) {
+		snprintf(path, sizeof(path), "%s/%s", dataPath, names[i]);
+		fp = fopen(path, "rb");
+	}
+	if (!fp) {
+		return;
+	}
+	// The file is read once, at start-up, into fixed storage; one byte more
+	// than the limit tells a file that is too large.
+	static char fileBuf[TextStore::MAX_FILE_SIZE + 1];
+	size_t size = fread(fileBuf, 1, sizeof(fileBuf), fp);
+	fclose(fp);
+	char err[128];
+	if (size > TextStore::MAX_FILE_SIZE) {
+		warning("Video::loadTextTable() '%s' is larger than %d bytes, using the built-in texts", path, (int)TextStore::MAX_FILE_SIZE);
+		return;
+	}
+	if (!_textStore.parse(fileBuf, (uint32)size, err, sizeof(err))) {
+		warning("Video::loadTextTable() '%s' %s, using the built-in texts", path, err);
+		return;
+	}
+	_textTable = _textStore._rows;
+}
+
+uint8 *Video::getPagePtr(uint8 page) {
+	if (page <= 3) {
+		return _pages[page];
+	}
+	switch (page) {
+	case 0xFF:
+		return _pagePtr3;
+	case 0xFE:
+		return _pagePtr2;
+	default:
+		warning("Video::getPagePtr() p != [0,1,2,3,0xFF,0xFE] == 0x%X", page);
+		return _pages[0];
+	}
+}
+
+void Video::changePagePtr1(uint8 page) {
+	debug(DEBUG_VIDEO, "Video::changePagePtr1(%d)", page);
+	_pagePtr1 = getPagePtr(page);
+}
+
+void Video::fillPage(uint8 page, uint8 color) {
+	debug(DEBUG_VIDEO, "Video::fillPage(%d, %d)", page, color);
+	uint8 *p = getPagePtr(page);
+	memset(p, (color | (color << 4)) & 0xFF, VID_PAGE_SIZE);
+}
+
+void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
+	debug(DEBUG_VIDEO, "Video::copyPage(%d, %d)", src, dst);
+	if (src < 0xFE) {
+		src &= ~0x40;
+		if (src & 0x80) {
+			uint8 *s = _pages[src & 3];
+			uint8 *d = getPagePtr(dst);
+			if (s != d && vscroll >= -199 && vscroll <= 199) {
+				const int rows = 200 - (vscroll < 0 ? -vscroll : vscroll);
+				if (vscroll >= 0) {
+					memmove(d + vscroll * 160, s, rows * 160);
+				} else {
+					memmove(d, s - vscroll * 160, rows * 160);
+				}
+			}
+			return;
+		}
+	}
+	uint8 *s = getPagePtr(src);
+	uint8 *d = getPagePtr(dst);
+	if (s != d) {
+		memcpy(d, s, VID_PAGE_SIZE);
+	}
+}
+
+void Video::copyPagePtr(const uint8 *src) {
+	debug(DEBUG_VIDEO, "Video::copyPagePtr()");
+	uint8 *dst = _pages[0];
+	for (int r = 0; r < 200; ++r) {
+		for (int g = 0; g < 40; ++g) {
+			const int o = r * 40 + g;
+			const uint8 p0 = src[o];
+			const uint8 p1 = src[8000 + o];
+			const uint8 p2 = src[16000 + o];
+			const uint8 p3 = src[24000 + o];
+			for (int j = 0; j < 4; ++j) {
+				uint8 b = 0;
+				for (int k = 0; k < 2; ++k) {
+					const int bit = 7 - (j * 2 + k);
+					const uint8 c = (uint8)((((p3 >> bit) & 1) << 3) | (((p2 >> bit) & 1) << 2) |
+						(((p1 >> bit) & 1) << 1) | ((p0 >> bit) & 1));
+					b = (uint8)((b << 4) | c);
+				}
+				*dst++ = b;
+			}
+		}
+	}
+}
+
+void Video::applyPalette(uint8 num) {
+	if (num > 31) {
+		return;
+	}
+	if (!_resource || !_resource->_partPalettes || _resource->_partPalettesSize < (uint32)(num + 1) * 32) {
+		warning("Video::applyPalette() no palette %d in the palette data", num);
+		return;
+	}
+	const uint8 *p = _resource->_partPalettes + num * 32;
+	uint8 pal[16 * 3];
+	for (int i = 0; i < 16; ++i) {
+		const uint8 c[3] = { (uint8)(p[0] & 0x0F), (uint8)(p[1] >> 4), (uint8)(p[1] & 0x0F) };
+		for (int k = 0; k < 3; ++k) {
+			pal[i * 3 + k] = (uint8)((c[k] << 2) | (c[k] >> 2));
+		}
+		p += 2;
+	}
+	_system->setPalette(0, 16, pal);
+	_currentPalette = num;
+}
+
+void Video::updateDisplay(uint8 page) {
+	debug(DEBUG_VIDEO, "Video::updateDisplay(%d)", page);
+	if (page != 0xFE) {
+		if (page == 0xFF) {
+			SWAP(_pagePtr2, _pagePtr3);
+		} else {
+			_pagePtr2 = getPagePtr(page);
+		}
+	}
+	if (_pendingPalette != 0xFF) {
+		applyPalette(_pendingPalette);
+		_pendingPalette = 0xFF;
+	}
+	_system->displayRect(0, 0, 320, 200, _pagePtr2, 160);
+}
+
+void Video::setShapeSource(const uint8 *segment, uint16 offset) {
+	uint32 size = 0;
+	if (_resource && segment) {
+		if (segment == _resource->_partShapes) {
+			size = _resource->_partShapesSize;
+		} else if (segment == _resource->_partShapes2) {
+			size = _resource->_partShapes2Size;
+		}
+	}
+	setShapeSource(segment, offset, size);
+}
+
+void Video::setShapeSource(const uint8 *segment, uint16 offset, uint32 segmentSize) {
+	_shapeBase = segment;
+	_shapeCursor = segment + offset;
+	_shapeEnd = segment + segmentSize;
+}
+
+void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
+	if (_shapeDepth == 0) {
+		_shapeVisits = 0;
+	}
+	if (++_shapeVisits > MAX_SHAPE_VISITS) {
+		if (_shapeVisits == MAX_SHAPE_VISITS + 1) {
+			warning("Video::drawShape() more than %d shapes in one drawing, the rest is skipped", (int)MAX_SHAPE_VISITS);
+		}
+		return;
+	}
+	if (!_shapeBase || _shapeCursor < _shapeBase || _shapeCursor >= _shapeEnd) {
+		warning("Video::drawShape() offset 0x%X outside the shape segment", (unsigned)(_shapeCursor - _shapeBase));
+		return;
+	}
+	const uint8 *typePos = _shapeCursor;
+	uint8 i = *_shapeCursor++;
+	if (i >= 0xC0) {
+		if (color & 0x80) {
+			color = i & 0x3F;
+		}
+		const uint32 avail = (uint32)(_shapeEnd - _shapeCursor);
+		if (avail < 3) {
+			warning("Video::drawShape() polygon at 0x%X runs past the shape segment", (unsigned)(typePos - _shapeBase));
+			return;
+		}
+		const uint8 n = _shapeCursor[2];
+		if ((n & 1) != 0 || n >= MAX_POINTS) {
+			warning("Video::drawShape() polygon at 0x%X has %d points, not (numPoints & 1) == 0 && numPoints < MAX_POINTS", (unsigned)(typePos - _shapeBase), n);
+			return;
+		}
+		if (avail < 3u + 2u * n) {
+			warning("Video::drawShape() polygon at 0x%X runs past the shape segment", (unsigned)(typePos - _shapeBase));
+			return;
+		}
+		_polygon.init(_shapeCursor, zoom);
+		drawPolygon(color, pt);
+	} else {
+		i &= 0x3F;
+		if (i == 2) {
+			if (_shapeDepth >= MAX_SHAPE_DEPTH) {
+				warning("Video::drawShape() group at 0x%X nested deeper than %d", (unsigned)(typePos - _shapeBase), (int)MAX_SHAPE_DEPTH);
+				return;
+			}
+			++_shapeDepth;
+			drawShapeParts(zoom, pt);
+			--_shapeDepth;
+		} else if (i == 1) {
+			warning("Video::drawShape() ec=0x%X (i != 2)", 0xF80);
+		} else {
+			warning("Video::drawShape() ec=0x%X (i != 2)", 0xFBB);
+		}
+	}
+}
+
+void Video::drawShapeParts(uint16 zoom, const Point &pgc) {
+	if (_shapeEnd - _shapeCursor < 3) {
+		warning("Video::drawShapeParts() group runs past the shape segment");
+		return;
+	}
+	Point pt;
+	pt.x = (int16)(pgc.x - (int16)(((uint32)_shapeCursor[0] * zoom) >> 6));
+	pt.y = (int16)(pgc.y - (int16)(((uint32)_shapeCursor[1] * zoom) >> 6));
+	const int16 n = _shapeCursor[2];
+	_shapeCursor += 3;
+	debug(DEBUG_VIDEO, "Video::drawShapeParts n=%d", n);
+	for (int c = 0; c <= n; ++c) {
+		if (_shapeEnd - _shapeCursor < 4) {
+			warning("Video::drawShapeParts() child record runs past the shape segment");
+			return;
+		}
+		const uint16 off = READ_BE_UINT16(_shapeCursor);
+		Point po(pt);
+		po.x = (int16)(po.x + (int16)(((uint32)_shapeCursor[2] * zoom) >> 6));
+		po.y = (int16)(po.y + (int16)(((uint32)_shapeCursor[3] * zoom) >> 6));
+		_shapeCursor += 4;
+		uint8 color = 0xFF;
+		if (off & 0x8000) {
+			if (_shapeEnd - _shapeCursor < 2) {
+				warning("Video::drawShapeParts() child record runs past the shape segment");
+				return;
+			}
+			color = _shapeCursor[0] & 0x7F;
+			_shapeCursor += 2;
+		}
+		const uint8 *bak = _shapeCursor;
+		_shapeCursor = _shapeBase + (off & 0x7FFF) * 2;
+		drawShape(color, zoom, po);
+		_shapeCursor = bak;
+	}
+}
+
+bool Video::checkPolygonEdges() const {
+	const int n = _polygon.numPoints;
+	for (int i = 1; i < n / 2; ++i) {
+		const int hA = _polygon.points[i].y - _polygon.points[i - 1].y;
+		const int hB = _polygon.points[n - 1 - i].y - _polygon.points[n - i].y;
+		if (hA < 0 || hA > 1023 || hB < 0 || hB > 1023) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Edge positions are 16.16 fixed point; additions wrap like the 32-bit
+// registers they model, without signed overflow.
+static inline int32 addFixed(int32 a, int32 b) {
+	return (int32)((uint32)a + (uint32)b);
+}
+
+static inline int16 pixelOf(int32 v) {
+	return (int16)((uint32)v >> 16);
+}
+
+void Video::drawPolygon(uint8 color, const Point &pt) {
+	const Polygon &pg = _polygon;
+	if (pg.width == 0 && pg.height == 1 && pg.numPoints == 4) {
+		drawPoint(color, pt.x, pt.y);
+		return;
+	}
+	const int16 x1 = (int16)(pt.x - (int16)(pg.width >> 1));
+	const int16 x2 = (int16)(pt.x + (int16)(pg.width >> 1));
+	const int16 y1 = (int16)(pt.y - (int16)(pg.height >> 1));
+	const int16 y2 = (int16)(pt.y + (int16)(pg.height >> 1));
+	if (x1 > 319 || x2 < 0 || y1 > 199 || y2 < 0) {
+		return;
+	}
+	const int n = pg.numPoints;
+	if (n < 4) {
+		return;
+	}
+	if (!checkPolygonEdges()) {
+		warning("Video::drawPolygon() an edge runs upwards or is taller than 1023 rows");
+		return;
+	}
+	void (Video::*drawFct)(int16, int16, uint8);
+	if (color < 16) {
+		drawFct = &Video::drawLineN;
+	} else if (color > 16) {
+		drawFct = &Video::drawLineP;
+	} else {
+		drawFct = &Video::drawLineT;
+	}
+	_scanline = y1;
+	int i = 1;
+	int j = n - 2;
+	int32 xA = (int32)((uint32)(uint16)(int16)(pg.points[0].x + x1) << 16);
+	int32 xB = (int32)((uint32)(uint16)(int16)(pg.points[n - 1].x + x1) << 16);
+	for (int band = n / 2 - 1; band > 0; --band) {
+		uint16 h;
+		const int32 stepB = edgeStep(pg.points[j + 1], pg.points[j], h);
+		const int32 stepA = edgeStep(pg.points[i - 1], pg.points[i], h);
+		++i;
+		--j;
+		xA = (int32)(((uint32)xA & 0xFFFF0000u) | 0x8000);
+		xB = (int32)(((uint32)xB & 0xFFFF0000u) | 0x7FFF);
+		if (h == 0) {
+			xA = addFixed(xA, stepA);
+			xB = addFixed(xB, stepB);
+			continue;
+		}
+		for (; h != 0; --h) {
+			if (_scanline >= 0) {
+				const int16 pb = pixelOf(xB);
+				const int16 pa = pixelOf(xA);
+				if (pb <= 319 && pa >= 0) {
+					(this->*drawFct)(pb < 0 ? 0 : pb, pa > 319 ? 319 : pa, color);
+				}
+			}
+			++_scanline;
+			xB = addFixed(xB, stepB);
+			xA = addFixed(xA, stepA);
+			if (_scanline > 199) {
+				return;
+			}
+		}
+	}
+}
+
+int32 Video::edgeStep(const Point &p1, const Point &p2, uint16 &dy) {
+	dy = (uint16)(p2.y - p1.y);
+	// Heights beyond the table break the format; drawPolygon rejects such
+	// polygons first, and the index is kept inside the table regardless.
+	const uint16 r = _reciprocals[dy & 1023];
+	return (int32)((int64_t)r * (p2.x - p1.x) * 4);
+}
+
+// Marks the bytes and nibbles that a span covers: bytes [first, last] of
+// the row, with a partial first byte when the left column is odd and a
+// partial last byte when the right column is even.
+struct Span {
+	int first, last;
+	bool partialFirst, partialLast;
+
+	Span(int16 x1, int16 x2) {
+		int16 l = x1, r = x2;
+		if (l > r) {
+			SWAP(l, r);
+		}
+		first = l >> 1;
+		last = r >> 1;
+		partialFirst = (l & 1) != 0;
+		partialLast = (r & 1) == 0;
+	}
+};
+
+void Video::drawLineN(int16 x1, int16 x2, uint8 color) {
+	if (g_debugMask & DEBUG_VIDEO) {
+		debug(DEBUG_VIDEO, "drawLineN(%d, %d, %d)", x1, x2, color);
+	}
+	const Span s(x1, x2);
+	uint8 *row = _pagePtr1 + _scanline * 160;
+	const uint8 c = color & 0x0F;
+	int b = s.first, e = s.last;
+	if (s.partialFirst) {
+		row[b] = (uint8)((row[b] & 0xF0) | c);
+		++b;
+	}
+	if (s.partialLast) {
+		row[e] = (uint8)((row[e] & 0x0F) | (c << 4));
+		--e;
+	}
+	if (b <= e) {
+		memset(row + b, (c << 4) | c, e - b + 1);
+	}
+}
+
+void Video::drawLineT(int16 x1, int16 x2, uint8 color) {
+	if (g_debugMask & DEBUG_VIDEO) {
+		debug(DEBUG_VIDEO, "drawLineT(%d, %d, %d)", x1, x2, color);
+	}
+	const Span s(x1, x2);
+	uint8 *row = _pagePtr1 + _scanline * 160;
+	int b = s.first, e = s.last;
+	if (s.partialFirst) {
+		row[b++] |= 0x08;
+	}
+	if (s.partialLast) {
+		row[e--] |= 0x80;
+	}
+	for (; b <= e; ++b) {
+		row[b] |= 0x88;
+	}
+}
+
+void Video::drawLineP(int16 x1, int16 x2, uint8 color) {
+	if (g_debugMask & DEBUG_VIDEO) {
+		debug(DEBUG_VIDEO, "drawLineP(%d, %d, %d)", x1, x2, color);
+	}
+	const Span s(x1, x2);
+	const int off = _scanline * 160;
+	uint8 *row = _pagePtr1 + off;
+	const uint8 *src = _pages[0] + off;
+	int b = s.first, e = s.last;
+	if (s.partialFirst) {
+		row[b] = (uint8)((row[b] & 0xF0) | (src[b] & 0x0F));
+		++b;
+	}
+	if (s.partialLast) {
+		row[e] = (uint8)((row[e] & 0x0F) | (src[e] & 0xF0));
+		--e;
+	}
+	if (b <= e && row != src) {
+		memcpy(row + b, src + b, e - b + 1);
+	}
+}
+
+void Video::drawPoint(uint8 color, int16 x, int16 y) {
+	debug(DEBUG_VIDEO, "drawPoint(%d, %d, %d)", color, x, y);
+	if (x < 0 || x > 319 || y < 0 || y > 199) {
+		return;
+	}
+	const int off = y * 160 + x / 2;
+	uint8 cmask = (x & 1) ? 0x0F : 0xF0;
+	uint8 &b = _pagePtr1[off];
+	uint8 v;
+	if (color == 16) {
+		v = (uint8)(b | (0x88 & cmask));
+	} else if (color >= 17) {
+		// Every colour above 16 shows page 0, as the span routines do.
+		v = (uint8)((b & ~cmask) | (_pages[0][off] & cmask));
+	} else {
+		const uint8 c = color & 0x0F;
+		v = (uint8)((b & ~cmask) | (((c << 4) | c) & cmask));
+	}
+	b = v;
+}
+
+void Video::drawString(uint8 color, uint16 x, uint16 y, uint16 strId) {
+	const TextEntry *te = _textTable;
+	while (te->id != TEXT_END_ID && te->id != strId) {
+		++te;
+	}
+	debug(DEBUG_VIDEO, "drawString(%d, %d, %d, '%s')", color, x, y, te->str);
+	uint16 xx = x;
+	for (const char *s = te->str; *s; ++s) {
+		if (*s == '\n') {
+			y += 8;
+			xx = x;
+		} else {
+			drawGlyph((uint8)*s, xx, y, color, _pagePtr1);
+			++xx;
+		}
+	}
+}
+
+void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *buf) {
+	if (x > 39 || y > 192) {
+		return;
+	}
+	// Only 0x20..0x7F have glyphs; other characters draw nothing.
+	if (character < FONT_FIRST_CHAR || character >= FONT_FIRST_CHAR + FONT_NUM_GLYPHS) {
+		return;
+	}
+	const uint8 *ft = font + (character - FONT_FIRST_CHAR) * 8;
+	uint8 *p = buf + x * 4 + y * 160;
+	const uint8 c = color & 0x0F;
+	for (int j = 0; j < 8; ++j) {
+		const uint8 ch = ft[j];
+		for (int i = 0; i < 4; ++i) {
+			uint8 b = p[i];
+			if (ch & (0x80 >> (i * 2))) {
+				b = (uint8)((b & 0x0F) | (c << 4));
+			}
+			if (ch & (0x40 >> (i * 2))) {
+				b = (uint8)((b & 0xF0) | c);
+			}
+			p[i] = b;
+		}
+		p += 160;
+	}
+}

@@ -3,6 +3,7 @@
 #define ORV_VIDEO_H
 
 #include "intern.h"
+#include "texts.h"
 
 struct Resource;
 struct Serializer;
@@ -21,7 +22,13 @@ struct Polygon {
 
 struct Video {
 	enum {
-		VID_PAGE_SIZE = 320 * 200 / 2
+		VID_PAGE_SIZE = 320 * 200 / 2,
+		// Groups nested deeper than this are not drawn: valid data nests a
+		// few levels, and a group that contains itself would recurse forever.
+		MAX_SHAPE_DEPTH = 16,
+		// Shapes one top-level drawShape may visit, all nesting included; it
+		// bounds the work of groups whose children point back at the group.
+		MAX_SHAPE_VISITS = 4096
 	};
 
 	Resource *_resource;
@@ -37,10 +44,26 @@ struct Video {
 	uint16 _reciprocals[1024];
 	const uint8 *_shapeCursor;
 	const uint8 *_shapeBase;
+	// One past the last byte of the current shape segment; reads of shape
+	// data never reach it.
+	const uint8 *_shapeEnd;
+	uint16 _shapeDepth;
+	uint16 _shapeVisits;
+
+	// The text table in use: the built-in one, or the game directory's
+	// text-table file read by init into `_textStore`.
+	const TextEntry *_textTable;
+	TextStore _textStore;
 
 	Video(Resource *res, SystemStub *stub);
+	~Video();
+	Video(const Video &) = delete;
+	Video &operator=(const Video &) = delete;
 
 	void init();
+	uint8 *allocPage();
+	// Reads "texts.txt" (or "TEXTS.TXT") from the data path, if present.
+	void loadTextTable(const char *dataPath);
 
 	uint8 *getPagePtr(uint8 page);
 	void changePagePtr1(uint8 page);
@@ -50,11 +73,17 @@ struct Video {
 	void applyPalette(uint8 num);
 	void updateDisplay(uint8 page);
 
+	// The segment's size comes from the resource when the segment is the
+	// part's shape data or second shape set; other segments need the
+	// three-argument form.
 	void setShapeSource(const uint8 *segment, uint16 offset);
+	void setShapeSource(const uint8 *segment, uint16 offset, uint32 segmentSize);
 	void drawShape(uint8 color, uint16 zoom, const Point &pt);
 	void drawShapeParts(uint16 zoom, const Point &pt);
 
 	void drawPolygon(uint8 color, const Point &pt);
+	// Whether every edge of `_polygon` runs downwards by at most 1023 rows.
+	bool checkPolygonEdges() const;
 	int32 edgeStep(const Point &p1, const Point &p2, uint16 &dy);
 	void drawLineN(int16 x1, int16 x2, uint8 color);
 	void drawLineT(int16 x1, int16 x2, uint8 color);

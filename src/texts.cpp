@@ -1,0 +1,299 @@
+#include "texts.h"
+
+#include <stdio.h>
+#include <string.h>
+
+// The built-in texts, looked up by id from the top; for an id listed twice
+// the first row is the one found. '}' draws the C-in-a-circle glyph.
+const TextEntry textTable[] = {
+	{ 0x001, "QUENTHAR" },
+	{ 0x002, "PRESS ACTION TO BEGIN" },
+	{ 0x003, "NEW GAME" },
+	{ 0x004, "ENTER CODE" },
+	{ 0x005, "CONTINUE" },
+	{ 0x006, "QUIT" },
+	{ 0x007, "PAUSED" },
+	{ 0x008, "GAME OVER" },
+	{ 0x00A, "The storm broke over the valley" },
+	{ 0x00B, "at the hour the lamps went out." },
+	{ 0x00C, "Nobody saw the tower fall." },
+	{ 0x00D, "You wake on cold stone." },
+	{ 0x00E, "Somewhere water is dripping." },
+	{ 0x00F, "The door is locked." },
+	{ 0x010, "The door opens." },
+	{ 0x011, "A key lies in the dust." },
+	{ 0x012, "You hear footsteps above." },
+	{ 0x013, "The bridge will not hold you." },
+	{ 0x014, "The guard is asleep." },
+	{ 0x015, "The guard turns around!" },
+	{ 0x016, "Run!" },
+	{ 0x017, "The lift is moving." },
+	{ 0x018, "The lift has stopped." },
+	{ 0x019, "A light burns in the distance." },
+	{ 0x01A, "The wind carries a voice." },
+	{ 0x01B, "Follow the river east." },
+	{ 0x01C, "The gate stands open." },
+	{ 0x021, "You found a key." },
+	{ 0x022, "You found a lamp." },
+	{ 0x023, "The lamp is out of oil." },
+	{ 0x024, "Nothing happens." },
+	{ 0x025, "It is too dark to see." },
+	{ 0x026, "You cannot carry more." },
+	{ 0x027, "The lever will not move." },
+	{ 0x028, "The lever moves with a groan." },
+	{ 0x029, "Something is behind you." },
+	{ 0x02A, "You are safe here." },
+	{ 0x02B, "Rest a while." },
+	{ 0x02C, "The way is blocked." },
+	{ 0x031, "ENTER ACCESS CODE" },
+	{ 0x032, "CODE ACCEPTED" },
+	{ 0x033, "WRONG CODE" },
+	{ 0x034, "TRY AGAIN" },
+	{ 0x035, "0 1 2 3 4 5 6 7 8 9" },
+	{ 0x036, "A B C D E F G H" },
+	{ 0x037, "YOUR CODE IS" },
+	{ 0x038, "WRITE IT DOWN" },
+	{ 0x039, "PRESS ACTION" },
+	{ 0x03C, "LEFT and RIGHT walk." },
+	{ 0x03D, "UP jumps, DOWN crouches." },
+	{ 0x03E, "ACTION uses what is at hand." },
+	{ 0x03F, "Hold ACTION to run." },
+	{ 0x040, "S saves, L loads." },
+	{ 0x041, "+ and - change the save slot." },
+	{ 0x042, "T toggles fast mode." },
+	{ 0x043, "P pauses the game." },
+	{ 0x044, "C goes to the code screen." },
+	{ 0x045, "Saved." },
+	{ 0x046, "Loaded." },
+	{ 0x047, "No saved game in this slot." },
+	{ 0x048, "Slot" },
+	{ 0x049, "Fast mode on" },
+	{ 0x04A, "Fast mode off" },
+	{ 0x04B, "Level complete" },
+	{ 0x04C, "Well done!" },
+	{ 0x12C, "CREDITS" },
+	{ 0x12D, "Story" },
+	{ 0x12E, "Pictures" },
+	{ 0x12F, "Animation" },
+	{ 0x130, "Behaviour" },
+	{ 0x131, "Sound" },
+	{ 0x132, "Music" },
+	{ 0x133, "Testing" },
+	{ 0x134, "Thanks to" },
+	{ 0x135, "everyone who played" },
+	{ 0x136, "THE ORV PROJECT" },
+	{ 0x137, "made with orvkit" },
+	{ 0x138, "PRODUCED BY" },
+	{ 0x139, "DIRECTED BY" },
+	{ 0x13A, "WRITTEN BY" },
+	{ 0x13B, "PROGRAMMING" },
+	{ 0x13C, "ADDITIONAL ART" },
+	{ 0x13D, "SOUND EFFECTS" },
+	{ 0x13E, "VOICES" },
+	{ 0x13F, "QUALITY ASSURANCE" },
+	{ 0x140, "SPECIAL THANKS" },
+	{ 0x141, "and you" },
+	{ 0x142, "THE END" },
+	{ 0x143, "See you again" },
+	{ 0x144, "} the Orv project" },
+	{ 0x15E, "Chapter one\nThe valley" },
+	{ 0x15F, "Chapter two\nThe tower" },
+	{ 0x160, "Chapter three\nThe caves" },
+	{ 0x161, "Chapter four\nThe river" },
+	{ 0x162, "Chapter five\nThe city" },
+	{ 0x163, "Chapter six\nThe return" },
+	{ 0x164, "The water rises." },
+	{ 0x165, "The floor gives way!" },
+	{ 0x166, "A rope hangs from above." },
+	{ 0x167, "The crystal glows." },
+	{ 0x168, "The crystal is dark again." },
+	{ 0x169, "You are not alone." },
+	{ 0x16A, "Wait for the light." },
+	{ 0x16B, "Climb!" },
+	{ 0x16C, "Hold on!" },
+	{ 0x16D, "The machine starts to hum." },
+	{ 0x16E, "The machine is silent." },
+	{ 0x16F, "Take the left passage." },
+	{ 0x170, "Take the right passage." },
+	{ 0x171, "The path splits here." },
+	{ 0x172, "Who goes there?" },
+	{ 0x173, "Friend." },
+	{ 0x174, "Then pass." },
+	{ 0x181, "UP" },
+	{ 0x182, "DOWN" },
+	{ 0x183, "LEFT" },
+	{ 0x184, "RIGHT" },
+	{ 0x185, "ACTION" },
+	{ 0x186, "BACK" },
+	{ 0x187, "NEXT" },
+	{ 0x188, "DONE" },
+	{ 0x18B, "YES" },
+	{ 0x18C, "NO" },
+	{ 0x18D, "OK" },
+	{ 0x18E, "CANCEL" },
+	{ 0x258, "And so the valley\nslept again." },
+	{ 0x259, "The lamps were lit\nonce more." },
+	{ 0x25A, "Nobody remembers\nthe tower now." },
+	{ 0x25B, "But the river\nremembers." },
+	{ 0x25C, "It carries the story\nto the sea." },
+	{ 0x25D, "THE END" },
+	{ 0x263, "Press ACTION\nto play again" },
+	{ 0x264, "Thank you\nfor playing" },
+	{ 0x265, "Goodbye" },
+	{ 0x190, "LOADING" },
+	{ 0x191, "PLEASE WAIT" },
+	{ 0x192, "READY" },
+	{ 0x193, "INSERT DISK 2" },
+	{ 0x194, "DISK ERROR" },
+	{ 0x193, "DISK ERROR (second row, never found)" },
+	{ TEXT_END_ID, "" }
+};
+
+const int textTableRows = ARRAYSIZE(textTable) - 1;
+
+bool isValidText(const char *s, uint32 len) {
+	if (len < 1 || len > TEXT_MAX_LENGTH) {
+		return false;
+	}
+	int lineFeeds = 0;
+	uint32 lineLen = 0;
+	for (uint32 i = 0; i < len; ++i) {
+		const uint8 c = (uint8)s[i];
+		if (c == '\n') {
+			if (++lineFeeds > TEXT_MAX_LINE_FEEDS) {
+				return false;
+			}
+			lineLen = 0;
+		} else if (c < 0x20 || c > 0x7E) {
+			return false;
+		} else if (++lineLen > TEXT_MAX_LINE_LENGTH) {
+			return false;
+		}
+	}
+	return true;
+}
+
+static bool isBlank(char c) {
+	return c == ' ' || c == '\t';
+}
+
+// Reads an id: hexadecimal with "0x", else decimal. Returns the number of
+// characters used, 0 if there is no number or it is above 0xFFFF.
+static uint32 parseId(const char *p, const char *end, uint32 &id) {
+	const char *q = p;
+	int base = 10;
+	if (end - q > 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
+		base = 16;
+		q += 2;
+	}
+	const char *digits = q;
+	uint32 v = 0;
+	for (; q < end; ++q) {
+		int d;
+		if (*q >= '0' && *q <= '9') {
+			d = *q - '0';
+		} else if (base == 16 && *q >= 'a' && *q <= 'f') {
+			d = *q - 'a' + 10;
+		} else if (base == 16 && *q >= 'A' && *q <= 'F') {
+			d = *q - 'A' + 10;
+		} else {
+			break;
+		}
+		v = v * base + d;
+		if (v > 0xFFFF) {
+			return 0;
+		}
+	}
+	if (q == digits) {
+		return 0;
+	}
+	id = v;
+	return (uint32)(q - p);
+}
+
+bool TextStore::parse(const char *data, uint32 size, char *err, uint32 errSize) {
+	_numRows = 0;
+	uint32 used = 0;
+	uint32 lineNo = 0;
+	const char *p = data;
+	const char *end = data + size;
+	while (p < end) {
+		++lineNo;
+		const char *eol = (const char *)memchr(p, '\n', end - p);
+		if (!eol) {
+			eol = end;
+		}
+		const char *next = eol < end ? eol + 1 : end;
+		const char *lineEnd = eol;
+		if (lineEnd > p && lineEnd[-1] == '\r') {
+			--lineEnd;
+		}
+		const char *q = p;
+		p = next;
+		if (q == lineEnd || *q == '#') {
+			continue;
+		}
+		uint32 id = 0;
+		const uint32 n = parseId(q, lineEnd, id);
+		if (n == 0 || id == TEXT_END_ID) {
+			snprintf(err, errSize, "line %u: expected a text id 0..0xFFFE", lineNo);
+			_numRows = 0;
+			return false;
+		}
+		q += n;
+		if (q == lineEnd || !isBlank(*q)) {
+			snprintf(err, errSize, "line %u: expected a blank and a text after the id", lineNo);
+			_numRows = 0;
+			return false;
+		}
+		++q;
+		if (_numRows >= MAX_ROWS) {
+			snprintf(err, errSize, "line %u: more than %d texts", lineNo, (int)MAX_ROWS);
+			_numRows = 0;
+			return false;
+		}
+		char *text = _chars + used;
+		uint32 len = 0;
+		for (; q < lineEnd; ++q) {
+			char c = *q;
+			if (c == '\\') {
+				if (q + 1 < lineEnd && q[1] == 'n') {
+					c = '\n';
+				} else if (q + 1 < lineEnd && q[1] == '\\') {
+					c = '\\';
+				} else {
+					snprintf(err, errSize, "line %u: unknown escape, only \\n and \\\\ exist", lineNo);
+					_numRows = 0;
+					return false;
+				}
+				++q;
+			}
+			// One byte stays free for the terminating zero.
+			if (used + len + 1 >= MAX_CHARS) {
+				snprintf(err, errSize, "line %u: the texts exceed %d characters", lineNo, (int)MAX_CHARS);
+				_numRows = 0;
+				return false;
+			}
+			text[len++] = c;
+		}
+		if (!isValidText(text, len)) {
+			snprintf(err, errSize, "line %u: text breaks the limits (1..%d characters 0x20..0x7E, "
+				"at most %d line feeds, lines of at most %d)", lineNo, (int)TEXT_MAX_LENGTH,
+				(int)TEXT_MAX_LINE_FEEDS, (int)TEXT_MAX_LINE_LENGTH);
+			_numRows = 0;
+			return false;
+		}
+		text[len] = '\0';
+		used += len + 1;
+		_rows[_numRows].id = (uint16)id;
+		_rows[_numRows].str = text;
+		++_numRows;
+	}
+	if (_numRows == 0) {
+		snprintf(err, errSize, "holds no texts");
+		return false;
+	}
+	_rows[_numRows].id = TEXT_END_ID;
+	_rows[_numRows].str = "";
+	return true;
+}
