@@ -1,4 +1,14 @@
 // The four-channel sample mixer.
+//
+// Channel states (one per channel, guarded by _mutex):
+//
+//	state    | enters through                        | leaves through
+//	idle     | init, stopChannel, stopAll, end of a  | playChannel
+//	         | non-looping chunk while mixing         |
+//	playing  | playChannel (also restarts a playing   | stopChannel, stopAll, last sample
+//	         | channel at position 0)                 | of a non-looping chunk
+//
+// Stopping clears `active` only; the other fields keep their values.
 #ifndef ORV_MIXER_H
 #define ORV_MIXER_H
 
@@ -20,11 +30,25 @@ struct MixerChannel {
 	uint8 active;
 	uint8 volume;
 	MixerChunk chunk;
-	uint32 chunkPos;
-	uint32 chunkInc;
+	uint32 chunkPos; // 8.8 fixed point read position; bits 8-23 are the sample index
+	uint32 chunkInc; // advance per output sample, same format
 };
 
+// The chunk a sample resource describes (header of two big-endian word counts,
+// four unused bytes, then the samples; the loop follows the once-played part).
+// The counts are doubled in 16 bits as the format defines, then cut so that
+// the chunk never reaches past the resSize bytes of the resource.
+void makeSampleChunk(MixerChunk *mc, const uint8 *res, uint32 resSize);
+
 struct Mixer {
+	enum {
+		SAMPLE_HEADER_SIZE = 8,
+		// An increment of 256 samples per output sample is far beyond any
+		// playback rate the game can ask for; the cap keeps the position well
+		// inside its 24 bits whatever the platform's output rate.
+		MAX_CHUNK_INC = 256 << 8
+	};
+
 	void *_mutex;
 	SystemStub *_system;
 	MixerChannel _channels[NUM_CHANNELS];

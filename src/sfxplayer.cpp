@@ -1,15 +1,240 @@
 #include "sfxplayer.h"
 
-// Filled in by the sound work.
+#include "mixer.h"
+#include "resource.h"
+#include "systemstub.h"
+#include "util.h"
+
+#include <string.h>
+
 SfxPlayer::SfxPlayer(Mixer *mix, Resource *res, SystemStub *stub)
-	: _mixer(mix), _resource(res), _system(stub), _mutex(0), _timerId(0), _delay(0), _resNum(0), _markVar(0) {}
-void SfxPlayer::init() {}
-void SfxPlayer::free() {}
-void SfxPlayer::setEventsDelay(uint16 tempo) {}
-void SfxPlayer::loadSfxModule(uint16 resNum, uint16 delay, uint8 pos) {}
-void SfxPlayer::prepareInstruments(const uint8 *p) {}
-void SfxPlayer::start() {}
-void SfxPlayer::stop() {}
-void SfxPlayer::handleEvents() {}
-void SfxPlayer::handlePattern(uint8 channel, const uint8 *patternData) {}
-uint32 SfxPlayer::eventsCallback(uint32 interval, void *param) { return 0; }
+	: _mixer(mix), _resource(res), _system(stub), _mutex(0), _timerId(0), _delay(0), _resNum(0), _markVar(0) {
+	memset(&_sfxMod, 0, sizeof(_sfxMod));
+}
+
+void SfxPlayer::init() {
+	_mutex = _system->createMutex();
+}
+
+void SfxPlayer::free() {
+	stop();
+	_system->destroyMutex(_mutex);
+	_mutex = 0;
+}
+
+uint16 SfxPlayer::tempoToMs(uint16 tempo) {
+	const uint32 ms = (uint32)tempo * 60 / 7050;
+	return ms ? (uint16)ms : 1;
+}
+
+void SfxPlayer::setEventsDelay(uint16 tempo) {
+	debug(DEBUG_SOUND, "SfxPlayer::setEventsDelay(%d)", tempo);
+	MutexStack lock(_system, _mutex);
+	_delay = tempoToMs(tempo);
+}
+
+// The catalogue entry num, or null when num lies outside the catalogue.
+static MemEntry *findEntry(Resource *res, uint16 num) {
+	if (num >= res->_numMemList || num >= Resource::MAX_MEM_LIST) {
+		return 0;
+	}
+	return &res->_memList[num];
+}
+
+void SfxPlayer::loadSfxModule(uint16 resNum, uint16 delay, uint8 pos) {
+	debug(DEBUG_SOUND, "SfxPlayer::loadSfxModule(0x%X, %d, %d)", resNum, delay, pos);
+	MutexStack lock(_system, _mutex);
+	const MemEntry *me = findEntry(_resource, resNum);
+	// A module too short for its header is refused like one that is not loaded.
+	if (!me || me->state != Resource::STATE_LOADED || me->type != Resource::TYPE_MODULE || !me->dataPtr || me->unpackedSize < MODULE_HEADER_SIZE) {
+		warning("SfxPlayer::loadSfxModule() ec=0x%X", 0xF8);
+		return;
+	}
+	const uint8 *p = me->dataPtr;
+	_resNum = resNum;
+	memset(&_sfxMod, 0, sizeof(_sfxMod));
+	_sfxMod.curOrder = pos;
+	_sfxMod.numOrder = p[0x3F];
+	debug(DEBUG_SOUND, "SfxPlayer::loadSfxModule() curOrder = 0x%X numOrder = 0x%X", _sfxMod.curOrder, _sfxMod.numOrder);
+	memcpy(_sfxMod.orderTable, p + 0x40, ORDER_TABLE_SIZE);
+	_delay = tempoToMs(delay != 0 ? delay : READ_BE_UINT16(p));
+	_sfxMod.data = p + MODULE_HEADER_SIZE;
+	_sfxMod.dataSize = me->unpackedSize - MODULE_HEADER_SIZE;
+	debug(DEBUG_SOUND, "SfxPlayer::loadSfxModule() eventDelay = %d ms", _delay);
+	prepareInstruments(p + 2);
+}
+
+void SfxPlayer::prepareInstruments(const uint8 *p) {
+	memset(_sfxMod.samples, 0, sizeof(_sfxMod.samples));
+	for (int i = 0; i < NUM_INSTRUMENTS; ++i, p += 4) {
+		const uint16 resNum = READ_BE_UINT16(p);
+		if (resNum == 0) {
+			continue;
+		}
+		SfxInstrument *ins = &_sfxMod.samples[i];
+		ins->volume = READ_BE_UINT16(p + 2);
+		const MemEntry *me = findEntry(_resource, resNum);
+		if (!me || me->state != Resource::STATE_LOADED || me->type != Resource::TYPE_SAMPLE || !me->dataPtr) {
+			error("Error loading instrument 0x%X", resNum);
+		}
+		ins->data = me->dataPtr;
+		ins->size = me->unpackedSize;
+		// The first four samples are silenced. The audio thread may be
+		// playing this very sample as an effect, so the bytes change under
+		// the mixer's lock (the player's lock is already held: same order).
+		{
+			MutexStack mixLock(_system, _mixer->_mutex);
+			for (uint32 b = Mixer::SAMPLE_HEADER_SIZE; b < Mixer::SAMPLE_HEADER_SIZE + 4 && b < ins->size; ++b) {
+				ins->data[b] = 0;
+			}
+		}
+		debug(DEBUG_SOUND, "Loaded instrument 0x%X n=%d volume=%d", resNum, i, ins->volume);
+	}
+}
+
+void SfxPlayer::start() {
+	debug(DEBUG_SOUND, "SfxPlayer::start()");
+	MutexStack lock(_system, _mutex);
+	if (!_sfxMod.data) {
+		// Nothing loaded (or the last song was stopped): there are no
+		// patterns to play, so no timer is started.
+		debug(DEBUG_SOUND, "SfxPlayer::start() no module");
+		return;
+	}
+	if (_timerId) {
+		// Only one row timer may run: a second would keep calling
+		// handleEvents with no id left to stop it by.
+		_system->removeTimer(_timerId);
+		_timerId = 0;
+	}
+	_sfxMod.curPos = 0;
+	_timerId = _system->addTimer(_delay, SfxPlayer::eventsCallback, this);
+}
+
+void SfxPlayer::stop() {
+	debug(DEBUG_SOUND, "SfxPlayer::stop()");
+	MutexStack lock(_system, _mutex);
+	if (_resNum != 0 || _timerId) {
+		_resNum = 0;
+		if (_timerId) {
+			_system->removeTimer(_timerId);
+			_timerId = 0;
+		}
+	}
+	// The module's memory may be rewound once the music is stopped, so the
+	// player lets go of it.
+	_sfxMod.data = 0;
+	_sfxMod.dataSize = 0;
+}
+
+void SfxPlayer::handleEvents() {
+	MutexStack lock(_system, _mutex);
+	if (!_sfxMod.data) {
+		// A row that was already due when the music was stopped.
+		return;
+	}
+	// Orders from 128 on do not exist in the table: a count above 128 ends
+	// the song there, and a start order at or past the end ends it at once.
+	const uint8 endOrder = _sfxMod.numOrder > ORDER_TABLE_SIZE ? (uint8)ORDER_TABLE_SIZE : _sfxMod.numOrder;
+	if (_sfxMod.curOrder >= endOrder) {
+		debug(DEBUG_SOUND, "SfxPlayer::handleEvents() order 0x%X past the end of the song", _sfxMod.curOrder);
+		endSong();
+		return;
+	}
+	const uint8 order = _sfxMod.orderTable[_sfxMod.curOrder];
+	const uint32 rowOffset = (uint32)order * PATTERN_SIZE + _sfxMod.curPos;
+	// A pattern (or a restored row position) beyond the resource plays as silence.
+	if (_sfxMod.curPos < PATTERN_SIZE && rowOffset + ROW_SIZE <= _sfxMod.dataSize) {
+		const uint8 *row = _sfxMod.data + rowOffset;
+		for (uint8 ch = 0; ch < NUM_CHANNELS; ++ch) {
+			handlePattern(ch, row + ch * 4);
+		}
+	}
+	_sfxMod.curPos += ROW_SIZE;
+	debug(DEBUG_SOUND, "SfxPlayer::handleEvents() order = 0x%X curPos = 0x%X", order, _sfxMod.curPos);
+	if (_sfxMod.curPos >= PATTERN_SIZE) {
+		_sfxMod.curPos = 0;
+		const uint8 next = _sfxMod.curOrder + 1;
+		_sfxMod.curOrder = next;
+		if (next >= endOrder) {
+			endSong();
+		}
+	}
+}
+
+void SfxPlayer::endSong() {
+	_resNum = 0;
+	if (_timerId) {
+		_system->removeTimer(_timerId);
+		_timerId = 0;
+	}
+	_sfxMod.data = 0;
+	_sfxMod.dataSize = 0;
+	_mixer->stopAll();
+}
+
+void SfxPlayer::handlePattern(uint8 channel, const uint8 *data) {
+	SfxPattern pat;
+	memset(&pat, 0, sizeof(pat));
+	pat.note_1 = READ_BE_UINT16(data);
+	pat.note_2 = READ_BE_UINT16(data + 2);
+	MixerChunk chunk;
+	bool prepared = false;
+	if (pat.note_1 != 0xFFFD) {
+		const uint16 n = pat.note_2 >> 12;
+		if (n != 0 && _sfxMod.samples[n - 1].data) {
+			const SfxInstrument *ins = &_sfxMod.samples[n - 1];
+			debug(DEBUG_SOUND, "SfxPlayer::handlePattern() preparing sample %d", n);
+			makeSampleChunk(&chunk, ins->data, ins->size);
+			pat.sampleStart = Mixer::SAMPLE_HEADER_SIZE;
+			pat.sampleBuffer = ins->data;
+			pat.sampleLen = chunk.len;
+			pat.loopPos = chunk.loopPos;
+			pat.loopLen = chunk.loopLen;
+			// Computed in int, so instrument volumes near the 16-bit limit
+			// neither wrap under "up" (it still gives at most 63) nor under "down".
+			int volume = ins->volume;
+			const int effect = (pat.note_2 >> 8) & 0xF;
+			const int arg = pat.note_2 & 0xFF;
+			if (effect == 5) {
+				volume += arg;
+				if (volume > 0x3F) {
+					volume = 0x3F;
+				}
+			} else if (effect == 6) {
+				volume -= arg;
+				if (volume < 0) {
+					volume = 0;
+				}
+			}
+			_mixer->setChannelVolume(channel, volume & 0xFF);
+			pat.sampleVolume = (uint16)volume;
+			prepared = true;
+		}
+	}
+	if (pat.note_1 == 0xFFFD) {
+		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() _scriptVars[0xF4] = 0x%X", pat.note_2);
+		if (_markVar) {
+			*_markVar = (int16)pat.note_2;
+		}
+	} else if (pat.note_1 == 0) {
+		// No new note.
+	} else if (pat.note_1 == 0xFFFE) {
+		_mixer->stopChannel(channel);
+	} else if (prepared) {
+		if (pat.note_1 < MIN_PERIOD || pat.note_1 > MAX_PERIOD) {
+			debug(DEBUG_SOUND, "SfxPlayer::handlePattern() ignoring period 0x%X", pat.note_1);
+			return;
+		}
+		const uint16 freq = (uint16)(7159092 / (2 * (uint32)pat.note_1));
+		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() adding sample freq = 0x%X", freq);
+		_mixer->playChannel(channel, &chunk, freq, pat.sampleVolume & 0xFF);
+	}
+}
+
+uint32 SfxPlayer::eventsCallback(uint32 interval, void *param) {
+	SfxPlayer *p = (SfxPlayer *)param;
+	p->handleEvents();
+	MutexStack lock(p->_system, p->_mutex);
+	return p->_delay;
+}

@@ -1,4 +1,15 @@
 // The four-channel music module player, driven by a row timer.
+//
+// Player states (guarded by _mutex):
+//
+//	state    | _resNum | _sfxMod.data | timer   | enters through
+//	idle     | 0       | null         | none    | construction, stop, end of the song
+//	loaded   | set     | set          | none    | loadSfxModule
+//	playing  | set     | set          | running | start
+//
+// A start in the idle state (no module held) adds no timer. A start while a
+// timer runs removes that timer first, so at most one timer ever calls
+// handleEvents.
 #ifndef ORV_SFXPLAYER_H
 #define ORV_SFXPLAYER_H
 
@@ -12,10 +23,12 @@ struct SystemStub;
 struct SfxInstrument {
 	uint8 *data;
 	uint16 volume;
+	uint16 size; // bytes of the sample resource, header included
 };
 
 struct SfxModule {
 	const uint8 *data;
+	uint32 dataSize; // bytes of pattern data in the resource (from data on)
 	uint16 curPos;
 	uint8 curOrder;
 	uint8 numOrder;
@@ -36,6 +49,16 @@ struct SfxPattern {
 };
 
 struct SfxPlayer {
+	enum {
+		MODULE_HEADER_SIZE = 0xC0,
+		PATTERN_SIZE = 1024,
+		ROW_SIZE = 16,
+		NUM_INSTRUMENTS = 15,
+		ORDER_TABLE_SIZE = 0x80,
+		MIN_PERIOD = 0x37,
+		MAX_PERIOD = 0xFFF
+	};
+
 	Mixer *_mixer;
 	Resource *_resource;
 	SystemStub *_system;
@@ -58,6 +81,13 @@ struct SfxPlayer {
 	void stop();
 	void handleEvents();
 	void handlePattern(uint8 channel, const uint8 *patternData);
+	// End of the song (called holding the mutex): idle, timer removed, all
+	// mixer channels stopped.
+	void endSong();
+
+	// Tempo in module units to milliseconds per row (at least 1, so that a
+	// zero tempo cannot make the row timer fire without end).
+	static uint16 tempoToMs(uint16 tempo);
 
 	static uint32 eventsCallback(uint32 interval, void *param);
 
