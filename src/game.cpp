@@ -1,11 +1,45 @@
 #include "game.h"
+#include "systemstub.h"
 
-// Filled in by the shell work.
+// The constructor only wires the modules to each other and to the platform;
+// nothing is opened, allocated or started until run().
 Game::Game(SystemStub *stub, const char *dataPath, const char *savePath)
 	: _system(stub), _logic(&_mixer, &_resource, &_sfxPlayer, &_video, stub), _mixer(stub),
 	  _resource(&_video, dataPath), _sfxPlayer(&_mixer, &_resource, stub), _video(&_resource, stub),
 	  _dataPath(dataPath), _savePath(savePath), _stateSlot(0) {}
-void Game::run() {}
-void Game::setup() {}
-void Game::runFrame() {}
-void Game::finish() {}
+
+void Game::run() {
+	_system->init("Quenthar");
+	setup();
+	_logic.startPart(16000);
+	// The display instruction paces the game; the loop itself has no timer.
+	while (!_system->_input.quit) {
+		runFrame();
+	}
+	finish();
+	_system->destroy();
+}
+
+void Game::setup() {
+	_video.init();
+	_resource.allocateMemory();
+	_resource.readEntries();
+	_logic.init();
+	_mixer.init();
+	_sfxPlayer.init();
+}
+
+void Game::runFrame() {
+	_logic.setupThreads();
+	_logic.inp_updatePlayerVars();
+	processInput();
+	_logic.runScripts();
+}
+
+// The music timer and the audio output read resource memory, so both stop
+// before the memory block goes.
+void Game::finish() {
+	_sfxPlayer.free();
+	_mixer.free();
+	_resource.freeMemory();
+}

@@ -3,8 +3,54 @@
 #include "util.h"
 #include "zapplication.h"
 
-// Filled in by the shell work.
+#include <stdio.h>
+#include <string.h>
+
+static const char *USAGE =
+	"Orv - Quenthar Interpreter\n"
+	"Usage: orv [OPTIONS]...\n"
+	"  --datapath=PATH   Path to where the game is installed (default '.')\n"
+	"  --savepath=PATH   Path to where the save files are stored (default '.')\n";
+
+// True when the argument is "--" followed by the key (which carries its '=');
+// the result then points into the argument right after the key. The value is
+// never copied, so no length of argument can overflow anything here.
+static bool parseOption(const char *arg, const char *key, const char **result) {
+	if (arg[0] != '-' || arg[1] != '-') {
+		return false;
+	}
+	const size_t len = strlen(key);
+	if (strncmp(arg + 2, key, len) != 0) {
+		return false;
+	}
+	*result = arg + 2 + len;
+	return true;
+}
+
 int main(int argc, char *argv[]) {
 	ZApplication app(argc, argv, QApplication::GuiClient);
+	const char *dataPath = ".";
+	const char *savePath = ".";
+	for (int i = 1; i < argc; ++i) {
+		const char *arg = argv[i];
+		bool opt = false;
+		if (strlen(arg) >= 2) {
+			opt |= parseOption(arg, "datapath=", &dataPath);
+			opt |= parseOption(arg, "savepath=", &savePath);
+		}
+		if (!opt) {
+			fputs(USAGE, stdout);
+			return 0;
+		}
+	}
+	g_debugMask = DEBUG_SLOTS;
+	fprintf(stderr, "%s : %d\n", "main", 62);
+	SystemStub *stub = createSystemStub();
+	Game *g = new Game(stub, dataPath, savePath);
+	g->run();
+	delete g;
+	if (stub) {
+		delete stub;
+	}
 	return 0;
 }
