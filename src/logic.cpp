@@ -1,14 +1,572 @@
 #include "logic.h"
 
-// Filled in by the script-machine work.
+#include "mixer.h"
+#include "resource.h"
+#include "sfxplayer.h"
+#include "systemstub.h"
+#include "util.h"
+#include "video.h"
+
+#include <time.h>
+
 uint32 g_lastFrameTime = 0;
+
+// The trace lines of the instructions are formatted only when their channel is
+// on, so a disabled channel costs one mask test per instruction.
+#define LOGIC_TRACE(channel, ...) \
+	do { \
+		if (g_debugMask & (channel)) { \
+			debug((channel), __VA_ARGS__); \
+		} \
+	} while (0)
+
+enum {
+	// Codes of the checks on untrusted bytecode.
+	EC_BAD_POSITION = 0xFFD,
+	EC_TRUNCATED = 0xFFE,
+	EC_INVALID_OPCODE = 0xFFF,
+	EC_BAD_THREAD = 0x881
+};
+
+const Logic::OpcodeStub Logic::_opTable[] = {
+	/* 0x00 */
+	&Logic::op_movConst, &Logic::op_mov, &Logic::op_add, &Logic::op_addConst,
+	/* 0x04 */
+	&Logic::op_call, &Logic::op_ret, &Logic::op_break, &Logic::op_jmp,
+	/* 0x08 */
+	&Logic::op_setScriptSlot, &Logic::op_jnz, &Logic::op_condJmp, &Logic::op_changePalette,
+	/* 0x0C */
+	&Logic::op_resetScript, &Logic::op_selectPage, &Logic::op_fillPage, &Logic::op_copyPage,
+	/* 0x10 */
+	&Logic::op_updateDisplay, &Logic::op_halt, &Logic::op_drawString, &Logic::op_sub,
+	/* 0x14 */
+	&Logic::op_and, &Logic::op_or, &Logic::op_shl, &Logic::op_shr,
+	/* 0x18 */
+	&Logic::op_playSound, &Logic::op_updateMemList, &Logic::op_playMusic
+};
+
+// Operand bytes of each table instruction. op_condJmp has one more when its
+// second operand is a word; instructionOperandSize adds it.
+const uint8 Logic::_opOperandSize[] = {
+	3, 2, 2, 3, 2, 0, 0, 2, 3, 3, 5, 2, 3, 1, 2, 2,
+	1, 0, 5, 2, 3, 3, 3, 3, 5, 2, 5
+};
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
 	: _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub) {}
-void Logic::init() {}
-void Logic::startPart(uint16 partId) {}
-void Logic::setupThreads() {}
-void Logic::runScripts() {}
-void Logic::executeScript() {}
-void Logic::inp_updatePlayerVars() {}
-void Logic::inp_handleSpecialKeys() {}
+
+void Logic::init() {
+	for (int i = 0; i < VM_NUM_VARIABLES; ++i) {
+		_scriptVars[i] = 0;
+	}
+	_scriptVars[0x54] = 0x81;
+	_scriptVars[VAR_TIME_SEED] = (int16)(uint16)(time(0) & 0xFFFF);
+	_fastMode = 0;
+	_sfxPlayer->_markVar = &_scriptVars[VAR_MUSIC_MARK];
+}
+
+void Logic::startPart(uint16 partId) {
+	_sfxPlayer->stop();
+	_mixer->stopAll();
+	_scriptVars[0xE4] = 20;
+	_resource->setupPtrs(partId);
+	for (int i = 0; i < VM_NUM_THREADS; ++i) {
+		_threadPos[0][i] = THREAD_INACTIVE;
+		_threadPos[1][i] = THREAD_INACTIVE;
+		_threadPaused[0][i] = 0;
+		_threadPaused[1][i] = 0;
+	}
+	_threadPos[0][0] = 0;
+}
+
+void Logic::setupThreads() {
+	if (_resource->_requestedPartId != 0) {
+		startPart(_resource->_requestedPartId);
+		_resource->_requestedPartId = 0;
+	}
+	for (int i = 0; i < VM_NUM_THREADS; ++i) {
+		_threadPaused[0][i] = _threadPaused[1][i];
+		uint16 n = _threadPos[1][i];
+		if (n != THREAD_INACTIVE) {
+			_threadPos[0][i] = (n == THREAD_REMOVE) ? (uint16)THREAD_INACTIVE : n;
+			_threadPos[1][i] = THREAD_INACTIVE;
+		}
+	}
+}
+
+void Logic::runScripts() {
+	for (int i = 0; i < VM_NUM_THREADS; ++i) {
+		if (_threadPaused[0][i] != 0) {
+			continue;
+		}
+		uint16 n = _threadPos[0][i];
+		if (n == THREAD_INACTIVE) {
+			continue;
+		}
+		_yield = 0;
+		_callDepth = 0;
+		_pc = _resource->_partBytecode + n;
+		// The byte is only shown when it lies in the bytecode; executeScript
+		// reports a position outside it.
+		LOGIC_TRACE(DEBUG_SCRIPT, "Logic::runScripts() i=0x%02X n=0x%02X *p=0x%02X", i, n,
+		            n < _resource->_partBytecodeSize ? *_pc : 0);
+		executeScript();
+		_threadPos[0][i] = (uint16)(_pc - _resource->_partBytecode);
+		LOGIC_TRACE(DEBUG_SCRIPT, "Logic::runScripts() i=0x%02X pos=0x%X", i, _threadPos[0][i]);
+		if (_system->_input.quit) {
+			return;
+		}
+	}
+}
+
+// Bytes of operands that follow the opcode at p[-1]; p[0] is the first operand
+// byte and is only read (for op_condJmp) when avail says it exists.
+uint32 Logic::instructionOperandSize(uint8 opcode, const uint8 *p, uint32 avail) {
+	if (opcode & 0x80) {
+		return 3;
+	}
+	if (opcode & 0x40) {
+		uint32 n = 2;
+		n += ((opcode & 0x30) == 0) ? 2 : 1;
+		n += (opcode & 0x08) ? 1 : ((opcode & 0x04) ? 1 : 2);
+		uint8 z = opcode & 0x03;
+		n += (z == 1 || z == 2) ? 1 : 0;
+		return n;
+	}
+	if (opcode > 0x1A) {
+		return 0;
+	}
+	uint32 n = _opOperandSize[opcode];
+	if (opcode == 0x0A && avail >= 1) {
+		uint8 c = p[0];
+		if ((c & 0x80) == 0 && (c & 0x40) != 0) {
+			++n;
+		}
+	}
+	return n;
+}
+
+void Logic::executeScript() {
+	const uint8 *base = _resource->_partBytecode;
+	const uint32 size = _resource->_partBytecodeSize;
+	while (_yield == 0) {
+		// Bytecode is untrusted: every position a thread, jump, call or return
+		// leads to, and every instruction's operands, must lie in the entry.
+		uint32 pos = (uint32)(_pc - base);
+		if (base == 0 || pos >= size) {
+			error("Logic::executeScript() ec=0x%X position 0x%X outside the bytecode (0x%X bytes)",
+			      EC_BAD_POSITION, pos, size);
+		}
+		uint8 opcode = *_pc++;
+		uint32 avail = size - pos - 1;
+		if (instructionOperandSize(opcode, _pc, avail) > avail) {
+			error("Logic::executeScript() ec=0x%X opcode=0x%X at 0x%X runs past the end of the bytecode",
+			      EC_TRUNCATED, opcode, pos);
+		}
+		if (opcode & 0x80) {
+			drawShapeFormA(opcode);
+		} else if (opcode & 0x40) {
+			drawShapeFormB(opcode);
+		} else if (opcode > 0x1A) {
+			error("Logic::executeScript() ec=0x%X invalid opcode=0x%X", EC_INVALID_OPCODE, opcode);
+		} else {
+			(this->*_opTable[opcode])();
+		}
+	}
+}
+
+void Logic::drawShapeFormA(uint8 opcode) {
+	uint8 b = fetchByte();
+	uint16 off = (uint16)(((opcode << 8) | b) << 1);
+	int16 x = fetchByte();
+	int16 y = fetchByte();
+	if (y > 199) {
+		x += y - 199;
+		y = 199;
+	}
+	_resource->_useShapes2 = 0;
+	LOGIC_TRACE(DEBUG_VIDEO, "vid_opcd_0x80 : opcode=0x%X off=0x%X x=%d y=%d", opcode, off, x, y);
+	_video->setShapeSource(_resource->_partShapes, off);
+	Point pt;
+	pt.x = x;
+	pt.y = y;
+	_video->drawShape(0xFF, 64, pt);
+}
+
+void Logic::drawShapeFormB(uint8 opcode) {
+	uint16 off = (uint16)(fetchWord() << 1);
+	uint8 zoomBits = opcode & 0x03;
+	_resource->_useShapes2 = (zoomBits == 3) ? 1 : 0;
+	int16 x;
+	switch (opcode & 0x30) {
+	case 0x00:
+		x = (int16)fetchWord();
+		break;
+	case 0x10:
+		x = _scriptVars[fetchByte()];
+		break;
+	case 0x20:
+		x = fetchByte();
+		break;
+	default:
+		x = fetchByte() + 256;
+		break;
+	}
+	int16 y;
+	if (opcode & 0x08) {
+		y = fetchByte();
+	} else if (opcode & 0x04) {
+		y = _scriptVars[fetchByte()];
+	} else {
+		y = (int16)fetchWord();
+	}
+	uint16 zoom = 64;
+	if (zoomBits == 1) {
+		zoom = (uint16)_scriptVars[fetchByte()];
+	} else if (zoomBits == 2) {
+		zoom = fetchByte();
+	}
+	LOGIC_TRACE(DEBUG_VIDEO, "vid_opcd_0x40 : off=0x%X x=%d y=%d", off, x, y);
+	_video->setShapeSource(_resource->_useShapes2 ? _resource->_partShapes2 : _resource->_partShapes, off);
+	Point pt;
+	pt.x = x;
+	pt.y = y;
+	_video->drawShape(0xFF, zoom, pt);
+}
+
+void Logic::op_movConst() {
+	uint8 i = fetchByte();
+	int16 n = (int16)fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_movConst(0x%02X, %d)", i, n);
+	_scriptVars[i] = n;
+}
+
+void Logic::op_mov() {
+	uint8 dst = fetchByte();
+	uint8 src = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_mov(0x%02X, 0x%02X)", dst, src);
+	_scriptVars[dst] = _scriptVars[src];
+}
+
+void Logic::op_add() {
+	uint8 dst = fetchByte();
+	uint8 src = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_add(0x%02X, 0x%02X)", dst, src);
+	_scriptVars[dst] = (int16)(uint16)((uint16)_scriptVars[dst] + (uint16)_scriptVars[src]);
+}
+
+void Logic::op_addConst() {
+	if (_resource->_currentPartId == 16006 && (uint32)(_pc - _resource->_partBytecode) == 0x6D48) {
+		warning("Logic::op_addConst() hack for non-stop looping gun sound bug");
+		snd_playSound(0x5B, 1, 64, 1);
+	}
+	uint8 i = fetchByte();
+	int16 n = (int16)fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_addConst(0x%02X, %d)", i, n);
+	_scriptVars[i] = (int16)(uint16)((uint16)_scriptVars[i] + (uint16)n);
+}
+
+void Logic::op_call() {
+	uint16 target = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_call(0x%X)", target);
+	if (_callDepth >= 64) {
+		error("Logic::op_call() ec=0x%X stack overflow", 0x8F);
+	}
+	_callStack[_callDepth] = (uint16)(_pc - _resource->_partBytecode);
+	++_callDepth;
+	_pc = _resource->_partBytecode + target;
+}
+
+void Logic::op_ret() {
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_ret()");
+	if (_callDepth == 0) {
+		error("Logic::op_ret() ec=0x%X stack underflow", 0x8F);
+	}
+	--_callDepth;
+	_pc = _resource->_partBytecode + _callStack[_callDepth];
+}
+
+void Logic::op_break() {
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_break()");
+	_yield = 1;
+}
+
+void Logic::op_jmp() {
+	uint16 target = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_jmp(0x%02X)", target);
+	_pc = _resource->_partBytecode + target;
+}
+
+void Logic::op_setScriptSlot() {
+	uint8 i = fetchByte();
+	uint16 n = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_setScriptSlot(0x%X, 0x%X)", i, n);
+	// Thread numbers come from the bytecode; one past the table is ignored.
+	if (i >= VM_NUM_THREADS) {
+		warning("Logic::op_setScriptSlot() ec=0x%X bad thread %d", EC_BAD_THREAD, i);
+		return;
+	}
+	_threadPos[1][i] = n;
+}
+
+void Logic::op_jnz() {
+	uint8 i = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_jnz(0x%02X)", i);
+	_scriptVars[i] = (int16)(uint16)((uint16)_scriptVars[i] - 1);
+	if (_scriptVars[i] != 0) {
+		op_jmp();
+	} else {
+		_pc += 2;
+	}
+}
+
+void Logic::op_condJmp() {
+	uint8 c = fetchByte();
+	int16 a = _scriptVars[fetchByte()];
+	int16 b;
+	if (c & 0x80) {
+		b = _scriptVars[fetchByte()];
+	} else if (c & 0x40) {
+		b = (int16)fetchWord();
+	} else {
+		b = fetchByte();
+	}
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_condJmp(%d, 0x%02X, 0x%02X)", c, a, b);
+	bool expr = false;
+	switch (c & 7) {
+	case 0:
+		expr = (a == b);
+		break;
+	case 1:
+		expr = (a != b);
+		break;
+	case 2:
+		expr = (a > b);
+		break;
+	case 3:
+		expr = (a >= b);
+		break;
+	case 4:
+		expr = (a < b);
+		break;
+	case 5:
+		expr = (a <= b);
+		break;
+	default:
+		warning("Logic::op_condJmp() invalid condition %d", c & 7);
+		break;
+	}
+	if (expr) {
+		op_jmp();
+	} else {
+		_pc += 2;
+	}
+}
+
+void Logic::op_changePalette() {
+	uint16 i = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_changePalette(%d)", i);
+	_video->_pendingPalette = (uint8)(i >> 8);
+}
+
+void Logic::op_resetScript() {
+	uint8 first = fetchByte();
+	uint8 last = fetchByte();
+	uint8 kind = fetchByte();
+	// The mask keeps the last thread in the table; a first thread past it
+	// then makes the range empty, so no thread number leaves the table.
+	int n = (last & 0x3F) - first;
+	if (n < 0) {
+		warning("Logic::op_resetScript() ec=0x%X (n < 0)", 0x880);
+		return;
+	}
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_resetScript(%d, %d, %d)", first, last, kind);
+	if (kind == 2) {
+		for (int i = first; i <= (last & 0x3F); ++i) {
+			_threadPos[1][i] = THREAD_REMOVE;
+		}
+	} else if (kind < 2) {
+		for (int i = first; i <= (last & 0x3F); ++i) {
+			_threadPaused[1][i] = kind;
+		}
+	}
+}
+
+void Logic::op_selectPage() {
+	uint8 page = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_selectPage(%d)", page);
+	_video->changePagePtr1(page);
+}
+
+void Logic::op_fillPage() {
+	uint8 page = fetchByte();
+	uint8 color = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_fillPage(%d, %d)", page, color);
+	_video->fillPage(page, color);
+}
+
+void Logic::op_copyPage() {
+	uint8 src = fetchByte();
+	uint8 dst = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_copyPage(%d, %d)", src, dst);
+	_video->copyPage(src, dst, _scriptVars[VAR_PAGE_SCROLL]);
+}
+
+void Logic::op_updateDisplay() {
+	uint8 page = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_updateDisplay(%d)", page);
+	inp_handleSpecialKeys();
+	if (_fastMode == 0) {
+		uint32 now = _system->getTimeMs();
+		int32 delay = (int32)_scriptVars[VAR_DISPLAY_DELAY] * 20 - (int32)(now - g_lastFrameTime);
+		if (delay > 0) {
+			_system->sleep((uint32)delay);
+		}
+		g_lastFrameTime = _system->getTimeMs();
+	}
+	_scriptVars[0xF7] = 0;
+	_video->updateDisplay(page);
+}
+
+void Logic::op_halt() {
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_halt()");
+	_yield = 1;
+	_pc = _resource->_partBytecode + THREAD_INACTIVE;
+}
+
+void Logic::op_drawString() {
+	uint16 id = fetchWord();
+	uint8 x = fetchByte();
+	uint8 y = fetchByte();
+	uint8 color = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_drawString(0x%03X, %d, %d, %d)", id, x, y, color);
+	_video->drawString(color, x, y, id);
+}
+
+void Logic::op_sub() {
+	uint8 dst = fetchByte();
+	uint8 src = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_sub(0x%02X, 0x%02X)", dst, src);
+	_scriptVars[dst] = (int16)(uint16)((uint16)_scriptVars[dst] - (uint16)_scriptVars[src]);
+}
+
+void Logic::op_and() {
+	uint8 i = fetchByte();
+	uint16 n = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_and(0x%02X, %d)", i, n);
+	_scriptVars[i] = (int16)((uint16)_scriptVars[i] & n);
+}
+
+void Logic::op_or() {
+	uint8 i = fetchByte();
+	uint16 n = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_or(0x%02X, %d)", i, n);
+	_scriptVars[i] = (int16)((uint16)_scriptVars[i] | n);
+}
+
+void Logic::op_shl() {
+	uint8 i = fetchByte();
+	uint16 n = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_shl(0x%02X, %d)", i, n);
+	_scriptVars[i] = (n >= 16) ? 0 : (int16)(uint16)((uint32)(uint16)_scriptVars[i] << n);
+}
+
+void Logic::op_shr() {
+	uint8 i = fetchByte();
+	uint16 n = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_shr(0x%02X, %d)", i, n);
+	_scriptVars[i] = (n >= 16) ? 0 : (int16)(uint16)((uint16)_scriptVars[i] >> n);
+}
+
+void Logic::op_playSound() {
+	uint16 resNum = fetchWord();
+	uint8 freq = fetchByte();
+	uint8 vol = fetchByte();
+	uint8 channel = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_playSound(0x%X, %d, %d, %d)", resNum, freq, vol, channel);
+	snd_playSound(resNum, freq, vol, channel);
+}
+
+void Logic::op_updateMemList() {
+	uint16 num = fetchWord();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_updateMemList(%d)", num);
+	if (num == 0) {
+		// Sample bytes lie in the memory being released: silence them first.
+		_sfxPlayer->stop();
+		_mixer->stopAll();
+		_resource->releaseTransient();
+	} else {
+		_resource->updateMemList(num);
+	}
+}
+
+void Logic::op_playMusic() {
+	uint16 resNum = fetchWord();
+	uint16 delay = fetchWord();
+	uint8 pos = fetchByte();
+	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_playMusic(0x%X, %d, %d)", resNum, delay, pos);
+	snd_playMusic(resNum, delay, pos);
+}
+
+void Logic::inp_updatePlayerVars() {
+	_system->pollEvents();
+	PlayerInput &in = _system->_input;
+	if (_resource->_currentPartId == 16009) {
+		uint8 c = in.typedChar;
+		if (c == 0 || c == 8 || (c >= 'a' && c <= 'z')) {
+			_scriptVars[VAR_TYPED_CHAR] = c & ~0x20;
+			in.typedChar = 0;
+		}
+	}
+	int16 lr = 0;
+	int16 ud = 0;
+	int16 mask = 0;
+	if (in.directions & PlayerInput::DIR_RIGHT) {
+		lr = 1;
+		mask |= 1;
+	}
+	if (in.directions & PlayerInput::DIR_LEFT) {
+		lr = -1;
+		mask |= 2;
+	}
+	if (in.directions & PlayerInput::DIR_DOWN) {
+		ud = 1;
+		mask |= 4;
+	}
+	if (in.directions & PlayerInput::DIR_UP) {
+		ud = -1;
+		mask |= 8;
+	}
+	_scriptVars[VAR_INPUT_UD_MIRROR] = ud;
+	_scriptVars[VAR_INPUT_UP_DOWN] = ud;
+	_scriptVars[VAR_INPUT_LEFT_RIGHT] = lr;
+	_scriptVars[VAR_INPUT_DIR_MASK] = mask;
+	_scriptVars[VAR_INPUT_BUTTON] = in.action ? 1 : 0;
+	_scriptVars[VAR_INPUT_MASK] = mask | (in.action ? 0x80 : 0);
+}
+
+void Logic::inp_handleSpecialKeys() {
+	PlayerInput &in = _system->_input;
+	if (in.pause) {
+		in.pause = false;
+		uint16 part = _resource->_currentPartId;
+		if (part != 16000 && part != 16001) {
+			// Hold the game until the key comes again; sound and timers go on.
+			while (!in.pause) {
+				_system->pollEvents();
+				_system->sleep(200);
+			}
+			in.pause = false;
+		}
+	}
+	if (in.codeEntry) {
+		in.codeEntry = false;
+		uint16 part = _resource->_currentPartId;
+		if (part != 16009 && part != 16000) {
+			_resource->_requestedPartId = 16009;
+		}
+	}
+	if (_scriptVars[0xC9] == 1) {
+		warning("Logic::inp_handleSpecialKeys() unhandled case (_scriptVars[0xC9] == 1)");
+	}
+}

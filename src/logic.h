@@ -42,6 +42,7 @@ struct Logic {
 	typedef void (Logic::*OpcodeStub)();
 
 	static const OpcodeStub _opTable[];
+	static const uint8 _opOperandSize[];
 	static const uint16 freqTable[];
 
 	Mixer *_mixer;
@@ -94,6 +95,20 @@ struct Logic {
 	void setupThreads();
 	void runScripts();
 	void executeScript();
+
+	// Fetch helpers and the two drawing forms. executeScript has checked that
+	// the whole instruction lies in the bytecode before any of them runs.
+	static uint32 instructionOperandSize(uint8 opcode, const uint8 *p, uint32 avail);
+	uint8 fetchByte() {
+		return *_pc++;
+	}
+	uint16 fetchWord() {
+		uint16 w = READ_BE_UINT16(_pc);
+		_pc += 2;
+		return w;
+	}
+	void drawShapeFormA(uint8 opcode);
+	void drawShapeFormB(uint8 opcode);
 
 	void inp_updatePlayerVars();
 	void inp_handleSpecialKeys();
