@@ -16,9 +16,34 @@ struct Bank {
 	uint8 *_oBuf;
 	uint8 *_startBuf;
 
+	// Why the last read failed (a fixed text), or null. Set on every fault the
+	// unpacker detects instead of stopping the program, so the caller can
+	// report it with the entry's index.
+	const char *_failure;
+	// The highest byte of the output (the first one written); copies must
+	// take their source at or below it.
+	uint8 *_outEnd;
+
 	explicit Bank(const char *dataPath);
 
+	// Reads the entry into buf, which may hold room bytes; false on any fault.
 	bool read(const MemEntry *me, uint8 *buf);
+	bool read(const MemEntry *me, uint8 *buf, uint32 room);
+
+	// Unpacks, in place, the packed stream of storedSize bytes at the start of
+	// buf (which holds room bytes) into unpackedSize bytes at the start of buf.
+	bool unpackStream(uint8 *buf, uint32 storedSize, uint32 unpackedSize, uint32 room);
+
+	bool unpackEntry();
+	void decUnk1(uint8 bitCount, uint8 extra);
+	void decUnk2(uint8 bitCount);
+	uint16 readBits(uint8 bitCount);
+	bool nextChunk();
+	bool shiftBit(bool carryIn);
+
+private:
+	void fail(const char *why);
+	bool readBitsFast(uint8 bitCount, uint16 &value);
 };
 
 #endif

@@ -1,0 +1,235 @@
+#include "gamedir.h"
+#include "packer.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace orvkit {
+
+namespace fs = std::filesystem;
+
+std::string bankFileName(uint8_t bank) {
+	char name[16];
+	std::snprintf(name, sizeof(name), "bank%02x", bank);
+	return name;
+}
+
+bool readFileBytes(const std::string &path, std::vector<uint8_t> &out, std::string &err) {
+	std::ifstream f(path, std::ios::binary);
+	if (!f) {
+		err = "cannot open '" + path + "'";
+		return false;
+	}
+	out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+	if (f.bad()) {
+		err = "cannot read '" + path + "'";
+		return false;
+	}
+	return true;
+}
+
+bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &data, std::string &err) {
+	std::ofstream f(path, std::ios::binary | std::ios::trunc);
+	if (!f) {
+		err = "cannot create '" + path + "'";
+		return false;
+	}
+	f.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+	f.close();
+	if (!f) {
+		err = "cannot write '" + path + "'";
+		return false;
+	}
+	return true;
+}
+
+static void putBE16(std::vector<uint8_t> &v, uint16_t n) {
+	v.push_back(static_cast<uint8_t>(n >> 8));
+	v.push_back(static_cast<uint8_t>(n));
+}
+
+static void putBE32(std::vector<uint8_t> &v, uint32_t n) {
+	putBE16(v, static_cast<uint16_t>(n >> 16));
+	putBE16(v, static_cast<uint16_t>(n));
+}
+
+static uint16_t getBE16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+static uint32_t getBE32(const uint8_t *p) { return (static_cast<uint32_t>(getBE16(p)) << 16) | getBE16(p + 2); }
+
+std::vector<uint8_t> encodeCatalogue(const std::vector<CatalogueRecord> &records) {
+	std::vector<uint8_t> out;
+	out.reserve((records.size() + 1) * CATALOGUE_RECORD_SIZE);
+	for (const CatalogueRecord &r : records) {
+		out.push_back(r.state == 0xFF ? 0 : r.state);
+		out.push_back(r.type);
+		putBE16(out, 0);
+		putBE16(out, 0);
+		out.push_back(r.priority);
+		out.push_back(r.bank);
+		putBE32(out, r.bankOffset);
+		putBE16(out, 0);
+		putBE16(out, r.storedSize);
+		putBE16(out, 0);
+		putBE16(out, r.unpackedSize);
+	}
+	out.push_back(0xFF);
+	out.insert(out.end(), CATALOGUE_RECORD_SIZE - 1, 0);
+	return out;
+}
+
+bool decodeCatalogue(const std::vector<uint8_t> &bytes, std::vector<CatalogueRecord> &records, std::string &err) {
+	records.clear();
+	for (size_t pos = 0;; pos += CATALOGUE_RECORD_SIZE) {
+		if (pos + CATALOGUE_RECORD_SIZE > bytes.size()) {
+			err = "catalogue ends after " + std::to_string(records.size()) + " entries without its end record";
+			return false;
+		}
+		const uint8_t *p = bytes.data() + pos;
+		if (p[0] == 0xFF) {
+			return true;
+		}
+		if (records.size() == CATALOGUE_MAX_ENTRIES) {
+			err = "catalogue has more than " + std::to_string(CATALOGUE_MAX_ENTRIES) + " entries";
+			return false;
+		}
+		CatalogueRecord r;
+		r.state = p[0];
+		r.type = p[1];
+		r.priority = p[6];
+		r.bank = p[7];
+		r.bankOffset = getBE32(p + 8);
+		r.storedSize = getBE16(p + 14);
+		r.unpackedSize = getBE16(p + 18);
+		records.push_back(r);
+	}
+}
+
+// Game data names are tried in lower case, then in upper case, as the engine does.
+static std::string findDataFile(const std::string &dir, const std::string &name) {
+	std::string lower = name, upper = name;
+	for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+	std::string p = dir + "/" + lower;
+	if (fs::exists(p)) {
+		return p;
+	}
+	std::string q = dir + "/" + upper;
+	if (fs::exists(q)) {
+		return q;
+	}
+	return p;
+}
+
+bool readCatalogue(const std::string &dir, std::vector<CatalogueRecord> &records, std::string &err) {
+	std::vector<uint8_t> bytes;
+	if (!readFileBytes(findDataFile(dir, "memlist.bin"), bytes, err)) {
+		return false;
+	}
+	if (!decodeCatalogue(bytes, records, err)) {
+		err = "memlist.bin: " + err;
+		return false;
+	}
+	return true;
+}
+
+bool readEntryData(const std::string &dir, const CatalogueRecord &rec, std::vector<uint8_t> &out, std::string &err) {
+	if (rec.bank == 0) {
+		err = "bank 0: the entry is stored nowhere";
+		return false;
+	}
+	std::vector<uint8_t> bank;
+	if (!readFileBytes(findDataFile(dir, bankFileName(rec.bank)), bank, err)) {
+		return false;
+	}
+	if (static_cast<uint64_t>(rec.bankOffset) + rec.storedSize > bank.size()) {
+		err = bankFileName(rec.bank) + " holds " + std::to_string(bank.size()) + " bytes, the entry needs " +
+		      std::to_string(rec.storedSize) + " at offset " + std::to_string(rec.bankOffset);
+		return false;
+	}
+	std::vector<uint8_t> stored(bank.begin() + rec.bankOffset, bank.begin() + rec.bankOffset + rec.storedSize);
+	if (!rec.isPacked()) {
+		out.swap(stored);
+		return true;
+	}
+	if (!unpackData(stored, out, err)) {
+		return false;
+	}
+	if (out.size() != rec.unpackedSize) {
+		err = "the stream unpacks to " + std::to_string(out.size()) + " bytes, the catalogue says " +
+		      std::to_string(rec.unpackedSize);
+		return false;
+	}
+	return true;
+}
+
+bool writeGameDirectory(const std::string &dir, const std::vector<CatalogueEntry> &entries,
+                        std::vector<WrittenEntry> &written, std::string &err) {
+	if (entries.size() > CATALOGUE_MAX_ENTRIES) {
+		err = "a catalogue holds at most " + std::to_string(CATALOGUE_MAX_ENTRIES) + " entries, " +
+		      std::to_string(entries.size()) + " given";
+		return false;
+	}
+	std::error_code ec;
+	fs::create_directories(dir, ec);
+	if (ec) {
+		err = "cannot create directory '" + dir + "': " + ec.message();
+		return false;
+	}
+	std::vector<std::vector<uint8_t>> banks(256);
+	std::vector<bool> bankUsed(256, false);
+	std::vector<CatalogueRecord> records;
+	written.clear();
+	for (size_t i = 0; i < entries.size(); ++i) {
+		const CatalogueEntry &e = entries[i];
+		if (e.data.size() > 0xFFFF) {
+			err = "entry " + std::to_string(i) + " holds " + std::to_string(e.data.size()) +
+			      " bytes, more than 65535";
+			return false;
+		}
+		WrittenEntry w;
+		w.packRequested = e.packed;
+		CatalogueRecord &r = w.record;
+		r.type = e.type;
+		r.priority = e.priority;
+		r.bank = e.bank;
+		r.unpackedSize = static_cast<uint16_t>(e.data.size());
+		r.storedSize = r.unpackedSize;
+		if (e.bank != 0) {
+			std::vector<uint8_t> &b = banks[e.bank];
+			bankUsed[e.bank] = true;
+			r.bankOffset = static_cast<uint32_t>(b.size());
+			std::vector<uint8_t> packed;
+			std::string why;
+			if (e.packed && packData(e.data, packed, why)) {
+				r.storedSize = static_cast<uint16_t>(packed.size());
+				b.insert(b.end(), packed.begin(), packed.end());
+			} else {
+				if (e.packed) {
+					w.packNote = why;
+				}
+				b.insert(b.end(), e.data.begin(), e.data.end());
+			}
+		}
+		records.push_back(r);
+		written.push_back(w);
+	}
+	if (!writeFileBytes(dir + "/memlist.bin", encodeCatalogue(records), err)) {
+		return false;
+	}
+	for (int b = 1; b < 256; ++b) {
+		if (bankUsed[b] && !writeFileBytes(dir + "/" + bankFileName(static_cast<uint8_t>(b)), banks[b], err)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool writeGameDirectory(const std::string &dir, const std::vector<CatalogueEntry> &entries, std::string &err) {
+	std::vector<WrittenEntry> written;
+	return writeGameDirectory(dir, entries, written, err);
+}
+
+} // namespace orvkit
