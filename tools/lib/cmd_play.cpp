@@ -1,13 +1,152 @@
+// orvkit play: the interpreter on the headless platform.
 #include "commands.h"
 
+#include "game.h"
+#include "headlessstub.h"
+#include "util.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
 
 namespace orvkit {
 
-// Placeholder until this subcommand lands.
+namespace {
+
+const char kPlayUsage[] =
+	"Usage: orvkit play DIR [OPTIONS]\n"
+	"Run the game in DIR headless: virtual clock, scripted input, no window.\n"
+	"\n"
+	"  --frames N       stop after N displayed frames (default: run until quit)\n"
+	"  --input FILE     input script (see docs/input-script.md)\n"
+	"  --savepath DIR   directory of the state files (default '.')\n"
+	"  --png-dir DIR    write every displayed frame as DIR/frame-NNNNNN.png\n"
+	"  --wav FILE       write the mixed sound as 8-bit mono 44100 Hz WAV\n"
+	"  --debug MASK     debug channels to print (default 0x20, the state slots)\n"
+	"  --help           show this text\n"
+	"\n"
+	"At the end it prints 'frames N hash H': the number of frames shown and a\n"
+	"64-bit FNV-1a hash (hexadecimal) of every displayed page and its palette.\n";
+
+int usageError(const char *fmt, const char *arg) {
+	std::fprintf(stderr, "orvkit play: ");
+	std::fprintf(stderr, fmt, arg);
+	std::fprintf(stderr, "\n%s", kPlayUsage);
+	return 2;
+}
+
+// A whole unsigned number (decimal, or hexadecimal after 0x) up to max.
+bool parseNumber(const char *s, unsigned long max, unsigned long &out) {
+	if (!s || !*s || *s == '-' || *s == '+') {
+		return false;
+	}
+	errno = 0;
+	char *end = 0;
+	const unsigned long v = std::strtoul(s, &end, 0);
+	if (errno != 0 || *end != '\0' || v > max) {
+		return false;
+	}
+	out = v;
+	return true;
+}
+
+} // namespace
+
 int cmdPlay(int argc, char **argv) {
-	std::fprintf(stderr, "orvkit: this subcommand is not available yet\n");
-	return 1;
+	const char *dataDir = 0;
+	const char *savePath = ".";
+	const char *inputPath = 0;
+	const char *pngDir = 0;
+	const char *wavPath = 0;
+	unsigned long frames = 0;
+	unsigned long mask = DEBUG_SLOTS;
+	for (int i = 0; i < argc; ++i) {
+		const char *arg = argv[i];
+		if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+			std::fputs(kPlayUsage, stdout);
+			return 0;
+		}
+		if (arg[0] == '-' && arg[1] == '-') {
+			const char *value = (i + 1 < argc) ? argv[i + 1] : 0;
+			if (!value) {
+				return usageError("option '%s' needs a value", arg);
+			}
+			++i;
+			if (std::strcmp(arg, "--frames") == 0) {
+				if (!parseNumber(value, 0xFFFFFFFFUL, frames) || frames == 0) {
+					return usageError("--frames needs a positive number, not '%s'", value);
+				}
+			} else if (std::strcmp(arg, "--debug") == 0) {
+				if (!parseNumber(value, 0xFFFF, mask)) {
+					return usageError("--debug needs a mask from 0 to 0xFFFF, not '%s'", value);
+				}
+			} else if (std::strcmp(arg, "--input") == 0) {
+				inputPath = value;
+			} else if (std::strcmp(arg, "--savepath") == 0) {
+				savePath = value;
+			} else if (std::strcmp(arg, "--png-dir") == 0) {
+				pngDir = value;
+			} else if (std::strcmp(arg, "--wav") == 0) {
+				wavPath = value;
+			} else {
+				return usageError("unknown option '%s'", arg);
+			}
+		} else if (!dataDir) {
+			dataDir = arg;
+		} else {
+			return usageError("unexpected argument '%s'", arg);
+		}
+	}
+	if (!dataDir) {
+		return usageError("%s", "missing game directory");
+	}
+
+	HeadlessStub stub;
+	if (inputPath) {
+		std::ifstream in(inputPath, std::ios::binary);
+		if (!in) {
+			std::fprintf(stderr, "orvkit play: unable to read '%s'\n", inputPath);
+			return 1;
+		}
+		std::stringstream text;
+		text << in.rdbuf();
+		std::string err;
+		if (!stub.setInputScript(text.str().c_str(), &err)) {
+			std::fprintf(stderr, "orvkit play: %s: %s\n", inputPath, err.c_str());
+			return 1;
+		}
+	}
+	if (pngDir) {
+		if (mkdir(pngDir, 0777) != 0 && errno != EEXIST) {
+			std::fprintf(stderr, "orvkit play: unable to create '%s': %s\n", pngDir, std::strerror(errno));
+			return 1;
+		}
+		stub.setPngDir(pngDir);
+	}
+	if (wavPath) {
+		stub.setWavPath(wavPath);
+	}
+	stub.setFrameLimit((uint32)frames);
+
+	g_debugMask = (uint16)mask;
+	// Same life as the interpreter's: the Game runs start-up, the frame loop and
+	// shutdown, including the platform's init and destroy.
+	Game *game = new Game(&stub, dataDir, savePath);
+	game->run();
+	delete game;
+
+	std::printf("frames %u hash %016llx\n", (unsigned)stub.frameCount(), (unsigned long long)stub.frameHash());
+	std::fflush(stdout);
+	if (stub.outputFailed()) {
+		std::fprintf(stderr, "orvkit play: writing the frames or the sound failed\n");
+		return 1;
+	}
+	return 0;
 }
 
 } // namespace orvkit

@@ -1,0 +1,79 @@
+#include "util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Restores the program-wide mask after each test.
+class UtilTest : public ::testing::Test {
+protected:
+	void SetUp() override { _saved = g_debugMask; }
+	void TearDown() override { g_debugMask = _saved; }
+	uint16 _saved;
+};
+
+} // namespace
+
+TEST_F(UtilTest, DebugPrintsOnlyEnabledChannels) {
+	struct Case {
+		uint16 mask;
+		uint16 channel;
+		bool printed;
+	};
+	const Case cases[] = {
+		{ DEBUG_SLOTS, DEBUG_SCRIPT, false },
+		{ DEBUG_SLOTS, DEBUG_SLOTS, true },
+		{ 0, DEBUG_SLOTS, false },
+		{ DEBUG_SOUND | DEBUG_VIDEO, DEBUG_VIDEO, true },
+		{ DEBUG_SOUND | DEBUG_VIDEO, DEBUG_RESOURCE, false },
+		{ 0xFFFF, DEBUG_SERIALIZER, true },
+	};
+	for (const Case &c : cases) {
+		g_debugMask = c.mask;
+		testing::internal::CaptureStdout();
+		debug(c.channel, "slot=%d name=%s", 7, "orv");
+		const std::string out = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(c.printed ? "slot=7 name=orv\n" : "", out) << "mask " << c.mask << " channel " << c.channel;
+	}
+}
+
+TEST_F(UtilTest, WarningWritesToStderrAndReturns) {
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	warning("x=%d", 5);
+	const std::string out = testing::internal::GetCapturedStdout();
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ("WARNING: x=5!\n", err);
+	EXPECT_EQ("", out);
+}
+
+TEST_F(UtilTest, FormatEndingInNewlinePutsItBeforeTheBang) {
+	testing::internal::CaptureStderr();
+	warning("Resource::readEntries() unable to open '%s' file\n", "memlist.bin");
+	EXPECT_EQ("WARNING: Resource::readEntries() unable to open 'memlist.bin' file\n!\n",
+	          testing::internal::GetCapturedStderr());
+}
+
+TEST_F(UtilTest, OverlongMessageIsCutNotOverrun) {
+	const std::string longText(5000, 'a');
+	testing::internal::CaptureStderr();
+	warning("%s", longText.c_str());
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ("WARNING: " + std::string(1023, 'a') + "!\n", err);
+}
+
+TEST(UtilDeathTest, ErrorExitsWith255) {
+	EXPECT_EXIT(error("x=%d", 5), ::testing::ExitedWithCode(255), "^ERROR: x=5!\n$");
+}
+
+TEST(UtilDeathTest, AssertionNamesConditionUnitLineAndFunction) {
+	const int line = __LINE__ + 1;
+	auto failing = [] { int channel = 4; ORV_ASSERT(channel < 4); };
+	const std::string expect = "util_tests.cpp:" + std::to_string(line) + ": operator\\(\\): Assertion `channel < 4' failed";
+	EXPECT_DEATH(failing(), expect);
+	// A holding condition does nothing.
+	int channel = 3;
+	ORV_ASSERT(channel < 4);
+}
