@@ -1,43 +1,186 @@
 #include "commands.h"
 
+#include "build.h"
+#include "gamedir.h"
+#include "packer.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace orvkit {
 
-// Placeholder until this subcommand lands.
+namespace {
+
+// Handles --help and the argument count shared by every subcommand here:
+// returns -1 to go on, or the exit status to return.
+int checkArgs(int argc, char **argv, int wanted, const char *usage, const char *what) {
+	for (int i = 0; i < argc; ++i) {
+		if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+			std::printf("Usage: orvkit %s\n\n%s\n", usage, what);
+			return 0;
+		}
+	}
+	if (argc != wanted) {
+		std::fprintf(stderr, "Usage: orvkit %s\n", usage);
+		return 2;
+	}
+	return -1;
+}
+
+int fail(const std::string &msg) {
+	std::fprintf(stderr, "orvkit: %s\n", msg.c_str());
+	return 1;
+}
+
+} // namespace
+
 int cmdList(int argc, char **argv) {
-	std::fprintf(stderr, "orvkit: this subcommand is not available yet\n");
-	return 1;
+	const int r = checkArgs(argc, argv, 1, "list DIR",
+	                        "Prints the catalogue of the game directory DIR: index, type, priority, bank,\n"
+	                        "offset in the bank file, stored and unpacked size, packed or plain.");
+	if (r >= 0) {
+		return r;
+	}
+	std::vector<CatalogueRecord> recs;
+	std::string err;
+	if (!readCatalogue(argv[0], recs, err)) {
+		return fail(err);
+	}
+	std::printf("index type prio bank   offset stored unpacked storage\n");
+	for (size_t i = 0; i < recs.size(); ++i) {
+		const CatalogueRecord &c = recs[i];
+		std::printf("%5zu %4u %4u %4u %8u %6u %8u %s\n", i, c.type, c.priority, c.bank, c.bankOffset, c.storedSize,
+		            c.unpackedSize, c.isPacked() ? "packed" : "plain");
+	}
+	return 0;
 }
 
-// Placeholder until this subcommand lands.
 int cmdCheck(int argc, char **argv) {
-	std::fprintf(stderr, "orvkit: this subcommand is not available yet\n");
-	return 1;
+	const int r = checkArgs(argc, argv, 1, "check DIR",
+	                        "Reads and unpacks every entry of DIR stored in a bank (bank not 0), verifying\n"
+	                        "check words and sizes. Every bad entry is reported by index; the exit status\n"
+	                        "is 1 if there is any.");
+	if (r >= 0) {
+		return r;
+	}
+	std::vector<CatalogueRecord> recs;
+	std::string err;
+	if (!readCatalogue(argv[0], recs, err)) {
+		return fail(err);
+	}
+	int bad = 0, checked = 0;
+	for (size_t i = 0; i < recs.size(); ++i) {
+		if (recs[i].bank == 0) {
+			continue;
+		}
+		++checked;
+		std::vector<uint8_t> data;
+		if (!readEntryData(argv[0], recs[i], data, err)) {
+			std::fprintf(stderr, "entry %zu: %s\n", i, err.c_str());
+			++bad;
+		}
+	}
+	std::printf("%d entries checked, %d bad\n", checked, bad);
+	return bad ? 1 : 0;
 }
 
-// Placeholder until this subcommand lands.
 int cmdExtract(int argc, char **argv) {
-	std::fprintf(stderr, "orvkit: this subcommand is not available yet\n");
-	return 1;
+	const int r = checkArgs(argc, argv, 3, "extract DIR INDEX OUT",
+	                        "Writes the unpacked bytes of catalogue entry INDEX of DIR to the file OUT.");
+	if (r >= 0) {
+		return r;
+	}
+	char *end = nullptr;
+	const unsigned long index = std::strtoul(argv[1], &end, 0);
+	if (!*argv[1] || *end) {
+		std::fprintf(stderr, "orvkit extract: INDEX '%s' is not a number\n", argv[1]);
+		return 2;
+	}
+	std::vector<CatalogueRecord> recs;
+	std::string err;
+	if (!readCatalogue(argv[0], recs, err)) {
+		return fail(err);
+	}
+	if (index >= recs.size()) {
+		return fail("entry " + std::string(argv[1]) + " is not in the catalogue (" + std::to_string(recs.size()) +
+		            " entries)");
+	}
+	std::vector<uint8_t> data;
+	if (!readEntryData(argv[0], recs[index], data, err)) {
+		return fail("entry " + std::to_string(index) + ": " + err);
+	}
+	if (!writeFileBytes(argv[2], data, err)) {
+		return fail(err);
+	}
+	return 0;
 }
 
-// Placeholder until this subcommand lands.
 int cmdPack(int argc, char **argv) {
-	std::fprintf(stderr, "orvkit: this subcommand is not available yet\n");
-	return 1;
+	const int r = checkArgs(argc, argv, 2, "pack IN OUT",
+	                        "Packs the file IN into one stream, exactly the bytes a bank file stores for a\n"
+	                        "packed entry. Data that the engine could not unpack in place (random-looking\n"
+	                        "data, data whose start does not shrink, tiny or empty files) is refused with\n"
+	                        "exit status 1; such entries are stored plainly.");
+	if (r >= 0) {
+		return r;
+	}
+	std::vector<uint8_t> in, out;
+	std::string err;
+	if (!readFileBytes(argv[0], in, err)) {
+		return fail(err);
+	}
+	if (!packData(in, out, err)) {
+		return fail("cannot pack '" + std::string(argv[0]) + "': " + err);
+	}
+	if (!writeFileBytes(argv[1], out, err)) {
+		return fail(err);
+	}
+	std::printf("%zu -> %zu bytes\n", in.size(), out.size());
+	return 0;
 }
 
-// Placeholder until this subcommand lands.
 int cmdUnpack(int argc, char **argv) {
-	std::fprintf(stderr, "orvkit: this subcommand is not available yet\n");
-	return 1;
+	const int r = checkArgs(argc, argv, 2, "unpack IN OUT",
+	                        "Unpacks one packed stream (the bytes a bank file stores for a packed entry)\n"
+	                        "from IN into OUT, in place as the engine does. A malformed stream or a check\n"
+	                        "word mismatch gives exit status 1.");
+	if (r >= 0) {
+		return r;
+	}
+	std::vector<uint8_t> in, out;
+	std::string err;
+	if (!readFileBytes(argv[0], in, err)) {
+		return fail(err);
+	}
+	if (!unpackData(in, out, err)) {
+		return fail("cannot unpack '" + std::string(argv[0]) + "': " + err);
+	}
+	if (!writeFileBytes(argv[1], out, err)) {
+		return fail(err);
+	}
+	return 0;
 }
 
-// Placeholder until this subcommand lands.
 int cmdBuild(int argc, char **argv) {
-	std::fprintf(stderr, "orvkit: this subcommand is not available yet\n");
-	return 1;
+	const int r = checkArgs(argc, argv, 2, "build MANIFEST OUTDIR",
+	                        "Builds a game directory (memlist.bin and the bank files) in OUTDIR from the\n"
+	                        "sources named by MANIFEST; the format is described in docs/manifest.md.");
+	if (r >= 0) {
+		return r;
+	}
+	std::vector<std::string> notes;
+	std::string err;
+	const bool ok = buildGame(argv[0], argv[1], notes, err);
+	for (const std::string &n : notes) {
+		std::printf("%s\n", n.c_str());
+	}
+	if (!ok) {
+		return fail(err);
+	}
+	return 0;
 }
 
 } // namespace orvkit

@@ -1,6 +1,9 @@
 #include "gamedir.h"
 #include "packer.h"
 
+#include "bank.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -149,19 +152,21 @@ bool readEntryData(const std::string &dir, const CatalogueRecord &rec, std::vect
 		      std::to_string(rec.storedSize) + " at offset " + std::to_string(rec.bankOffset);
 		return false;
 	}
-	std::vector<uint8_t> stored(bank.begin() + rec.bankOffset, bank.begin() + rec.bankOffset + rec.storedSize);
+	std::vector<uint8_t> buf(bank.begin() + rec.bankOffset, bank.begin() + rec.bankOffset + rec.storedSize);
 	if (!rec.isPacked()) {
-		out.swap(stored);
+		out.swap(buf);
 		return true;
 	}
-	if (!unpackData(stored, out, err)) {
+	// Unpacked in place exactly as the engine does it, with the room the
+	// engine gives the entry: its unpacked size.
+	buf.resize(std::max<size_t>(rec.storedSize, rec.unpackedSize));
+	Bank bk(0);
+	if (!bk.unpackStream(buf.data(), rec.storedSize, rec.unpackedSize, rec.unpackedSize)) {
+		err = bk._failure ? bk._failure : "malformed stream";
 		return false;
 	}
-	if (out.size() != rec.unpackedSize) {
-		err = "the stream unpacks to " + std::to_string(out.size()) + " bytes, the catalogue says " +
-		      std::to_string(rec.unpackedSize);
-		return false;
-	}
+	buf.resize(rec.unpackedSize);
+	out.swap(buf);
 	return true;
 }
 

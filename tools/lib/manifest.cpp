@@ -1,0 +1,165 @@
+#include "manifest.h"
+
+#include "gamedir.h"
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace orvkit {
+
+namespace {
+
+bool parseNumber(const std::string &s, unsigned long maxValue, unsigned long &out) {
+	if (s.empty()) {
+		return false;
+	}
+	size_t pos = 0;
+	int base = 10;
+	if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+		pos = 2;
+		base = 16;
+	}
+	unsigned long v = 0;
+	for (; pos < s.size(); ++pos) {
+		const int c = std::tolower(static_cast<unsigned char>(s[pos]));
+		int d;
+		if (c >= '0' && c <= '9') {
+			d = c - '0';
+		} else if (base == 16 && c >= 'a' && c <= 'f') {
+			d = c - 'a' + 10;
+		} else {
+			return false;
+		}
+		v = v * base + d;
+		if (v > maxValue) {
+			return false;
+		}
+	}
+	out = v;
+	return true;
+}
+
+bool validName(const std::string &s) {
+	if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) {
+		return false;
+	}
+	for (char c : s) {
+		if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+			return false;
+		}
+	}
+	return true;
+}
+
+const char *const kTypeNames[] = {"sample", "module", "bitmap", "palette", "bytecode", "shapes"};
+const std::set<std::string> kFormats = {"raw", "asm", "shapes", "palette", "bitmap", "sample", "module"};
+
+} // namespace
+
+bool parseManifest(const std::string &text, const std::string &baseDir, const std::string &label,
+                   std::vector<ManifestEntry> &entries, std::string &err) {
+	entries.clear();
+	std::istringstream in(text);
+	std::string raw;
+	std::set<unsigned> indices;
+	std::set<std::string> names;
+	int lineNo = 0;
+	auto fault = [&](const std::string &msg) {
+		err = label + ":" + std::to_string(lineNo) + ": " + msg;
+		return false;
+	};
+	while (std::getline(in, raw)) {
+		++lineNo;
+		const size_t hash = raw.find('#');
+		if (hash != std::string::npos) {
+			raw.erase(hash);
+		}
+		std::istringstream ls(raw);
+		std::vector<std::string> f;
+		for (std::string w; ls >> w;) {
+			f.push_back(w);
+		}
+		if (f.empty()) {
+			continue;
+		}
+		if (f.size() < 8) {
+			return fault("expected INDEX NAME TYPE PRIORITY BANK FORMAT SOURCE STORAGE, got " +
+			             std::to_string(f.size()) + " fields");
+		}
+		ManifestEntry e;
+		e.line = lineNo;
+		unsigned long v;
+		if (!parseNumber(f[0], CATALOGUE_MAX_ENTRIES - 1, v)) {
+			return fault("index '" + f[0] + "' is not a number from 0 to " + std::to_string(CATALOGUE_MAX_ENTRIES - 1));
+		}
+		e.index = static_cast<unsigned>(v);
+		if (!indices.insert(e.index).second) {
+			return fault("index " + std::to_string(e.index) + " given twice");
+		}
+		if (!validName(f[1])) {
+			return fault("name '" + f[1] + "' must be letters, digits and _, not starting with a digit");
+		}
+		if (!names.insert(f[1]).second) {
+			return fault("name '" + f[1] + "' given twice");
+		}
+		e.name = f[1];
+		bool typeFound = false;
+		for (unsigned t = 0; t < sizeof(kTypeNames) / sizeof(kTypeNames[0]); ++t) {
+			if (f[2] == kTypeNames[t]) {
+				e.type = static_cast<uint8_t>(t);
+				typeFound = true;
+			}
+		}
+		if (!typeFound) {
+			if (!parseNumber(f[2], 255, v)) {
+				return fault("unknown type '" + f[2] + "'");
+			}
+			e.type = static_cast<uint8_t>(v);
+		}
+		if (!parseNumber(f[3], 255, v)) {
+			return fault("priority '" + f[3] + "' is not a number from 0 to 255");
+		}
+		e.priority = static_cast<uint8_t>(v);
+		if (!parseNumber(f[4], 255, v)) {
+			return fault("bank '" + f[4] + "' is not a number from 0 to 255");
+		}
+		e.bank = static_cast<uint8_t>(v);
+		if (!kFormats.count(f[5])) {
+			return fault("unknown format '" + f[5] + "'");
+		}
+		e.format = f[5];
+		if (f[6] != "-") {
+			e.source = (std::filesystem::path(baseDir) / f[6]).lexically_normal().string();
+		}
+		if (f[7] == "packed") {
+			e.packed = true;
+		} else if (f[7] != "plain") {
+			return fault("storage '" + f[7] + "' must be packed or plain");
+		}
+		for (size_t i = 8; i < f.size(); ++i) {
+			const size_t eq = f[i].find('=');
+			if (eq == std::string::npos || eq == 0) {
+				return fault("option '" + f[i] + "' is not key=value");
+			}
+			const std::string key = f[i].substr(0, eq);
+			if (!e.options.emplace(key, f[i].substr(eq + 1)).second) {
+				return fault("option '" + key + "' given twice");
+			}
+		}
+		entries.push_back(e);
+	}
+	return true;
+}
+
+bool readManifest(const std::string &path, std::vector<ManifestEntry> &entries, std::string &err) {
+	std::vector<uint8_t> bytes;
+	if (!readFileBytes(path, bytes, err)) {
+		return false;
+	}
+	const std::string base = std::filesystem::path(path).parent_path().string();
+	return parseManifest(std::string(bytes.begin(), bytes.end()), base.empty() ? "." : base, path, entries, err);
+}
+
+} // namespace orvkit
