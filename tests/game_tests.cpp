@@ -1,0 +1,198 @@
+// The Game's start-up, frame loop and shutdown, run on the headless platform
+// over a tiny game directory written by the test.
+#include "game.h"
+#include "gamedir.h"
+#include "headlessstub.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Part 16000's bytecode: every frame, fill page 0 with colour 1, or with
+// colour 2 while the action button is held, show it, and yield.
+const uint8 kBytecode[] = {
+	0x00, 0xFF, 0x00, 0x01,             // 0x00 movConst v[0xFF] = 1 (20 ms a frame)
+	0x0B, 0x00, 0x00,                   // 0x04 changePalette 0
+	0x0E, 0x00, 0x01,                   // 0x07 fillPage 0, colour 1
+	0x0A, 0x01, 0xFA, 0x01, 0x00, 0x13, // 0x0A condJmp v[0xFA] != 1 -> 0x13
+	0x0E, 0x00, 0x02,                   // 0x10 fillPage 0, colour 2
+	0x10, 0x00,                         // 0x13 updateDisplay 0
+	0x06,                               // 0x15 break
+	0x07, 0x00, 0x07,                   // 0x16 jmp 0x07
+};
+
+std::string makeGameDir() {
+	char tmpl[] = "/tmp/gametestXXXXXX";
+	const char *d = mkdtemp(tmpl);
+	if (!d) {
+		return "";
+	}
+	std::vector<orvkit::CatalogueEntry> entries(23);
+	for (int i = 0; i < 20; ++i) {
+		entries[i].bank = 0; // never loaded
+	}
+	orvkit::CatalogueEntry &pal = entries[20];
+	pal.type = 3;
+	pal.data.assign(32 * 32, 0);
+	pal.data[2] = 0x0F; // palette 0, colour 1: red
+	pal.data[5] = 0xF0; // colour 2: green
+	orvkit::CatalogueEntry &code = entries[21];
+	code.type = 4;
+	code.data.assign(kBytecode, kBytecode + sizeof(kBytecode));
+	orvkit::CatalogueEntry &shapes = entries[22];
+	shapes.type = 5;
+	shapes.data.assign(16, 0);
+	std::string err;
+	if (!orvkit::writeGameDirectory(d, entries, err)) {
+		ADD_FAILURE() << err;
+		return "";
+	}
+	return d;
+}
+
+// Records the platform calls that bracket a run.
+class RecordingStub : public HeadlessStub {
+public:
+	std::vector<std::string> calls;
+	void init(const char *title) override {
+		calls.push_back(std::string("init ") + title);
+		HeadlessStub::init(title);
+	}
+	void destroy() override {
+		calls.push_back("destroy");
+		HeadlessStub::destroy();
+	}
+	void startAudio(AudioCallback cb, void *param) override {
+		calls.push_back("startAudio");
+		HeadlessStub::startAudio(cb, param);
+	}
+	void stopAudio() override {
+		calls.push_back("stopAudio");
+		HeadlessStub::stopAudio();
+	}
+	void setPalette(uint8 s, uint8 n, const uint8 *buf) override {
+		if (calls.empty() || calls.back() != "setPalette") {
+			calls.push_back("setPalette");
+		}
+		HeadlessStub::setPalette(s, n, buf);
+	}
+};
+
+class GameTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { _dir = new std::string(makeGameDir()); }
+	static void TearDownTestSuite() {
+		if (!_dir->empty()) {
+			std::string cmd = "rm -rf '" + *_dir + "'";
+			if (system(cmd.c_str()) != 0) {
+				ADD_FAILURE() << cmd;
+			}
+		}
+		delete _dir;
+	}
+	void SetUp() override { ASSERT_FALSE(_dir->empty()); }
+
+	// Runs the game until the frame limit and returns the last page's first byte.
+	static uint8 run(HeadlessStub &stub, uint32 frames, const char *script) {
+		if (script) {
+			std::string err;
+			EXPECT_TRUE(stub.setInputScript(script, &err)) << err;
+		}
+		stub.setFrameLimit(frames);
+		// The frame pacing measures from the end of the last wait, a process-wide
+		// time; each run here starts its own clock at 0.
+		g_lastFrameTime = 0;
+		Game *game = new Game(&stub, _dir->c_str(), _dir->c_str());
+		game->run();
+		delete game;
+		return stub.lastPage()[0];
+	}
+
+	static std::string *_dir;
+};
+
+std::string *GameTest::_dir = 0;
+
+} // namespace
+
+TEST_F(GameTest, ConstructorStoresPathsAndStartsAtSlotZero) {
+	HeadlessStub stub;
+	const char *data = "some/dir";
+	const char *save = "";
+	Game game(&stub, data, save);
+	EXPECT_EQ(&stub, game._system);
+	EXPECT_EQ(data, game._dataPath); // the pointer itself, not a copy
+	EXPECT_EQ(save, game._savePath);
+	EXPECT_EQ(0, game._stateSlot);
+	EXPECT_EQ(0u, stub.frameCount()); // nothing touched the platform
+}
+
+TEST_F(GameTest, RunBracketsThePlatformAndStopsAudioBeforeDestroy) {
+	RecordingStub stub;
+	run(stub, 3, 0);
+	EXPECT_EQ(3u, stub.frameCount());
+	const std::vector<std::string> expect = { "init Quenthar", "startAudio", "setPalette", "stopAudio", "destroy" };
+	EXPECT_EQ(expect, stub.calls);
+}
+
+TEST_F(GameTest, InputReachesTheScriptsOneFrameAfterItsFrame) {
+	// The button goes down after the 3rd display and up after the 6th, so
+	// frames 4 to 6 are drawn with it held.
+	const char *script = "3 down action\n6 up action\n";
+	struct Case {
+		uint32 frames;
+		uint8 firstByte;
+	};
+	const Case cases[] = { { 3, 0x11 }, { 4, 0x22 }, { 6, 0x22 }, { 7, 0x11 } };
+	for (const Case &c : cases) {
+		HeadlessStub stub;
+		EXPECT_EQ(c.firstByte, run(stub, c.frames, script)) << c.frames << " frames";
+		EXPECT_EQ(c.frames, stub.frameCount());
+	}
+}
+
+TEST_F(GameTest, FramesArePacedByTheScriptOnTheVirtualClock) {
+	HeadlessStub stub;
+	run(stub, 10, 0);
+	// v[0xFF] = 1: each display waits until 20 ms have passed since the last wait.
+	EXPECT_GE(stub.nowMs(), 180u);
+	EXPECT_LE(stub.nowMs(), 200u);
+	// Palette 0, colour 1 is red 15 -> 63 in six bits.
+	EXPECT_EQ(63, stub.palette()[3]);
+	EXPECT_EQ(0, stub.palette()[4]);
+}
+
+TEST_F(GameTest, SameScriptTwiceGivesTheSameHash) {
+	const char *script = "2 press action\n5 down action\n8 up action\n";
+	HeadlessStub a, b, c;
+	run(a, 12, script);
+	run(b, 12, script);
+	run(c, 12, "2 press action\n");
+	EXPECT_EQ(a.frameHash(), b.frameHash());
+	EXPECT_NE(a.frameHash(), c.frameHash());
+}
+
+TEST_F(GameTest, QuitFromTheScriptEndsTheLoop) {
+	HeadlessStub stub;
+	run(stub, 0, "5 quit\n");
+	// The quit lands in the 6th frame's event draining; the first live thread
+	// still runs its slice (and shows its page), then the loop ends.
+	EXPECT_EQ(6u, stub.frameCount());
+}
+
+TEST(GameDeathTest, MissingCatalogueIsFatal) {
+	EXPECT_EXIT(
+		{
+			HeadlessStub stub;
+			Game game(&stub, "/nonexistent-game-dir", ".");
+			game.run();
+		},
+		::testing::ExitedWithCode(255), "ERROR: Resource::readEntries\\(\\) unable to open 'memlist.bin' file\n!");
+}
