@@ -1,7 +1,7 @@
 // Mixer: resampling, interpolation, scaling, clamping, loop and stop rules.
 #include <gtest/gtest.h>
 
-#include "headlessstub.h"
+#include "sound_fixtures.h"
 #include "mixer.h"
 #include "util.h"
 
@@ -10,15 +10,8 @@
 
 namespace {
 
-// The headless platform with an adjustable output rate, so that increments
-// above one sample per output sample are reachable with 16-bit frequencies.
-struct RateStub : HeadlessStub {
-	uint32 rate = 44100;
-	uint32 getAudioRate() override { return rate; }
-};
-
 struct MixerFixture : ::testing::Test {
-	RateStub stub;
+	CountingStub stub;
 	Mixer mixer{&stub};
 	void SetUp() override { mixer.init(); }
 	void TearDown() override { mixer.free(); }
@@ -187,7 +180,7 @@ TEST_F(MixerFixture, MixCallbackFillsThePlatformBuffer) {
 }
 
 TEST(MixerDeathTest, ChannelNumberAboveThreeIsAProgrammingError) {
-	RateStub stub;
+	CountingStub stub;
 	Mixer mixer(&stub);
 	mixer.init();
 	const std::vector<int8> a = {1, 2};

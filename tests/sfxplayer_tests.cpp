@@ -2,7 +2,7 @@
 // and the handling of malformed modules.
 #include <gtest/gtest.h>
 
-#include "headlessstub.h"
+#include "sound_fixtures.h"
 #include "mixer.h"
 #include "resource.h"
 #include "sfxplayer.h"
@@ -13,42 +13,7 @@
 
 namespace {
 
-// The headless platform, counting timer calls. The output rate is 256 Hz so
-// that a channel's increment equals the frequency it was started with.
-struct CountingStub : HeadlessStub {
-	int added = 0, removed = 0;
-	uint32 lastDelay = 0;
-	uint32 getAudioRate() override { return 256; }
-	void *addTimer(uint32 delay, TimerCallback cb, void *param) override {
-		++added;
-		lastDelay = delay;
-		return HeadlessStub::addTimer(delay, cb, param);
-	}
-	void removeTimer(void *id) override {
-		++removed;
-		HeadlessStub::removeTimer(id);
-	}
-};
-
 enum { MOD = 1, SAMPLE = 2, SAMPLE2 = 3, UNLOADED = 4, NUM_ENTRIES = 5 };
-
-struct Module {
-	std::vector<uint8> bytes;
-	Module(uint16 tempo, uint8 numOrder, int numPatterns) : bytes(0xC0 + numPatterns * 1024, 0) {
-		WRITE_BE_UINT16(&bytes[0], tempo);
-		bytes[0x3F] = numOrder;
-	}
-	void instrument(int slot, uint16 resNum, uint16 volume) {
-		WRITE_BE_UINT16(&bytes[2 + slot * 4], resNum);
-		WRITE_BE_UINT16(&bytes[4 + slot * 4], volume);
-	}
-	void order(int i, uint8 pattern) { bytes[0x40 + i] = pattern; }
-	void cell(int pattern, int row, int ch, uint16 n1, uint16 n2) {
-		uint8 *p = &bytes[0xC0 + pattern * 1024 + row * 16 + ch * 4];
-		WRITE_BE_UINT16(p, n1);
-		WRITE_BE_UINT16(p + 2, n2);
-	}
-};
 
 struct PlayerFixture : ::testing::Test {
 	CountingStub stub;
@@ -57,18 +22,15 @@ struct PlayerFixture : ::testing::Test {
 	SfxPlayer player{&mixer, &res, &stub};
 	int16 markVar = 0;
 	Module mod{7050, 1, 1};
-	// A sample of 16 once-played samples (8 words) and no loop.
-	std::vector<uint8> sample = std::vector<uint8>(8 + 16, 0x40);
-	std::vector<uint8> sample2 = std::vector<uint8>(8 + 16, 0x20);
+	// 16 once-played samples (8 words) without a loop; 8 once and 8 looped.
+	std::vector<uint8> sample = makeSample(8, 0, 16, 0x40);
+	std::vector<uint8> sample2 = makeSample(4, 4, 16, 0x20);
 
 	void SetUp() override {
 		mixer.init();
 		player.init();
 		player._markVar = &markVar;
-		WRITE_BE_UINT16(&sample[0], 8);
-		WRITE_BE_UINT16(&sample[2], 0);
-		WRITE_BE_UINT16(&sample2[0], 4);
-		WRITE_BE_UINT16(&sample2[2], 4);
+		stub.rate = 256;
 		res._numMemList = NUM_ENTRIES;
 		setEntry(SAMPLE, Resource::TYPE_SAMPLE, sample);
 		setEntry(SAMPLE2, Resource::TYPE_SAMPLE, sample2);
@@ -79,13 +41,7 @@ struct PlayerFixture : ::testing::Test {
 		player.free();
 		mixer.free();
 	}
-	void setEntry(int num, uint8 type, std::vector<uint8> &bytes) {
-		MemEntry &me = res._memList[num];
-		me.state = Resource::STATE_LOADED;
-		me.type = type;
-		me.dataPtr = bytes.data();
-		me.unpackedSize = (uint16)bytes.size();
-	}
+	void setEntry(int num, uint8 type, std::vector<uint8> &bytes) { setLoadedEntry(res, num, type, bytes); }
 	void load(uint16 delay = 0, uint8 pos = 0) {
 		setEntry(MOD, Resource::TYPE_MODULE, mod.bytes);
 		player.loadSfxModule(MOD, delay, pos);
@@ -382,10 +338,7 @@ TEST(SfxPlayerDeathTest, InstrumentThatIsNotALoadedSampleEndsTheProgram) {
 	Module mod(7050, 1, 1);
 	mod.instrument(2, UNLOADED, 10);
 	res._numMemList = NUM_ENTRIES;
-	res._memList[MOD].state = Resource::STATE_LOADED;
-	res._memList[MOD].type = Resource::TYPE_MODULE;
-	res._memList[MOD].dataPtr = mod.bytes.data();
-	res._memList[MOD].unpackedSize = (uint16)mod.bytes.size();
+	setLoadedEntry(res, MOD, Resource::TYPE_MODULE, mod.bytes);
 	EXPECT_EXIT(player.loadSfxModule(MOD, 0, 0), ::testing::ExitedWithCode(255), "ERROR: Error loading instrument 0x4!");
 	mod.instrument(2, MOD, 10); // a module is not a sample
 	EXPECT_EXIT(player.loadSfxModule(MOD, 0, 0), ::testing::ExitedWithCode(255), "ERROR: Error loading instrument 0x1!");
