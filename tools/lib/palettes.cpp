@@ -1,0 +1,122 @@
+#include "palettes.h"
+
+#include <sstream>
+
+namespace orvkit {
+
+namespace {
+
+bool isHex(char c) {
+	return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c) {
+	return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+bool isColourToken(const std::string &t) {
+	return t.size() == 4 && t[0] == '#' && isHex(t[1]) && isHex(t[2]) && isHex(t[3]);
+}
+
+// Splits a line into blank-separated tokens; a token starting with '#' that
+// is not a colour starts a comment running to the end of the line.
+std::vector<std::string> tokens(const std::string &line) {
+	std::vector<std::string> out;
+	std::istringstream is(line);
+	std::string t;
+	while (is >> t) {
+		if (t[0] == '#' && !isColourToken(t)) {
+			break;
+		}
+		out.push_back(t);
+	}
+	return out;
+}
+
+bool parseNumber(const std::string &t, int &v) {
+	if (t.empty() || t.size() > 3) {
+		return false;
+	}
+	v = 0;
+	for (char c : t) {
+		if (c < '0' || c > '9') {
+			return false;
+		}
+		v = v * 10 + (c - '0');
+	}
+	return true;
+}
+
+} // namespace
+
+bool compilePaletteText(const std::string &text, const std::string &fileName, std::vector<uint8_t> &out, std::string &err) {
+	out.assign(PALETTE_ENTRY_SIZE, 0);
+	bool defined[PALETTE_COUNT] = {};
+	int current = -1;     // palette collecting colours
+	int colours = 0;      // colours collected for it
+	int startLine = 0;    // where it began, for a palette left short
+	std::istringstream is(text);
+	std::string line;
+	int lineNo = 0;
+	auto fail = [&](int ln, const std::string &what) {
+		err = fileName + ":" + std::to_string(ln) + ": " + what;
+		out.clear();
+		return false;
+	};
+	while (std::getline(is, line)) {
+		++lineNo;
+		const std::vector<std::string> tok = tokens(line);
+		size_t k = 0;
+		while (k < tok.size()) {
+			const std::string &t = tok[k];
+			if (t == "palette") {
+				if (current >= 0) {
+					return fail(startLine, "palette " + std::to_string(current) + " has " + std::to_string(colours) + " colours, not 16");
+				}
+				int n;
+				if (k + 1 >= tok.size() || !parseNumber(tok[k + 1], n) || n >= PALETTE_COUNT) {
+					return fail(lineNo, "expected a palette number 0..31 after 'palette'");
+				}
+				if (defined[n]) {
+					return fail(lineNo, "palette " + std::to_string(n) + " is defined twice");
+				}
+				defined[n] = true;
+				k += 2;
+				if (k < tok.size() && tok[k] == "=") {
+					int m;
+					if (k + 1 >= tok.size() || !parseNumber(tok[k + 1], m) || m >= PALETTE_COUNT) {
+						return fail(lineNo, "expected a palette number 0..31 after '='");
+					}
+					if (!defined[m] || m == n) {
+						return fail(lineNo, "palette " + std::to_string(m) + " is not defined before this line");
+					}
+					std::copy(out.begin() + m * 32, out.begin() + m * 32 + 32, out.begin() + n * 32);
+					k += 2;
+				} else {
+					current = n;
+					colours = 0;
+					startLine = lineNo;
+				}
+			} else if (isColourToken(t)) {
+				if (current < 0) {
+					return fail(lineNo, "colour " + t + " outside a palette (a palette has exactly 16 colours)");
+				}
+				uint8_t *c = &out[current * 32 + colours * 2];
+				c[0] = (uint8_t)hexValue(t[1]);
+				c[1] = (uint8_t)((hexValue(t[2]) << 4) | hexValue(t[3]));
+				if (++colours == PALETTE_COLOURS) {
+					current = -1;
+				}
+				++k;
+			} else {
+				return fail(lineNo, "unexpected '" + t + "' (a colour is #RGB with three hex digits)");
+			}
+		}
+	}
+	if (current >= 0) {
+		return fail(startLine, "palette " + std::to_string(current) + " has " + std::to_string(colours) + " colours, not 16");
+	}
+	return true;
+}
+
+} // namespace orvkit

@@ -1,0 +1,136 @@
+#include "png_io.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace orvkit {
+
+namespace {
+
+struct FileCloser {
+	FILE *fp;
+	~FileCloser() {
+		if (fp) {
+			fclose(fp);
+		}
+	}
+};
+
+} // namespace
+
+bool readPng(const std::string &path, PngImage &img, std::string &err) {
+	FileCloser f{fopen(path.c_str(), "rb")};
+	if (!f.fp) {
+		err = path + ": cannot open: " + strerror(errno);
+		return false;
+	}
+	uint8_t sig[8];
+	if (fread(sig, 1, 8, f.fp) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+		err = path + ": not a PNG file";
+		return false;
+	}
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
+	if (!png) {
+		err = path + ": out of memory";
+		return false;
+	}
+	png_infop info = png_create_info_struct(png);
+	if (!info) {
+		png_destroy_read_struct(&png, 0, 0);
+		err = path + ": out of memory";
+		return false;
+	}
+	// Everything libpng's longjmp skips over lives outside this frame's
+	// locals that change after setjmp.
+	std::vector<png_bytep> rows;
+	if (setjmp(png_jmpbuf(png)) != 0) {
+		png_destroy_read_struct(&png, &info, 0);
+		err = path + ": damaged PNG data";
+		return false;
+	}
+	png_init_io(png, f.fp);
+	png_set_sig_bytes(png, 8);
+	png_read_info(png, info);
+	const int w = (int)png_get_image_width(png, info);
+	const int h = (int)png_get_image_height(png, info);
+	const int colorType = png_get_color_type(png, info);
+	const int depth = png_get_bit_depth(png, info);
+	img.width = w;
+	img.height = h;
+	img.indexed = colorType == PNG_COLOR_TYPE_PALETTE;
+	img.pixels.clear();
+	img.paletteRgb.clear();
+	if (!img.indexed) {
+		png_destroy_read_struct(&png, &info, 0);
+		return true;
+	}
+	png_colorp pal = 0;
+	int numPal = 0;
+	if (png_get_PLTE(png, info, &pal, &numPal) & PNG_INFO_PLTE) {
+		for (int i = 0; i < numPal; ++i) {
+			img.paletteRgb.push_back(pal[i].red);
+			img.paletteRgb.push_back(pal[i].green);
+			img.paletteRgb.push_back(pal[i].blue);
+		}
+	}
+	if (depth < 8) {
+		png_set_packing(png);
+	}
+	png_read_update_info(png, info);
+	img.pixels.assign((size_t)w * h, 0);
+	rows.resize(h);
+	for (int y = 0; y < h; ++y) {
+		rows[y] = img.pixels.data() + (size_t)y * w;
+	}
+	png_read_image(png, rows.data());
+	png_read_end(png, 0);
+	png_destroy_read_struct(&png, &info, 0);
+	return true;
+}
+
+bool writeIndexedPng(const std::string &path, int width, int height, const uint8_t *pixels,
+	const uint8_t *paletteRgb, int numColours, std::string &err) {
+	FileCloser f{fopen(path.c_str(), "wb")};
+	if (!f.fp) {
+		err = path + ": cannot create: " + strerror(errno);
+		return false;
+	}
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
+	if (!png) {
+		err = path + ": out of memory";
+		return false;
+	}
+	png_infop info = png_create_info_struct(png);
+	if (!info) {
+		png_destroy_write_struct(&png, 0);
+		err = path + ": out of memory";
+		return false;
+	}
+	std::vector<png_color> pal(numColours);
+	if (setjmp(png_jmpbuf(png)) != 0) {
+		png_destroy_write_struct(&png, &info);
+		err = path + ": cannot write PNG data";
+		return false;
+	}
+	png_init_io(png, f.fp);
+	png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	for (int i = 0; i < numColours; ++i) {
+		pal[i].red = paletteRgb[i * 3];
+		pal[i].green = paletteRgb[i * 3 + 1];
+		pal[i].blue = paletteRgb[i * 3 + 2];
+	}
+	png_set_PLTE(png, info, pal.data(), numColours);
+	png_write_info(png, info);
+	for (int y = 0; y < height; ++y) {
+		png_write_row(png, (png_const_bytep)(pixels + (size_t)y * width));
+	}
+	png_write_end(png, info);
+	png_destroy_write_struct(&png, &info);
+	return true;
+}
+
+} // namespace orvkit
