@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# orv runs a game under SDL's dummy drivers until SIGTERM, which SDL turns into
+# a quit event: the frame loop ends, the game shuts down and the status is 0.
+# The game directory is built here from raw sources with orvkit. A later
+# --datapath overrides an earlier one, and an overlong --savepath is harmless.
+# Usage: orv_sigterm_test.sh ORV ORVKIT BUILD_DIR
+set -u
+ORV=$(realpath "$1")
+ORVKIT=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+fails=0
+passes=0
+check() {
+	local name=$1
+	shift
+	if "$@"; then
+		passes=$((passes + 1))
+	else
+		echo "FAIL: $name"
+		fails=$((fails + 1))
+	fi
+}
+
+# Part 16000: palette 20, bytecode 21, shapes 22. The script fills page 0,
+# shows it and yields, once every 20 ms.
+mkdir src
+head -c 1024 /dev/zero >src/palette.bin
+printf '\x00\xff\x00\x01\x0b\x00\x00\x0e\x00\x01\x10\x00\x06\x07\x00\x07' >src/code.bin
+head -c 16 /dev/zero >src/shapes.bin
+cat >src/manifest.txt <<'MANIFEST'
+20 pal palette 0 1 raw palette.bin plain
+21 code bytecode 0 1 raw code.bin plain
+22 shapes shapes 0 1 raw shapes.bin plain
+MANIFEST
+if ! "$ORVKIT" build src/manifest.txt game >build.log 2>&1; then
+	cat build.log
+	echo "FAIL: could not build the test game"
+	exit 1
+fi
+mkdir saves
+
+run_until_term() { # seconds, then orv's arguments
+	local secs=$1
+	shift
+	timeout --preserve-status -s TERM "$secs" "$ORV" "$@" >out.txt 2>err.txt </dev/null
+}
+
+start=$(date +%s%N)
+run_until_term 2 --datapath=game --savepath=saves
+rc=$?
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+check "orv was still running when the signal came (${elapsed_ms} ms)" test "$elapsed_ms" -ge 1900
+check "SIGTERM ends the run with status 0 (got $rc)" test "$rc" -eq 0
+check "only the start-up line on stderr" test "$(cat err.txt)" = "main : 62"
+check "nothing on stdout" test ! -s out.txt
+
+run_until_term 1 --datapath=/nonexistent --datapath=game
+rc=$?
+check "a later --datapath overrides an earlier one (got $rc)" test "$rc" -eq 0
+
+long=$(head -c 3000 /dev/zero | tr '\0' 'a')
+run_until_term 1 --datapath=game --savepath="/$long"
+rc=$?
+check "an overlong --savepath is harmless (got $rc)" test "$rc" -eq 0
+
+echo "$passes passed, $fails failed"
+test "$fails" -eq 0
