@@ -86,14 +86,10 @@ void Resource::saveOrLoad(Serializer &ser) {
 	if (!sectionLoaded(ser, 1)) {
 		return;
 	}
-	// Entries loaded before the restore lie at offsets that now belong to
-	// the saved run, so every entry is dropped (and every pending request
-	// forgotten) before the listed ones are read back.
-	for (int i = 0; i < _numMemList; ++i) {
-		if (_memList[i].state == STATE_LOADED || _memList[i].state == STATE_REQUESTED) {
-			_memList[i].state = STATE_NOT_LOADED;
-		}
-	}
+	// A part change requested before the load belongs to the old state.
+	// restoreLoadedList drops every entry's loaded state before it reads the
+	// listed ones back: entries loaded since the save would otherwise stay
+	// marked loaded at offsets that now hold other data.
 	_requestedPartId = 0;
 	restoreLoadedList(loadedList);
 	// A part without a second shape entry keeps a stale pointer that is

@@ -1,0 +1,728 @@
+// Save slots and quick keys: the per-frame requests, state files on disk,
+// checked loads, atomic saves.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "gamedir.h"
+#include "headlessstub.h"
+#include "statecheck.h"
+#include "util.h"
+
+namespace {
+
+typedef std::vector<uint8> Bytes;
+
+std::string makeTempDir() {
+	char dir[] = "/tmp/orv-slots-XXXXXX";
+	if (!mkdtemp(dir)) {
+		return std::string();
+	}
+	return dir;
+}
+
+void removeDir(const std::string &dir) {
+	const std::string cmd = "rm -rf '" + dir + "'";
+	if (system(cmd.c_str()) != 0) {
+		ADD_FAILURE() << "could not remove " << dir;
+	}
+}
+
+bool fileExists(const std::string &path) {
+	struct stat st;
+	return stat(path.c_str(), &st) == 0;
+}
+
+Bytes readRaw(const std::string &path) {
+	Bytes out;
+	std::string err;
+	orvkit::readFileBytes(path, out, err);
+	return out;
+}
+
+void writeRaw(const std::string &path, const Bytes &data) {
+	std::string err;
+	ASSERT_TRUE(orvkit::writeFileBytes(path, data, err)) << err;
+}
+
+Bytes gunzipFile(const std::string &path) {
+	Bytes out;
+	gzFile gz = gzopen(path.c_str(), "rb");
+	if (!gz) {
+		return out;
+	}
+	uint8 buf[4096];
+	int n;
+	while ((n = gzread(gz, buf, sizeof(buf))) > 0) {
+		out.insert(out.end(), buf, buf + n);
+	}
+	gzclose(gz);
+	return out;
+}
+
+void gzipFile(const std::string &path, const Bytes &data) {
+	gzFile gz = gzopen(path.c_str(), "wb");
+	ASSERT_TRUE(gz);
+	if (!data.empty()) {
+		ASSERT_EQ((int)data.size(), gzwrite(gz, data.data(), (unsigned)data.size()));
+	}
+	ASSERT_EQ(Z_OK, gzclose(gz));
+}
+
+// Bytecode of the test part, thread 0: show a picture, start a looping sound
+// and the music, then each frame scroll the picture by a counter into page 1
+// and display it. Every frame thus depends on script variables, page
+// contents and the thread position.
+const uint8 kBytecode[] = {
+	0x19, 0x00, 0x07,             // 0000 updateMemList 7: picture into page 0
+	0x19, 0x00, 0x05,             // 0003 updateMemList 5: the sample
+	0x19, 0x00, 0x06,             // 0006 updateMemList 6: the module
+	0x0B, 0x00, 0x00,             // 0009 changePalette 0
+	0x18, 0x00, 0x05, 0x0A, 0x30, 0x00, // 000C playSound 5, freq 10, vol 0x30, channel 0
+	0x1A, 0x00, 0x06, 0x00, 0x00, 0x00, // 0012 playMusic 6, delay 0, order 0
+	0x00, 0x10, 0x00, 0x00,       // 0018 movConst v10, 0
+	// loop, 001C
+	0x0E, 0x01, 0x00,             // 001C fillPage 1, colour 0
+	0x0F, 0x80, 0x01,             // 001F copyPage scrolled 0 -> 1 by v[0xF9]
+	0x03, 0x10, 0x00, 0x03,       // 0022 addConst v10, 3
+	0x14, 0x10, 0x00, 0x7F,       // 0026 and v10, 0x7F
+	0x01, 0xF9, 0x10,             // 002A mov v[0xF9], v10
+	0x10, 0x01,                   // 002D updateDisplay 1
+	0x06,                         // 002F break
+	0x07, 0x00, 0x1C,             // 0030 jmp 001C
+};
+
+Bytes sampleData() {
+	// 100 words played once, then a loop of 50 words, so it never ends.
+	Bytes s(8 + 300);
+	WRITE_BE_UINT16(&s[0], 100);
+	WRITE_BE_UINT16(&s[2], 50);
+	for (size_t i = 8; i < s.size(); ++i) {
+		s[i] = (uint8)(i * 7);
+	}
+	return s;
+}
+
+Bytes moduleData(uint16 tempo) {
+	// Two orders of one silent pattern.
+	Bytes m(0xC0 + 1024, 0);
+	WRITE_BE_UINT16(&m[0], tempo);
+	m[0x3F] = 2;
+	return m;
+}
+
+Bytes pictureData() {
+	Bytes p(32000);
+	for (size_t i = 0; i < p.size(); ++i) {
+		p[i] = (uint8)((i * 37) ^ (i >> 5));
+	}
+	return p;
+}
+
+Bytes paletteData() {
+	Bytes p(1024);
+	for (size_t i = 0; i < p.size(); ++i) {
+		p[i] = (uint8)(i * 3);
+	}
+	return p;
+}
+
+// Catalogue: entries 0..numEntries-1; the part 16000 entries 20, 21, 22;
+// the sample 5, the module 6, the picture 7; the rest small data entries.
+void writeGame(const std::string &dir, int numEntries = 30, uint16 tempo = 7050) {
+	std::vector<orvkit::CatalogueEntry> entries(numEntries);
+	for (int i = 0; i < numEntries; ++i) {
+		entries[i].type = 6;
+		entries[i].data.assign(16, (uint8)i);
+	}
+	entries[5].type = 0;
+	entries[5].data = sampleData();
+	entries[6].type = 1;
+	entries[6].data = moduleData(tempo);
+	entries[7].type = 2;
+	entries[7].data = pictureData();
+	// Priorities make the part's entries load palette, bytecode, shapes.
+	entries[20].type = 3;
+	entries[20].priority = 3;
+	entries[20].data = paletteData();
+	entries[21].type = 4;
+	entries[21].priority = 2;
+	entries[21].data.assign(kBytecode, kBytecode + sizeof(kBytecode));
+	entries[22].type = 5;
+	entries[22].priority = 1;
+	entries[22].data.assign(64, 0);
+	std::string err;
+	ASSERT_TRUE(orvkit::writeGameDirectory(dir, entries, err)) << err;
+}
+
+// A running game on the headless platform, driven frame by frame.
+struct Running {
+	HeadlessStub stub;
+	Game game;
+
+	Running(const std::string &dataDir, const std::string &saveDir)
+		: game(&stub, strdup(dataDir.c_str()), strdup(saveDir.c_str())) {
+		stub.init("Quenthar");
+		game.setup();
+		game._logic.startPart(16000);
+	}
+	~Running() {
+		game.finish();
+		stub.destroy();
+	}
+	void frames(int n) {
+		for (int i = 0; i < n; ++i) {
+			game.runFrame();
+		}
+	}
+};
+
+// What a rejected load must leave alone.
+struct Snapshot {
+	int16 vars[256];
+	uint16 pos[2][64];
+	Bytes pages;
+	uint8 channel0Active;
+	const uint8 *channel0Data;
+	uint16 resNum;
+	uint8 memStates[150];
+
+	explicit Snapshot(Game &g) {
+		memcpy(vars, g._logic._scriptVars, sizeof(vars));
+		memcpy(pos, g._logic._threadPos, sizeof(pos));
+		for (int i = 0; i < 4; ++i) {
+			if (g._video._pages[i]) {
+				pages.insert(pages.end(), g._video._pages[i], g._video._pages[i] + 32000);
+			}
+		}
+		channel0Active = g._mixer._channels[0].active;
+		channel0Data = g._mixer._channels[0].chunk.data;
+		resNum = g._sfxPlayer._resNum;
+		for (int i = 0; i < 150; ++i) {
+			memStates[i] = g._resource._memList[i].state;
+		}
+	}
+	void expectSame(const Snapshot &o) const {
+		EXPECT_EQ(0, memcmp(vars, o.vars, sizeof(vars)));
+		EXPECT_EQ(0, memcmp(pos, o.pos, sizeof(pos)));
+		EXPECT_TRUE(pages == o.pages);
+		EXPECT_EQ(channel0Active, o.channel0Active);
+		EXPECT_EQ(channel0Data, o.channel0Data);
+		EXPECT_EQ(resNum, o.resNum);
+		EXPECT_EQ(0, memcmp(memStates, o.memStates, sizeof(memStates)));
+	}
+};
+
+std::string slotPath(const std::string &dir, int slot) {
+	char name[16];
+	snprintf(name, sizeof(name), "orv.s%02d", slot);
+	return dir + "/" + name;
+}
+
+struct GameSlotsTest : ::testing::Test {
+	std::string dir;
+	void SetUp() override {
+		dir = makeTempDir();
+		ASSERT_FALSE(dir.empty());
+		g_debugMask = DEBUG_SLOTS;
+	}
+	void TearDown() override {
+		removeDir(dir);
+		g_debugMask = 0;
+	}
+};
+
+} // namespace
+
+TEST(GameSlots, SlotDeltaStaysWithinZeroToNinetyNine) {
+	struct Case {
+		uint8 slot;
+		int8 delta;
+		uint8 expected;
+		const char *line;
+	};
+	const Case cases[] = {
+		{ 0, -1, 0, "" },
+		{ 99, 1, 99, "" },
+		{ 5, 3, 8, "Current game state slot is 8\n" },
+		{ 10, -10, 0, "Current game state slot is 0\n" },
+		{ 0, 99, 99, "Current game state slot is 99\n" },
+		{ 200 - 200, -128, 0, "" },
+	};
+	g_debugMask = DEBUG_SLOTS;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << (int)c.slot << " + " << (int)c.delta);
+		HeadlessStub stub;
+		Game game(&stub, ".", ".");
+		game._stateSlot = c.slot;
+		stub._input.slotDelta = c.delta;
+		testing::internal::CaptureStdout();
+		game.processInput();
+		EXPECT_EQ(c.line, testing::internal::GetCapturedStdout());
+		EXPECT_EQ(c.expected, game._stateSlot);
+		EXPECT_EQ(0, stub._input.slotDelta);
+	}
+	g_debugMask = 0;
+}
+
+TEST(GameSlots, TurboRequestFlipsFastMode) {
+	HeadlessStub stub;
+	Game game(&stub, ".", ".");
+	game._logic._fastMode = 0;
+	stub._input.turboToggle = true;
+	game.processInput();
+	EXPECT_EQ(1, game._logic._fastMode);
+	EXPECT_FALSE(stub._input.turboToggle);
+	stub._input.turboToggle = true;
+	game.processInput();
+	EXPECT_EQ(0, game._logic._fastMode);
+}
+
+TEST(GameSlots, StateFileNameHasTwoDigits) {
+	HeadlessStub stub;
+	Game game(&stub, ".", ".");
+	char buf[32];
+	game.makeGameStateName(0, buf);
+	EXPECT_STREQ("orv.s00", buf);
+	game.makeGameStateName(7, buf);
+	EXPECT_STREQ("orv.s07", buf);
+	game.makeGameStateName(99, buf);
+	EXPECT_STREQ("orv.s99", buf);
+}
+
+TEST_F(GameSlotsTest, MissingSlotFileChangesNothing) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(3);
+	run.game._stateSlot = 4;
+	Snapshot before(run.game);
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	run.stub._input.loadRequest = true;
+	run.game.processInput();
+	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("WARNING: Unable to open state file 'orv.s04'!\n", testing::internal::GetCapturedStderr());
+	EXPECT_FALSE(run.stub._input.loadRequest);
+	before.expectSame(Snapshot(run.game));
+}
+
+TEST_F(GameSlotsTest, FreshSaveLayout) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(2);
+	testing::internal::CaptureStdout();
+	run.stub._input.saveRequest = true;
+	run.game.processInput();
+	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_FALSE(run.stub._input.saveRequest);
+	EXPECT_FALSE(fileExists(slotPath(dir, 0) + ".tmp"));
+
+	const Bytes img = gunzipFile(slotPath(dir, 0));
+	ASSERT_EQ(129636u, img.size());
+	const uint8 header[] = { 'Q', 'T', 'S', 'V', 0, 2, 0, 0, 'q', 'u', 'i', 'c', 'k', 's', 'a', 'v', 'e' };
+	EXPECT_EQ(0, memcmp(img.data(), header, sizeof(header)));
+	for (int i = 17; i < 40; ++i) {
+		EXPECT_EQ(0, img[i]) << i;
+	}
+	// zcat reads the file.
+	const std::string cmd = "zcat '" + slotPath(dir, 0) + "' | wc -c";
+	FILE *p = popen(cmd.c_str(), "r");
+	ASSERT_TRUE(p);
+	char out[32] = {};
+	ASSERT_TRUE(fgets(out, sizeof(out), p));
+	pclose(p);
+	EXPECT_EQ(129636, atoi(out));
+
+	// The listed run: the part's palette, bytecode and shapes, then the
+	// picture is not listed (pictures never stay loaded), the sample and
+	// the module in load order.
+	const uint8 *list = &img[STATE_RESOURCE_OFFSET];
+	EXPECT_EQ(20, list[0]);
+	EXPECT_EQ(21, list[1]);
+	EXPECT_EQ(22, list[2]);
+	EXPECT_EQ(5, list[3]);
+	EXPECT_EQ(6, list[4]);
+	EXPECT_EQ(0, list[5]);
+	EXPECT_EQ(16000, READ_BE_UINT16(list + 64));
+	// Logic: thread 0 continues after its break; thread 1 is inactive.
+	EXPECT_EQ(0x30, READ_BE_UINT16(&img[STATE_LOGIC_OFFSET + 1024]));
+	EXPECT_EQ(0xFFFF, READ_BE_UINT16(&img[STATE_LOGIC_OFFSET + 1026]));
+	// Channel 0 plays the sample, 8 bytes into its entry.
+	const uint8 *ch0 = &img[STATE_MIXER_OFFSET];
+	EXPECT_EQ(1, ch0[0]);
+	const uint32 sampleOff = 1024 + sizeof(kBytecode) + 64;
+	EXPECT_EQ(sampleOff + 8, READ_BE_UINT32(ch0 + 10));
+}
+
+TEST_F(GameSlotsTest, SaveLoadSaveGivesTheSameStream) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(5);
+	run.game.saveGameState(1, "quicksave");
+	const Bytes first = gunzipFile(slotPath(dir, 1));
+	ASSERT_EQ(129636u, first.size());
+	run.frames(7);
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(1);
+	EXPECT_EQ("Loaded state from slot 1\n", testing::internal::GetCapturedStdout());
+	run.game.saveGameState(2, "quicksave");
+	const Bytes second = gunzipFile(slotPath(dir, 2));
+	EXPECT_TRUE(first == second);
+}
+
+TEST_F(GameSlotsTest, LoadedGameContinuesAsFromTheSave) {
+	writeGame(dir);
+	const int N = 6, M = 15, K = 12;
+	std::vector<Bytes> expected, actual;
+	{
+		Running a(dir, dir);
+		a.frames(N);
+		a.game.saveGameState(3, "quicksave");
+		for (int i = 0; i < K; ++i) {
+			a.frames(1);
+			expected.push_back(Bytes(a.stub.lastPage(), a.stub.lastPage() + HeadlessStub::PAGE_SIZE));
+			expected.back().insert(expected.back().end(), a.stub.palette(), a.stub.palette() + 48);
+		}
+	}
+	{
+		Running b(dir, dir);
+		b.frames(M);
+		b.game.loadGameState(3);
+		for (int i = 0; i < K; ++i) {
+			b.frames(1);
+			actual.push_back(Bytes(b.stub.lastPage(), b.stub.lastPage() + HeadlessStub::PAGE_SIZE));
+			actual.back().insert(actual.back().end(), b.stub.palette(), b.stub.palette() + 48);
+		}
+	}
+	ASSERT_EQ(expected.size(), actual.size());
+	for (int i = 0; i < K; ++i) {
+		EXPECT_TRUE(expected[i] == actual[i]) << "frame " << i;
+	}
+	// The frames really change from one to the next.
+	EXPECT_FALSE(expected[0] == expected[1]);
+}
+
+TEST_F(GameSlotsTest, LoadAndSaveInOneFrameSavesTheLoadedState) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(4);
+	run.game.saveGameState(0, "quicksave");
+	const Bytes saved = gunzipFile(slotPath(dir, 0));
+	run.frames(9);
+	testing::internal::CaptureStdout();
+	run.stub._input.loadRequest = true;
+	run.stub._input.saveRequest = true;
+	run.game.processInput();
+	EXPECT_EQ("Loaded state from slot 0\nSaved state to slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_TRUE(saved == gunzipFile(slotPath(dir, 0)));
+}
+
+TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(5);
+	run.game.saveGameState(0, "quicksave");
+	const Bytes good = gunzipFile(slotPath(dir, 0));
+	const Bytes goodRaw = readRaw(slotPath(dir, 0));
+	ASSERT_EQ(129636u, good.size());
+	run.frames(4);
+	ASSERT_EQ(1, run.game._mixer._channels[0].active);
+	ASSERT_NE(0, run.game._sfxPlayer._resNum);
+
+	enum Kind { UNCOMPRESSED, COMPRESSED };
+	struct Case {
+		const char *name;
+		Kind kind;
+		int32 truncateAt; // -1: keep the length
+		uint32 offset;    // where to write value (big-endian, size bytes)
+		uint8 size;
+		uint32 value;     // COMPRESSED: xor mask of one byte
+		const char *warning;
+	};
+	const char *BAD = "WARNING: Bad savegame format!\n";
+	const char *IO = "WARNING: I/O error when loading game state!\n";
+	const uint32 L = STATE_LOGIC_OFFSET, R = STATE_RESOURCE_OFFSET, V = STATE_VIDEO_OFFSET;
+	const uint32 S = STATE_SFX_OFFSET, X = STATE_MIXER_OFFSET;
+	const uint32 rawLen = (uint32)goodRaw.size();
+	const Case cases[] = {
+		{ "empty", UNCOMPRESSED, 0, 0, 0, 0, BAD },
+		{ "only the tag", UNCOMPRESSED, 4, 0, 0, 0, BAD },
+		{ "header only", UNCOMPRESSED, 40, 0, 0, 0, BAD },
+		{ "cut in the logic", UNCOMPRESSED, 1000, 0, 0, 0, BAD },
+		{ "cut in the pages", UNCOMPRESSED, 70000, 0, 0, 0, BAD },
+		{ "one byte short", UNCOMPRESSED, 129635, 0, 0, 0, BAD },
+		{ "wrong tag", UNCOMPRESSED, -1, 0, 1, 'X', BAD },
+		{ "version 3", UNCOMPRESSED, -1, 4, 2, 3, BAD },
+		{ "version 0", UNCOMPRESSED, -1, 4, 2, 0, BAD },
+		{ "logic: thread past the bytecode", UNCOMPRESSED, -1, L + 1024, 2, 0x401C, BAD },
+		{ "resource: index past the catalogue", UNCOMPRESSED, -1, R + 3, 1, 200, BAD },
+		{ "resource: list names a picture", UNCOMPRESSED, -1, R + 3, 1, 7, BAD },
+		{ "resource: list repeats an entry", UNCOMPRESSED, -1, R + 4, 1, 20, BAD },
+		{ "resource: part number", UNCOMPRESSED, -1, R + 64, 2, 16010, BAD },
+		{ "resource: script mark past the block", UNCOMPRESSED, -1, R + 66, 4, 0x40000000, BAD },
+		{ "resource: bytecode pointer moved", UNCOMPRESSED, -1, R + 87, 4, 1025, BAD },
+		{ "video: page mask high bits", UNCOMPRESSED, -1, V + 2, 1, 0xC0, BAD },
+		{ "music: module not in the list", UNCOMPRESSED, -1, S + 1, 2, 9, BAD },
+		{ "mixer: pointer past the block", UNCOMPRESSED, -1, X + 10, 4, 0x7F000000, BAD },
+		{ "mixer: sample runs past the block", UNCOMPRESSED, -1, X + 10, 4, 614400 - 100, BAD },
+		{ "compressed file cut", COMPRESSED, (int32)rawLen / 2, 0, 0, 0, IO },
+		{ "compressed data flipped", COMPRESSED, -1, rawLen / 2, 1, 0x55, IO },
+		{ "checksum flipped", COMPRESSED, -1, rawLen - 6, 1, 0x01, IO },
+		{ "length field flipped", COMPRESSED, -1, rawLen - 2, 1, 0x01, IO },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Bytes img = c.kind == UNCOMPRESSED ? good : goodRaw;
+		if (c.truncateAt >= 0) {
+			img.resize(c.truncateAt);
+		} else if (c.kind == COMPRESSED) {
+			img[c.offset] ^= (uint8)c.value;
+		} else {
+			for (int i = 0; i < c.size; ++i) {
+				img[c.offset + i] = (uint8)(c.value >> (8 * (c.size - 1 - i)));
+			}
+		}
+		if (c.kind == UNCOMPRESSED) {
+			gzipFile(slotPath(dir, 9), img);
+		} else {
+			writeRaw(slotPath(dir, 9), img);
+		}
+		Snapshot before(run.game);
+		testing::internal::CaptureStderr();
+		testing::internal::CaptureStdout();
+		run.game.loadGameState(9);
+		EXPECT_EQ("", testing::internal::GetCapturedStdout());
+		EXPECT_EQ(c.warning, testing::internal::GetCapturedStderr());
+		before.expectSame(Snapshot(run.game));
+	}
+	// The intact file still loads afterwards.
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(0);
+	EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
+}
+
+TEST_F(GameSlotsTest, VersionOneFileRestoresThreeSectionsAndLeavesSoundSilent) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(5);
+	run.game.saveGameState(0, "quicksave");
+	Bytes img = gunzipFile(slotPath(dir, 0));
+	ASSERT_EQ(129636u, img.size());
+	const int16 savedCounter = run.game._logic._scriptVars[0x10];
+	img.resize(STATE_SIZE_V1);
+	img[5] = 1;
+	gzipFile(slotPath(dir, 1), img);
+	run.frames(3);
+	ASSERT_NE(savedCounter, run.game._logic._scriptVars[0x10]);
+	ASSERT_NE(0, run.game._sfxPlayer._resNum);
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(1);
+	EXPECT_EQ("Loaded state from slot 1\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ(savedCounter, run.game._logic._scriptVars[0x10]);
+	EXPECT_EQ(0, run.game._sfxPlayer._resNum);
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_EQ(0, run.game._mixer._channels[i].active) << i;
+	}
+}
+
+TEST_F(GameSlotsTest, MusicRestartsAtTheSavedOrderWithTheLowByteOfTheDelay) {
+	// Tempo 35250 module units make rows of 300 ms.
+	writeGame(dir, 30, 35250);
+	Running run(dir, dir);
+	run.frames(3);
+	ASSERT_EQ(300, run.game._sfxPlayer._delay);
+	run.game.saveGameState(0, "quicksave");
+	const Bytes img = gunzipFile(slotPath(dir, 0));
+	ASSERT_EQ(129636u, img.size());
+	EXPECT_EQ(44, img[STATE_SFX_OFFSET]);
+	EXPECT_EQ(6, READ_BE_UINT16(&img[STATE_SFX_OFFSET + 1]));
+	run.game._sfxPlayer.stop();
+	run.game.loadGameState(0);
+	EXPECT_EQ(6, run.game._sfxPlayer._resNum);
+	EXPECT_EQ(44, run.game._sfxPlayer._delay);
+	EXPECT_EQ(0, run.game._sfxPlayer._sfxMod.curPos);
+	EXPECT_TRUE(run.game._sfxPlayer._timerId != 0);
+}
+
+TEST_F(GameSlotsTest, RestoreDropsEntriesLoadedAfterTheSave) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(2);
+	run.game.saveGameState(0, "quicksave");
+	// Entry 9 is loaded after the save, right where nothing was listed.
+	run.game._resource.updateMemList(9);
+	ASSERT_EQ(Resource::STATE_LOADED, run.game._resource._memList[9].state);
+	run.game.loadGameState(0);
+	EXPECT_EQ(Resource::STATE_NOT_LOADED, run.game._resource._memList[9].state);
+	EXPECT_EQ(Resource::STATE_LOADED, run.game._resource._memList[21].state);
+	EXPECT_EQ(run.game._resource._memBlock + 1024, run.game._resource._memList[21].dataPtr);
+	EXPECT_EQ(run.game._resource._memList[21].dataPtr, run.game._resource._partBytecode);
+	EXPECT_EQ(sizeof(kBytecode), run.game._resource._partBytecodeSize);
+}
+
+TEST_F(GameSlotsTest, SixtyFourBackToBackEntriesFillTheListWithoutAZero) {
+	writeGame(dir, 89);
+	Running run(dir, dir);
+	run.frames(1);
+	// Part entries, sample and module make 5; 59 more fill the list.
+	for (int i = 30; i < 89; ++i) {
+		run.game._resource.updateMemList((uint16)i);
+	}
+	run.game.saveGameState(0, "quicksave");
+	const Bytes img = gunzipFile(slotPath(dir, 0));
+	ASSERT_EQ(129636u, img.size());
+	const uint8 *list = &img[STATE_RESOURCE_OFFSET];
+	for (int i = 0; i < 64; ++i) {
+		EXPECT_NE(0, list[i]) << i;
+	}
+	// The byte after the list is the part number's high byte, 0x3E: a
+	// reader that did not stop after 64 would reload entry 62 a second time.
+	ASSERT_EQ(0x3E, list[64]);
+	run.game.loadGameState(0);
+	Resource &res = run.game._resource;
+	uint32 off = 0;
+	for (int i = 0; i < 64; ++i) {
+		EXPECT_EQ(Resource::STATE_LOADED, res._memList[list[i]].state) << i;
+		EXPECT_EQ(res._memBlock + off, res._memList[list[i]].dataPtr) << i;
+		off += res._memList[list[i]].unpackedSize;
+	}
+}
+
+TEST_F(GameSlotsTest, MoreThanSixtyFourBackToBackEntriesListTheFirstSixtyFour) {
+	writeGame(dir, 90);
+	Running run(dir, dir);
+	run.frames(1);
+	for (int i = 30; i < 90; ++i) {
+		run.game._resource.updateMemList((uint16)i);
+	}
+	testing::internal::CaptureStdout();
+	run.game.saveGameState(0, "quicksave");
+	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
+	const Bytes img = gunzipFile(slotPath(dir, 0));
+	ASSERT_EQ(129636u, img.size());
+	EXPECT_EQ(88, img[STATE_RESOURCE_OFFSET + 63]);
+}
+
+TEST_F(GameSlotsTest, EntryZeroInTheLoadedRunIsNotSaved) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(2);
+	run.game.saveGameState(0, "quicksave");
+	const Bytes before = readRaw(slotPath(dir, 0));
+	Resource &res = run.game._resource;
+	// Entry 0 loaded at the free position continues the run.
+	res._memList[0].state = Resource::STATE_REQUESTED;
+	res.load();
+	ASSERT_EQ(Resource::STATE_LOADED, res._memList[0].state);
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	run.game.saveGameState(0, "quicksave");
+	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("WARNING: Resource::buildLoadedList() entry 0 ends the list of loaded entries!\n"
+	          "WARNING: Game::saveGameState() resource 0 lies in the run of loaded entries, state not saved!\n",
+	          testing::internal::GetCapturedStderr());
+	EXPECT_TRUE(before == readRaw(slotPath(dir, 0)));
+
+	// Loaded elsewhere, after a gap, it does not matter to the list.
+	res._memList[0].dataPtr = res._memBlock + 400000;
+	testing::internal::CaptureStdout();
+	run.game.saveGameState(0, "quicksave");
+	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
+}
+
+TEST_F(GameSlotsTest, SaveIntoAMissingDirectoryLeavesNoFile) {
+	writeGame(dir);
+	const std::string missing = dir + "/nowhere";
+	Running run(dir, missing);
+	testing::internal::CaptureStderr();
+	run.game.saveGameState(0, "quicksave");
+	EXPECT_EQ("WARNING: Unable to save state file 'orv.s00'!\n", testing::internal::GetCapturedStderr());
+	EXPECT_FALSE(fileExists(missing));
+}
+
+// A save whose writes start failing after k bytes (the file size limit of a
+// child process) must leave the previous slot file whole, and no temporary
+// file behind.
+TEST_F(GameSlotsTest, FailedSaveKeepsThePreviousSlotFile) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(3);
+	run.game.saveGameState(0, "quicksave");
+	const Bytes old = readRaw(slotPath(dir, 0));
+	ASSERT_GT(old.size(), 100u);
+	run.frames(5); // the next save differs
+	// The new state's file size, from a save to another slot.
+	run.game.saveGameState(1, "quicksave");
+	const rlim_t newSize = (rlim_t)readRaw(slotPath(dir, 1)).size();
+	ASSERT_GT(newSize, 4096u);
+	const rlim_t limits[] = { 0, 1, 10, 11, 100, 512, 1000, 2048, 4096, newSize / 2, newSize - 9, newSize - 1 };
+	for (rlim_t k : limits) {
+		SCOPED_TRACE(testing::Message() << "limit " << k);
+		fflush(stdout);
+		fflush(stderr);
+		const pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if (pid == 0) {
+			signal(SIGXFSZ, SIG_IGN);
+			struct rlimit rl = { k, k };
+			setrlimit(RLIMIT_FSIZE, &rl);
+			freopen("/dev/null", "w", stderr);
+			run.game.saveGameState(0, "quicksave");
+			_exit(0);
+		}
+		int status = 0;
+		ASSERT_EQ(pid, waitpid(pid, &status, 0));
+		EXPECT_TRUE(readRaw(slotPath(dir, 0)) == old);
+		EXPECT_FALSE(fileExists(slotPath(dir, 0) + ".tmp"));
+	}
+	// Without a limit the new state replaces the old one.
+	run.game.saveGameState(0, "quicksave");
+	EXPECT_FALSE(readRaw(slotPath(dir, 0)) == old);
+	EXPECT_EQ(129636u, gunzipFile(slotPath(dir, 0)).size());
+}
+
+// A save killed at an arbitrary moment leaves either the old or the new
+// state in the slot, never a damaged file.
+TEST_F(GameSlotsTest, KilledSaveLeavesAWholeSlotFile) {
+	writeGame(dir);
+	Running run(dir, dir);
+	run.frames(3);
+	run.game.saveGameState(0, "quicksave");
+	const Bytes old = gunzipFile(slotPath(dir, 0));
+	run.frames(5);
+	for (int delayUs = 0; delayUs < 4000; delayUs += 250) {
+		SCOPED_TRACE(testing::Message() << "kill after " << delayUs << " us");
+		fflush(stdout);
+		fflush(stderr);
+		const pid_t pid = fork();
+		ASSERT_GE(pid, 0);
+		if (pid == 0) {
+			for (int i = 0; i < 20; ++i) {
+				run.game.saveGameState(0, "quicksave");
+			}
+			_exit(0);
+		}
+		usleep(delayUs);
+		kill(pid, SIGKILL);
+		int status = 0;
+		ASSERT_EQ(pid, waitpid(pid, &status, 0));
+		const Bytes now = gunzipFile(slotPath(dir, 0));
+		ASSERT_EQ(129636u, now.size());
+		testing::internal::CaptureStdout();
+		run.game.loadGameState(0);
+		EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
+	}
+}
