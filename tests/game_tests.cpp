@@ -2,7 +2,9 @@
 // over a tiny game directory written by the test.
 #include "game.h"
 #include "gamedir.h"
+#include "commands.h"
 #include "headlessstub.h"
+#include "util.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +197,89 @@ TEST(GameDeathTest, MissingCatalogueIsFatal) {
 			game.run();
 		},
 		::testing::ExitedWithCode(255), "ERROR: Resource::readEntries\\(\\) unable to open 'memlist.bin' file\n!");
+}
+
+namespace {
+
+// Runs orvkit play in-process; returns its status and what it printed.
+int play(std::vector<std::string> args, std::string *out, std::string *err) {
+	std::vector<char *> argv;
+	for (std::string &a : args) {
+		argv.push_back(&a[0]);
+	}
+	const uint16 mask = g_debugMask;
+	g_lastFrameTime = 0;
+	testing::internal::CaptureStdout();
+	testing::internal::CaptureStderr();
+	const int rc = orvkit::cmdPlay((int)argv.size(), argv.data());
+	*out = testing::internal::GetCapturedStdout();
+	*err = testing::internal::GetCapturedStderr();
+	g_debugMask = mask;
+	return rc;
+}
+
+} // namespace
+
+TEST_F(GameTest, PlayRejectsBadUsage) {
+	const std::vector<std::vector<std::string>> cases = {
+		{},
+		{ "--frames", "3" },
+		{ *_dir, "--frames" },
+		{ *_dir, "--frames", "0" },
+		{ *_dir, "--frames", "-4" },
+		{ *_dir, "--frames", "12x" },
+		{ *_dir, "--debug", "0x10000" },
+		{ *_dir, "--colour", "1" },
+		{ *_dir, *_dir },
+	};
+	for (const std::vector<std::string> &args : cases) {
+		std::string out, err;
+		EXPECT_EQ(2, play(args, &out, &err)) << testing::PrintToString(args);
+		EXPECT_NE(std::string::npos, err.find("Usage: orvkit play DIR")) << testing::PrintToString(args);
+		EXPECT_EQ("", out);
+	}
+	std::string out, err;
+	EXPECT_EQ(0, play({ "--help" }, &out, &err));
+	EXPECT_EQ(0u, out.find("Usage: orvkit play DIR"));
+}
+
+TEST_F(GameTest, PlayPrintsFramesAndTheHashOfTheSameRunAsTheStub) {
+	const std::string script = *_dir + "/keys.txt";
+	FILE *fp = fopen(script.c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fputs("# hold the button for two frames\n2 down action\n4 up action\n", fp);
+	fclose(fp);
+	const std::string pngs = *_dir + "/frames";
+	const std::string wav = *_dir + "/sound.wav";
+	std::string out, err;
+	ASSERT_EQ(0, play({ *_dir, "--frames", "6", "--input", script, "--png-dir", pngs, "--wav", wav, "--savepath", *_dir },
+	                  &out, &err))
+		<< err;
+	HeadlessStub stub;
+	run(stub, 6, "2 down action\n4 up action\n");
+	char expect[64];
+	snprintf(expect, sizeof(expect), "frames 6 hash %016llx\n", (unsigned long long)stub.frameHash());
+	EXPECT_EQ(expect, out);
+	EXPECT_EQ("", err);
+	EXPECT_EQ(0, access((pngs + "/frame-000006.png").c_str(), F_OK));
+	EXPECT_NE(0, access((pngs + "/frame-000007.png").c_str(), F_OK));
+	FILE *w = fopen(wav.c_str(), "rb");
+	ASSERT_NE(nullptr, w);
+	fseek(w, 0, SEEK_END);
+	// 44-byte header, then one byte per sample of the run's virtual time.
+	EXPECT_EQ(44 + (long)(stub.nowMs() * 441 / 10), ftell(w));
+	fclose(w);
+}
+
+TEST_F(GameTest, PlayReportsABadInputScript) {
+	const std::string script = *_dir + "/bad.txt";
+	FILE *fp = fopen(script.c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fputs("1 press action\n2 hop\n", fp);
+	fclose(fp);
+	std::string out, err;
+	EXPECT_EQ(1, play({ *_dir, "--input", script }, &out, &err));
+	EXPECT_EQ("orvkit play: " + script + ": input script line 2: unknown action 'hop'\n", err);
+	EXPECT_EQ(1, play({ *_dir, "--input", *_dir + "/missing.txt" }, &out, &err));
+	EXPECT_EQ("orvkit play: unable to read '" + *_dir + "/missing.txt'\n", err);
 }
