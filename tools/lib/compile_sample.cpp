@@ -1,11 +1,64 @@
 #include "compilers.h"
+#include "wav_io.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace orvkit {
 
-// Placeholder until the sample compiler lands.
+static bool parseCount(const std::string &s, long &v) {
+	if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) {
+		return false;
+	}
+	v = std::stol(s);
+	return true;
+}
+
+static bool endsWith(const std::string &s, const std::string &tail) {
+	return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 bool compileSample(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err) {
-	err = in.sourcePath + ": the sample compiler is not available yet";
-	return false;
+	long loopStart = -1, loopLen = -1;
+	for (const auto &opt : in.options) {
+		long v;
+		if (opt.first != "loop_start" && opt.first != "loop_len") {
+			err = in.sourcePath + ": unknown option '" + opt.first + "' (loop_start, loop_len)";
+			return false;
+		}
+		if (!parseCount(opt.second, v)) {
+			err = in.sourcePath + ": " + opt.first + "=" + opt.second + " is not a sample count";
+			return false;
+		}
+		(opt.first == "loop_start" ? loopStart : loopLen) = v;
+	}
+	// loop_len=0 is the stored form's "no loop".
+	if (loopLen == 0) {
+		loopStart = loopLen = -1;
+	} else if (loopLen > 0 && loopStart < 0) {
+		err = in.sourcePath + ": loop_len needs loop_start";
+		return false;
+	}
+	std::vector<int8_t> pcm;
+	if (endsWith(in.sourcePath, ".tone")) {
+		std::ifstream f(in.sourcePath, std::ios::binary);
+		if (!f) {
+			err = in.sourcePath + ": cannot open";
+			return false;
+		}
+		std::ostringstream text;
+		text << f.rdbuf();
+		if (!generateTone(text.str(), in.sourcePath, pcm, err)) {
+			return false;
+		}
+	} else if (!readAudioFile(in.sourcePath, pcm, err)) {
+		return false;
+	}
+	if (!encodeSample(pcm, loopStart, loopLen, out, err)) {
+		err = in.sourcePath + ": " + err;
+		return false;
+	}
+	return true;
 }
 
 } // namespace orvkit

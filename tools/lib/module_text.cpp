@@ -1,0 +1,365 @@
+#include "module_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace orvkit {
+
+namespace {
+
+enum {
+	HEADER_SIZE = 0xC0,
+	PATTERN_SIZE = 1024,
+	ROWS = 64,
+	CHANNELS = 4,
+	MAX_ORDERS = 128,
+	MAX_PATTERNS = 63, // 0xC0 + 63 * 1024 bytes is the most an entry can hold
+	NUM_SLOTS = 15,
+	MIN_PERIOD = 0x37,
+	MAX_PERIOD = 0xFFF,
+	NOTE_MARK = 0xFFFD,
+	NOTE_STOP = 0xFFFE
+};
+
+// Periods of the twelve notes of each octave, C first.
+const int OCTAVE1[12] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453};
+const int OCTAVE0[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906};
+const int OCTAVE2[12] = {428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226};
+const int OCTAVE3[12] = {214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+const int OCTAVE4[12] = {107, 101, 95, 90, 85, 80, 75, 71, 67, 63, 60, 56};
+
+bool parseNumber(const std::string &s, long &v) {
+	if (s.empty()) {
+		return false;
+	}
+	const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+	const std::string digits = hex ? s.substr(2) : s;
+	if (digits.empty() || digits.size() > 8 ||
+	    digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
+		return false;
+	}
+	v = std::strtol(digits.c_str(), nullptr, hex ? 16 : 10);
+	return true;
+}
+
+std::string lower(std::string s) {
+	std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return (char)std::tolower(c); });
+	return s;
+}
+
+std::vector<std::string> words(const std::string &s) {
+	std::istringstream in(s);
+	std::vector<std::string> w;
+	std::string t;
+	while (in >> t) {
+		w.push_back(t);
+	}
+	return w;
+}
+
+struct Cell {
+	uint16_t note1 = 0, note2 = 0;
+};
+
+struct Pattern {
+	std::array<Cell, ROWS * CHANNELS> cells;
+	std::array<bool, ROWS> seen{};
+};
+
+struct Instrument {
+	long resNum = 0, volume = 0;
+	bool defined = false;
+};
+
+} // namespace
+
+int notePeriod(const std::string &name) {
+	if (name.size() != 3 || (name[1] != '-' && name[1] != '#') || name[2] < '0' || name[2] > '4') {
+		return -1;
+	}
+	int semitone;
+	switch (std::toupper((unsigned char)name[0])) {
+	case 'C': semitone = 0; break;
+	case 'D': semitone = 2; break;
+	case 'E': semitone = 4; break;
+	case 'F': semitone = 5; break;
+	case 'G': semitone = 7; break;
+	case 'A': semitone = 9; break;
+	case 'B': semitone = 11; break;
+	default: return -1;
+	}
+	if (name[1] == '#') {
+		// E# and B# are not notes of the table.
+		if (semitone == 4 || semitone == 11) {
+			return -1;
+		}
+		++semitone;
+	}
+	const int *tables[] = {OCTAVE0, OCTAVE1, OCTAVE2, OCTAVE3, OCTAVE4};
+	return tables[name[2] - '0'][semitone];
+}
+
+bool compileModuleText(const std::string &text, const std::string &name, const std::map<std::string, long> &symbols,
+                       std::vector<uint8_t> &out, std::string &err) {
+	long tempo = -1;
+	Instrument slots[NUM_SLOTS];
+	std::vector<int> orders;
+	std::map<int, Pattern> patterns;
+	Pattern *current = nullptr;
+	// Instrument numbers used by cells, with the line of first use.
+	std::map<int, int> usedSlots;
+
+	std::istringstream in(text);
+	std::string line;
+	int lineNo = 0;
+	auto fail = [&](const std::string &msg) {
+		err = name + ":" + std::to_string(lineNo) + ": " + msg;
+		return false;
+	};
+
+	auto parseCell = [&](const std::string &src, Cell &cell) -> bool {
+		const std::vector<std::string> w = words(src);
+		if (w.empty()) {
+			return true;
+		}
+		const std::string head = lower(w[0]);
+		size_t next = 1;
+		bool isNote = false;
+		if (head == "." || head == "---") {
+			cell.note1 = 0;
+		} else if (head == "off") {
+			cell.note1 = NOTE_STOP;
+		} else if (head == "mark" || head == "raw") {
+			const size_t need = head == "mark" ? 2 : 3;
+			long a = 0, b = 0;
+			if (w.size() != need || !parseNumber(w[1], a) || (need == 3 && !parseNumber(w[2], b))) {
+				return fail(head == "mark" ? "expected 'mark VALUE'" : "expected 'raw WORD WORD'");
+			}
+			if (need == 2) {
+				b = a;
+				a = NOTE_MARK;
+			}
+			if (a > 0xFFFF || b > 0xFFFF) {
+				return fail("a cell word is 0..0xFFFF");
+			}
+			cell.note1 = (uint16_t)a;
+			cell.note2 = (uint16_t)b;
+			return true;
+		} else if (head.size() > 1 && head[0] == 'p') {
+			long period;
+			if (!parseNumber(head.substr(1), period) || period < MIN_PERIOD || period > MAX_PERIOD) {
+				return fail("period '" + w[0] + "' is not a number 0x37..0xFFF");
+			}
+			cell.note1 = (uint16_t)period;
+			isNote = true;
+		} else {
+			const int period = notePeriod(w[0]);
+			if (period < 0) {
+				return fail("'" + w[0] + "' is not a note (C-0 .. B-4), a period (p428), '.', 'off', 'mark' or 'raw'");
+			}
+			cell.note1 = (uint16_t)period;
+			isNote = true;
+		}
+		long slot = 0, effect = 0, arg = 0;
+		if (next < w.size() && !(w[next].size() > 1 && (w[next][0] == 'v' || w[next][0] == 'V'))) {
+			if (!parseNumber(w[next], slot) || slot < 1 || slot > NUM_SLOTS) {
+				return fail("instrument '" + w[next] + "' is not 1..15");
+			}
+			++next;
+		}
+		if (next < w.size()) {
+			const std::string e = lower(w[next]);
+			if (e.size() < 3 || e[0] != 'v' || (e[1] != '+' && e[1] != '-') || !parseNumber(e.substr(2), arg) ||
+			    arg > 255) {
+				return fail("effect '" + w[next] + "' is not v+N or v-N with N 0..255");
+			}
+			effect = e[1] == '+' ? 5 : 6;
+			++next;
+			if (slot == 0) {
+				return fail("an effect needs an instrument");
+			}
+		}
+		if (next < w.size()) {
+			return fail("unexpected '" + w[next] + "' in cell");
+		}
+		if (isNote && slot == 0) {
+			return fail("a note needs an instrument");
+		}
+		if (slot) {
+			usedSlots.emplace((int)slot, lineNo);
+		}
+		cell.note2 = (uint16_t)(slot << 12 | effect << 8 | arg);
+		return true;
+	};
+
+	while (std::getline(in, line)) {
+		++lineNo;
+		const size_t hash = line.find('#');
+		if (hash != std::string::npos) {
+			line.erase(hash);
+		}
+		const std::vector<std::string> w = words(line);
+		if (w.empty()) {
+			continue;
+		}
+		const size_t colon = line.find(':');
+		const std::string first = lower(w[0]);
+		if (colon != std::string::npos && std::isdigit((unsigned char)first[0])) {
+			long row;
+			const std::vector<std::string> rowWords = words(line.substr(0, colon));
+			if (rowWords.size() != 1 || rowWords[0].find_first_not_of("0123456789") != std::string::npos ||
+			    !parseNumber(rowWords[0], row) || row >= ROWS) {
+				return fail("row number '" + line.substr(0, colon) + "' is not 0..63");
+			}
+			if (!current) {
+				return fail("row outside a pattern (no 'pattern' statement above)");
+			}
+			if (current->seen[row]) {
+				return fail("row " + std::to_string(row) + " given twice");
+			}
+			current->seen[row] = true;
+			std::string rest = line.substr(colon + 1);
+			std::vector<std::string> cells;
+			size_t start = 0;
+			for (;;) {
+				const size_t bar = rest.find('|', start);
+				cells.push_back(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+				if (bar == std::string::npos) {
+					break;
+				}
+				start = bar + 1;
+			}
+			if (cells.size() > CHANNELS) {
+				return fail("more than four cells in a row");
+			}
+			for (size_t ch = 0; ch < cells.size(); ++ch) {
+				if (!parseCell(cells[ch], current->cells[row * CHANNELS + ch])) {
+					return false;
+				}
+			}
+			continue;
+		}
+		if (first == "tempo" || first == "row_ms") {
+			long v;
+			if (tempo >= 0) {
+				return fail("the tempo is given twice");
+			}
+			if (w.size() != 2 || !parseNumber(w[1], v)) {
+				return fail("expected '" + first + " NUMBER'");
+			}
+			if (first == "tempo") {
+				if (v < 1 || v > 0xFFFF) {
+					return fail("tempo is 1..65535");
+				}
+				tempo = v;
+			} else {
+				if (v < 1 || v > 557) {
+					return fail("row_ms is 1..557");
+				}
+				// The smallest tempo t with t * 60 / 7050 = v.
+				tempo = (v * 7050 + 59) / 60;
+			}
+		} else if (first == "instrument") {
+			long slot, resNum, volume;
+			if (w.size() != 4) {
+				return fail("expected 'instrument N SAMPLE VOLUME'");
+			}
+			if (!parseNumber(w[1], slot) || slot < 1 || slot > NUM_SLOTS) {
+				return fail("instrument number '" + w[1] + "' is not 1..15");
+			}
+			if (slots[slot - 1].defined) {
+				return fail("instrument " + w[1] + " defined twice");
+			}
+			if (!parseNumber(w[2], resNum)) {
+				const auto it = symbols.find(w[2]);
+				if (it == symbols.end()) {
+					return fail("unknown sample '" + w[2] + "'");
+				}
+				resNum = it->second;
+			}
+			if (resNum < 1 || resNum > 0xFFFF) {
+				return fail("sample '" + w[2] + "' is catalogue index " + std::to_string(resNum) + ", not 1..65535");
+			}
+			if (!parseNumber(w[3], volume) || volume > 255) {
+				return fail("volume '" + w[3] + "' is not 0..255");
+			}
+			slots[slot - 1].resNum = resNum;
+			slots[slot - 1].volume = volume;
+			slots[slot - 1].defined = true;
+		} else if (first == "order") {
+			if (w.size() < 2) {
+				return fail("expected 'order PATTERN ...'");
+			}
+			for (size_t i = 1; i < w.size(); ++i) {
+				long p;
+				if (!parseNumber(w[i], p) || p >= MAX_PATTERNS) {
+					return fail("pattern number '" + w[i] + "' is not 0..62");
+				}
+				if (orders.size() == MAX_ORDERS) {
+					return fail("more than 128 orders");
+				}
+				orders.push_back((int)p);
+			}
+		} else if (first == "pattern") {
+			long p;
+			if (w.size() != 2 || !parseNumber(w[1], p) || p >= MAX_PATTERNS) {
+				return fail("expected 'pattern N' with N 0..62");
+			}
+			if (patterns.count((int)p)) {
+				return fail("pattern " + w[1] + " defined twice");
+			}
+			current = &patterns[(int)p];
+		} else {
+			return fail("unknown statement '" + w[0] + "'");
+		}
+	}
+	for (const auto &u : usedSlots) {
+		if (!slots[u.first - 1].defined) {
+			lineNo = u.second;
+			return fail("instrument " + std::to_string(u.first) + " is not defined");
+		}
+	}
+	lineNo = 0;
+	if (tempo < 0) {
+		return fail("no tempo (give 'tempo' or 'row_ms')");
+	}
+	if (orders.empty()) {
+		return fail("no order list");
+	}
+	for (int p : orders) {
+		if (!patterns.count(p)) {
+			return fail("pattern " + std::to_string(p) + " is in the order list but not defined");
+		}
+	}
+	const int numPatterns = patterns.rbegin()->first + 1;
+	out.assign(HEADER_SIZE + numPatterns * PATTERN_SIZE, 0);
+	out[0] = (uint8_t)(tempo >> 8);
+	out[1] = (uint8_t)tempo;
+	for (int i = 0; i < NUM_SLOTS; ++i) {
+		uint8_t *r = &out[2 + i * 4];
+		r[0] = (uint8_t)(slots[i].resNum >> 8);
+		r[1] = (uint8_t)slots[i].resNum;
+		r[2] = (uint8_t)(slots[i].volume >> 8);
+		r[3] = (uint8_t)slots[i].volume;
+	}
+	out[0x3F] = (uint8_t)orders.size();
+	for (size_t i = 0; i < orders.size(); ++i) {
+		out[0x40 + i] = (uint8_t)orders[i];
+	}
+	for (const auto &p : patterns) {
+		uint8_t *base = &out[HEADER_SIZE + p.first * PATTERN_SIZE];
+		for (size_t i = 0; i < p.second.cells.size(); ++i) {
+			const Cell &c = p.second.cells[i];
+			base[i * 4] = (uint8_t)(c.note1 >> 8);
+			base[i * 4 + 1] = (uint8_t)c.note1;
+			base[i * 4 + 2] = (uint8_t)(c.note2 >> 8);
+			base[i * 4 + 3] = (uint8_t)c.note2;
+		}
+	}
+	return true;
+}
+
+} // namespace orvkit

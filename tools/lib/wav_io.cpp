@@ -1,0 +1,254 @@
+#include "wav_io.h"
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace orvkit {
+
+static int8_t toSample(double v) {
+	long s = std::lround(v * 127.0);
+	if (s > 127) {
+		s = 127;
+	} else if (s < -128) {
+		s = -128;
+	}
+	return (int8_t)s;
+}
+
+bool readAudioFile(const std::string &path, std::vector<int8_t> &pcm, std::string &err) {
+	SF_INFO info = {};
+	SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
+	if (!f) {
+		err = path + ": cannot read as audio: " + sf_strerror(nullptr);
+		return false;
+	}
+	if (info.channels <= 0 || info.frames < 0 || (size_t)info.frames > MAX_SAMPLE_COUNT) {
+		sf_close(f);
+		err = path + ": " + std::to_string((long long)info.frames) + " frames, more than " +
+		      std::to_string(MAX_SAMPLE_COUNT) + " fit a sample entry";
+		return false;
+	}
+	std::vector<float> frames((size_t)info.frames * info.channels);
+	const sf_count_t got = sf_readf_float(f, frames.data(), info.frames);
+	sf_close(f);
+	if (got != info.frames) {
+		err = path + ": the audio data is cut short";
+		return false;
+	}
+	pcm.resize((size_t)info.frames);
+	for (size_t i = 0; i < pcm.size(); ++i) {
+		double sum = 0;
+		for (int c = 0; c < info.channels; ++c) {
+			sum += frames[i * info.channels + c];
+		}
+		pcm[i] = toSample(sum / info.channels);
+	}
+	return true;
+}
+
+namespace {
+
+struct ToneSpec {
+	double rate = 8363, lengthMs = 250, freq = 440, freqEnd = -1, duty = 50, amplitude = 100, noise = 0;
+	double attackMs = 0, decayMs = 0, sustain = 100, releaseMs = 0;
+	long length = -1, leadIn = 0;
+	uint32_t seed = 1;
+	std::string wave = "sine";
+	bool haveLengthMs = false;
+};
+
+// A fixed generator, so that a description gives the same bytes everywhere.
+struct Lcg {
+	uint32_t state;
+	double next() { // -1 .. 1
+		state = state * 1664525u + 1013904223u;
+		return (double)(state >> 16) / 32768.0 - 1.0;
+	}
+};
+
+bool parseNumber(const std::string &s, double &v) {
+	char *end = nullptr;
+	v = std::strtod(s.c_str(), &end);
+	return !s.empty() && end && *end == '\0' && std::isfinite(v);
+}
+
+} // namespace
+
+bool generateTone(const std::string &text, const std::string &name, std::vector<int8_t> &pcm, std::string &err) {
+	ToneSpec t;
+	std::istringstream in(text);
+	std::string line;
+	int lineNo = 0;
+	auto fail = [&](const std::string &msg) {
+		err = name + ":" + std::to_string(lineNo) + ": " + msg;
+		return false;
+	};
+	while (std::getline(in, line)) {
+		++lineNo;
+		const size_t hash = line.find('#');
+		if (hash != std::string::npos) {
+			line.erase(hash);
+		}
+		std::istringstream ls(line);
+		std::string key, value, extra;
+		if (!(ls >> key)) {
+			continue;
+		}
+		if (!(ls >> value) || (ls >> extra)) {
+			return fail("expected 'key value'");
+		}
+		if (key == "wave") {
+			if (value != "sine" && value != "square" && value != "triangle" && value != "saw" && value != "noise") {
+				return fail("unknown wave '" + value + "' (sine, square, triangle, saw, noise)");
+			}
+			t.wave = value;
+			continue;
+		}
+		double v;
+		if (!parseNumber(value, v)) {
+			return fail("'" + value + "' is not a number");
+		}
+		struct Range { const char *key; double *field; double lo, hi; };
+		const Range ranges[] = {
+			{"rate", &t.rate, 1, 100000}, {"length_ms", &t.lengthMs, 0, 1e7}, {"freq", &t.freq, 0, 1e6},
+			{"freq_end", &t.freqEnd, 0, 1e6}, {"duty", &t.duty, 1, 99}, {"amplitude", &t.amplitude, 1, 127},
+			{"noise", &t.noise, 0, 100}, {"attack_ms", &t.attackMs, 0, 1e7}, {"decay_ms", &t.decayMs, 0, 1e7},
+			{"sustain", &t.sustain, 0, 100}, {"release_ms", &t.releaseMs, 0, 1e7},
+		};
+		bool known = false;
+		for (const Range &r : ranges) {
+			if (key == r.key) {
+				if (v < r.lo || v > r.hi) {
+					std::ostringstream m;
+					m << key << " " << value << " out of range " << r.lo << ".." << r.hi;
+					return fail(m.str());
+				}
+				*r.field = v;
+				known = true;
+			}
+		}
+		if (key == "length_ms") {
+			t.haveLengthMs = true;
+		} else if (key == "length" || key == "lead_in" || key == "seed") {
+			if (v != std::floor(v) || v < 0 || v > (key == "seed" ? 4294967295.0 : (double)MAX_SAMPLE_COUNT)) {
+				return fail(key + " must be a whole number 0.." +
+				            (key == "seed" ? std::string("4294967295") : std::to_string(MAX_SAMPLE_COUNT)));
+			}
+			if (key == "length") {
+				t.length = (long)v;
+			} else if (key == "lead_in") {
+				t.leadIn = (long)v;
+			} else {
+				t.seed = (uint32_t)v;
+			}
+			known = true;
+		}
+		if (!known) {
+			return fail("unknown key '" + key + "'");
+		}
+	}
+	lineNo = 0;
+	if (t.length >= 0 && t.haveLengthMs) {
+		return fail("give either length or length_ms, not both");
+	}
+	const double n = t.length >= 0 ? (double)t.length : std::floor(t.lengthMs * t.rate / 1000.0 + 0.5);
+	if (n + t.leadIn > (double)MAX_SAMPLE_COUNT) {
+		return fail("the tone holds more than " + std::to_string(MAX_SAMPLE_COUNT) + " samples");
+	}
+	const long count = (long)n;
+	const double freqEnd = t.freqEnd < 0 ? t.freq : t.freqEnd;
+	const double totalMs = count * 1000.0 / t.rate;
+	Lcg lcg = {t.seed};
+	pcm.assign((size_t)t.leadIn, 0);
+	double phase = 0;
+	for (long i = 0; i < count; ++i) {
+		const double f = count > 1 ? t.freq + (freqEnd - t.freq) * i / (count - 1) : t.freq;
+		const double frac = phase - std::floor(phase);
+		double v;
+		if (t.wave == "sine") {
+			v = std::sin(2 * M_PI * frac);
+		} else if (t.wave == "square") {
+			v = frac < t.duty / 100.0 ? 1.0 : -1.0;
+		} else if (t.wave == "triangle") {
+			v = 1.0 - 4.0 * std::fabs(frac - 0.5);
+		} else if (t.wave == "saw") {
+			v = 2.0 * frac - 1.0;
+		} else {
+			v = lcg.next();
+		}
+		if (t.noise > 0 && t.wave != "noise") {
+			const double k = t.noise / 100.0;
+			v = v * (1.0 - k) + lcg.next() * k;
+		}
+		const double ms = i * 1000.0 / t.rate;
+		double env;
+		if (ms < t.attackMs) {
+			env = ms / t.attackMs;
+		} else if (ms < t.attackMs + t.decayMs) {
+			env = 1.0 - (1.0 - t.sustain / 100.0) * (ms - t.attackMs) / t.decayMs;
+		} else {
+			env = t.sustain / 100.0;
+		}
+		if (t.releaseMs > 0 && totalMs - ms < t.releaseMs) {
+			env *= (totalMs - ms) / t.releaseMs;
+		}
+		long s = std::lround(v * env * t.amplitude);
+		pcm.push_back((int8_t)(s > 127 ? 127 : (s < -128 ? -128 : s)));
+		phase += f / t.rate;
+	}
+	return true;
+}
+
+bool encodeSample(const std::vector<int8_t> &pcm, long loopStart, long loopLen, std::vector<uint8_t> &out,
+                  std::string &err) {
+	std::vector<int8_t> once, loop;
+	if (loopStart < 0) {
+		once = pcm;
+		if (once.size() & 1) {
+			once.push_back(0);
+		}
+	} else {
+		const long n = (long)pcm.size();
+		if (loopStart > n) {
+			err = "loop_start " + std::to_string(loopStart) + " lies past the " + std::to_string(n) + " samples";
+			return false;
+		}
+		if (loopLen < 0) {
+			loopLen = n - loopStart;
+		}
+		if (loopLen == 0 || loopStart + loopLen > n) {
+			err = "loop_len " + std::to_string(loopLen) + " from " + std::to_string(loopStart) + " does not fit the " +
+			      std::to_string(n) + " samples";
+			return false;
+		}
+		once.assign(pcm.begin(), pcm.begin() + loopStart);
+		loop.assign(pcm.begin() + loopStart, pcm.begin() + loopStart + loopLen);
+		// A one-sample delay in front keeps the loop intact.
+		if (once.size() & 1) {
+			once.insert(once.begin(), 0);
+		}
+		// Played twice over, an odd loop sounds the same and fills whole words.
+		if (loop.size() & 1) {
+			const std::vector<int8_t> copy = loop;
+			loop.insert(loop.end(), copy.begin(), copy.end());
+		}
+	}
+	if (once.size() + loop.size() > MAX_SAMPLE_COUNT) {
+		err = std::to_string(once.size() + loop.size()) + " samples after padding, more than " +
+		      std::to_string(MAX_SAMPLE_COUNT) + " fit a sample entry";
+		return false;
+	}
+	out.assign(8, 0);
+	out[0] = (uint8_t)(once.size() / 2 >> 8);
+	out[1] = (uint8_t)(once.size() / 2);
+	out[2] = (uint8_t)(loop.size() / 2 >> 8);
+	out[3] = (uint8_t)(loop.size() / 2);
+	out.insert(out.end(), once.begin(), once.end());
+	out.insert(out.end(), loop.begin(), loop.end());
+	return true;
+}
+
+} // namespace orvkit
