@@ -1,0 +1,162 @@
+#include "file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <zlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh directory per test, removed afterwards.
+struct TempDir {
+	std::string path;
+	TempDir() {
+		char tmpl[] = "/tmp/orv_file_XXXXXX";
+		path = mkdtemp(tmpl);
+	}
+	~TempDir() { fs::remove_all(path); }
+	void put(const std::string &name, const std::string &bytes) const {
+		std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+	}
+};
+
+} // namespace
+
+TEST(File, CaseFoldingTriesLowerThenUpperNameOnly) {
+	struct Case {
+		const char *onDisk;
+		const char *asked;
+		bool found;
+	};
+	const Case cases[] = {
+		{ "memlist.bin", "memlist.bin", true },
+		{ "MEMLIST.BIN", "memlist.bin", true },
+		{ "bank0d", "BANK0D", true },
+		{ "BANK0D", "bank0d", true },
+		{ "Memlist.bin", "memlist.bin", false },
+		{ "Bank01", "bank01", false },
+		{ "Bank01", "Bank01", false },
+	};
+	for (const Case &c : cases) {
+		TempDir d;
+		d.put(c.onDisk, "x");
+		File f;
+		EXPECT_EQ(f.open(c.asked, d.path.c_str(), "rb"), c.found) << c.onDisk << " asked as " << c.asked;
+	}
+}
+
+TEST(File, DirectoryIsUsedAsPassed) {
+	TempDir d;
+	fs::create_directory(d.path + "/Data");
+	d.put("Data/memlist.bin", "x");
+	File f;
+	EXPECT_TRUE(f.open("MEMLIST.BIN", (d.path + "/Data").c_str(), "rb"));
+	EXPECT_FALSE(f.open("memlist.bin", (d.path + "/data").c_str(), "rb"));
+}
+
+TEST(File, BigEndianHelpers) {
+	TempDir d;
+	d.put("be.bin", std::string("\x12\x34\x12\x34\x56\x78\xAB", 7));
+	File f;
+	ASSERT_TRUE(f.open("be.bin", d.path.c_str(), "rb"));
+	EXPECT_EQ(f.readBE16(), 0x1234);
+	EXPECT_EQ(f.readBE32(), 0x12345678u);
+	EXPECT_EQ(f.readByte(), 0xAB);
+	EXPECT_FALSE(f.ioError());
+
+	File w;
+	ASSERT_TRUE(w.open("out.bin", d.path.c_str(), "wb"));
+	w.writeBE32(0x12345678);
+	w.writeBE16(0x9ABC);
+	w.writeByte(0xDE);
+	w.close();
+	std::ifstream in(d.path + "/out.bin", std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(bytes, std::string("\x12\x34\x56\x78\x9A\xBC\xDE", 7));
+}
+
+TEST(File, WritingCreatesTheLowerCaseName) {
+	TempDir d;
+	File w;
+	ASSERT_TRUE(w.open("ORV.S01", d.path.c_str(), "wb"));
+	w.close();
+	EXPECT_TRUE(fs::exists(d.path + "/orv.s01"));
+	EXPECT_FALSE(fs::exists(d.path + "/ORV.S01"));
+}
+
+TEST(File, ErrorFlagIsStickyUntilTheNextOpen) {
+	TempDir d;
+	d.put("two.bin", "ab");
+	File f;
+	ASSERT_TRUE(f.open("two.bin", d.path.c_str(), "rb"));
+	uint8 buf[4];
+	f.read(buf, 4);
+	EXPECT_TRUE(f.ioError());
+	f.close();
+	EXPECT_TRUE(f.ioError()) << "closing keeps the flag";
+	ASSERT_TRUE(f.open("two.bin", d.path.c_str(), "rb"));
+	EXPECT_FALSE(f.ioError()) << "a new open clears it";
+	f.seek(1);
+	EXPECT_EQ(f.readByte(), 'b');
+	EXPECT_FALSE(f.ioError());
+}
+
+TEST(File, OperationsWithoutAStreamDoNothing) {
+	TempDir d;
+	File f;
+	EXPECT_FALSE(f.open("missing.bin", d.path.c_str(), "rb"));
+	uint8 b = 0x55;
+	f.seek(10);
+	f.read(&b, 1);
+	f.write(&b, 1);
+	EXPECT_EQ(b, 0x55);
+	EXPECT_FALSE(f.ioError());
+}
+
+// A joined path longer than 511 characters fails the open instead of opening
+// whatever its first 511 characters name.
+TEST(File, OverlongPathFailsCleanly) {
+	TempDir d;
+	d.put("memlist.bin", "x");
+	std::string dir = d.path;
+	while (dir.size() + 2 <= 499) {
+		dir += "/.";
+	}
+	if (dir.size() < 499) {
+		dir += "/";
+	}
+	ASSERT_EQ(dir.size(), 499u);
+	File f;
+	EXPECT_TRUE(f.open("memlist.bin", dir.c_str(), "rb")) << "511 characters still fit";
+	EXPECT_FALSE(f.open("memlist.bin.long", dir.c_str(), "rb"));
+	EXPECT_FALSE(f.ioError());
+}
+
+TEST(File, GzipBackendRoundTripAndSeek) {
+	TempDir d;
+	{
+		File w(true);
+		ASSERT_TRUE(w.open("orv.s00", d.path.c_str(), "wb"));
+		w.writeBE32(0x51545356);
+		w.writeBE16(0x0102);
+		EXPECT_FALSE(w.ioError());
+	}
+	// The file really is a gzip stream.
+	std::ifstream raw(d.path + "/orv.s00", std::ios::binary);
+	EXPECT_EQ(raw.get(), 0x1F);
+	EXPECT_EQ(raw.get(), 0x8B);
+
+	File r(true);
+	ASSERT_TRUE(r.open("orv.s00", d.path.c_str(), "rb"));
+	EXPECT_EQ(r.readBE32(), 0x51545356u);
+	r.seek(4);
+	EXPECT_EQ(r.readBE16(), 0x0102);
+	EXPECT_FALSE(r.ioError());
+	r.readByte();
+	EXPECT_TRUE(r.ioError());
+}
