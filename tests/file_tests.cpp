@@ -1,4 +1,5 @@
 #include "file.h"
+#include "resources_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <zlib.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh directory per test, removed afterwards.
-struct TempDir {
-	std::string path;
-	TempDir() {
-		char tmpl[] = "/tmp/orv_file_XXXXXX";
-		path = mkdtemp(tmpl);
-	}
-	~TempDir() { fs::remove_all(path); }
-	void put(const std::string &name, const std::string &bytes) const {
-		std::ofstream(path + "/" + name, std::ios::binary) << bytes;
-	}
-};
+void put(const TempDir &d, const std::string &name, const std::string &bytes) {
+	std::ofstream(d.path + "/" + name, std::ios::binary) << bytes;
+}
 
 } // namespace
 
@@ -44,7 +35,7 @@ TEST(File, CaseFoldingTriesLowerThenUpperNameOnly) {
 	};
 	for (const Case &c : cases) {
 		TempDir d;
-		d.put(c.onDisk, "x");
+		put(d, c.onDisk, "x");
 		File f;
 		EXPECT_EQ(f.open(c.asked, d.path.c_str(), "rb"), c.found) << c.onDisk << " asked as " << c.asked;
 	}
@@ -53,7 +44,7 @@ TEST(File, CaseFoldingTriesLowerThenUpperNameOnly) {
 TEST(File, DirectoryIsUsedAsPassed) {
 	TempDir d;
 	fs::create_directory(d.path + "/Data");
-	d.put("Data/memlist.bin", "x");
+	put(d, "Data/memlist.bin", "x");
 	File f;
 	EXPECT_TRUE(f.open("MEMLIST.BIN", (d.path + "/Data").c_str(), "rb"));
 	EXPECT_FALSE(f.open("memlist.bin", (d.path + "/data").c_str(), "rb"));
@@ -61,7 +52,7 @@ TEST(File, DirectoryIsUsedAsPassed) {
 
 TEST(File, BigEndianHelpers) {
 	TempDir d;
-	d.put("be.bin", std::string("\x12\x34\x12\x34\x56\x78\xAB", 7));
+	put(d, "be.bin", std::string("\x12\x34\x12\x34\x56\x78\xAB", 7));
 	File f;
 	ASSERT_TRUE(f.open("be.bin", d.path.c_str(), "rb"));
 	EXPECT_EQ(f.readBE16(), 0x1234);
@@ -91,7 +82,7 @@ TEST(File, WritingCreatesTheLowerCaseName) {
 
 TEST(File, ErrorFlagIsStickyUntilTheNextOpen) {
 	TempDir d;
-	d.put("two.bin", "ab");
+	put(d, "two.bin", "ab");
 	File f;
 	ASSERT_TRUE(f.open("two.bin", d.path.c_str(), "rb"));
 	uint8 buf[4];
@@ -122,7 +113,7 @@ TEST(File, OperationsWithoutAStreamDoNothing) {
 // whatever its first 511 characters name.
 TEST(File, OverlongPathFailsCleanly) {
 	TempDir d;
-	d.put("memlist.bin", "x");
+	put(d, "memlist.bin", "x");
 	std::string dir = d.path;
 	while (dir.size() + 2 <= 499) {
 		dir += "/.";
