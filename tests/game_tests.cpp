@@ -30,27 +30,49 @@ const uint8 kBytecode[] = {
 	0x07, 0x00, 0x07,                   // 0x16 jmp 0x07
 };
 
-std::string makeGameDir() {
+// Part 16000 of the pausable game: ask for part 16002 (which runs kBytecode,
+// and where the pause key holds the game), then idle.
+const uint8 kSwitchTo16002[] = {
+	0x19, 0x3E, 0x82, // 0x00 updateMemList 16002
+	0x06,             // 0x03 break
+	0x07, 0x00, 0x03, // 0x04 jmp 0x03
+};
+
+void setPart(std::vector<orvkit::CatalogueEntry> &entries, int first, const uint8 *code, size_t codeSize) {
+	orvkit::CatalogueEntry &pal = entries[first];
+	pal.type = 3;
+	pal.data.assign(32 * 32, 0);
+	pal.data[2] = 0x0F; // palette 0, colour 1: red
+	pal.data[5] = 0xF0; // colour 2: green
+	entries[first + 1].type = 4;
+	entries[first + 1].data.assign(code, code + codeSize);
+	entries[first + 2].type = 5;
+	entries[first + 2].data.assign(16, 0);
+}
+
+// Part 16000 runs kBytecode; with pausable, it moves on to part 16002 first.
+std::string makeGameDir(bool pausable) {
 	char tmpl[] = "/tmp/gametestXXXXXX";
 	const char *d = mkdtemp(tmpl);
 	if (!d) {
 		return "";
 	}
-	std::vector<orvkit::CatalogueEntry> entries(23);
-	for (int i = 0; i < 20; ++i) {
-		entries[i].bank = 0; // never loaded
+	std::vector<orvkit::CatalogueEntry> entries(pausable ? 29 : 23);
+	for (orvkit::CatalogueEntry &e : entries) {
+		e.bank = 0; // never loaded unless set below
 	}
-	orvkit::CatalogueEntry &pal = entries[20];
-	pal.type = 3;
-	pal.data.assign(32 * 32, 0);
-	pal.data[2] = 0x0F; // palette 0, colour 1: red
-	pal.data[5] = 0xF0; // colour 2: green
-	orvkit::CatalogueEntry &code = entries[21];
-	code.type = 4;
-	code.data.assign(kBytecode, kBytecode + sizeof(kBytecode));
-	orvkit::CatalogueEntry &shapes = entries[22];
-	shapes.type = 5;
-	shapes.data.assign(16, 0);
+	for (int i = 20; i < (int)entries.size(); ++i) {
+		entries[i].bank = 1;
+	}
+	if (pausable) {
+		setPart(entries, 20, kSwitchTo16002, sizeof(kSwitchTo16002));
+		setPart(entries, 26, kBytecode, sizeof(kBytecode));
+		entries[17].bank = 1; // the second shape set of part 16002
+		entries[17].type = 5;
+		entries[17].data.assign(16, 0);
+	} else {
+		setPart(entries, 20, kBytecode, sizeof(kBytecode));
+	}
 	std::string err;
 	if (!orvkit::writeGameDirectory(d, entries, err)) {
 		ADD_FAILURE() << err;
@@ -89,7 +111,7 @@ public:
 
 class GameTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() { _dir = new std::string(makeGameDir()); }
+	static void SetUpTestSuite() { _dir = new std::string(makeGameDir(false)); }
 	static void TearDownTestSuite() {
 		if (!_dir->empty()) {
 			std::string cmd = "rm -rf '" + *_dir + "'";
@@ -102,7 +124,7 @@ protected:
 	void SetUp() override { ASSERT_FALSE(_dir->empty()); }
 
 	// Runs the game until the frame limit and returns the last page's first byte.
-	static uint8 run(HeadlessStub &stub, uint32 frames, const char *script) {
+	static uint8 run(HeadlessStub &stub, uint32 frames, const char *script, const std::string *dir = 0) {
 		if (script) {
 			std::string err;
 			EXPECT_TRUE(stub.setInputScript(script, &err)) << err;
@@ -111,7 +133,8 @@ protected:
 		// The frame pacing measures from the end of the last wait, a process-wide
 		// time; each run here starts its own clock at 0.
 		g_lastFrameTime = 0;
-		Game *game = new Game(&stub, _dir->c_str(), _dir->c_str());
+		const char *path = dir ? dir->c_str() : _dir->c_str();
+		Game *game = new Game(&stub, path, _dir->c_str());
 		game->run();
 		delete game;
 		return stub.lastPage()[0];
@@ -187,6 +210,30 @@ TEST_F(GameTest, QuitFromTheScriptEndsTheLoop) {
 	// The quit lands in the 6th frame's event draining; the first live thread
 	// still runs its slice (and shows its page), then the loop ends.
 	EXPECT_EQ(6u, stub.frameCount());
+}
+
+TEST_F(GameTest, PauseHoldsTheGameUntilTheNextPauseInTheScript) {
+	const std::string dir = makeGameDir(true);
+	ASSERT_FALSE(dir.empty());
+	// The pause lands after the 2nd display and holds the 3rd; the wait takes
+	// "5 down action", then "9 pause" ends it. The 3rd page was filled before
+	// the button was seen; the 4th shows it. The wait polled three times and
+	// slept 200 ms after each poll.
+	const char *script = "2 pause\n5 down action\n9 pause\n";
+	struct Case {
+		uint32 frames;
+		uint8 firstByte;
+		uint64_t minMs;
+	};
+	const Case cases[] = { { 2, 0x11, 0 }, { 3, 0x11, 600 }, { 4, 0x22, 600 } };
+	for (const Case &c : cases) {
+		HeadlessStub stub;
+		EXPECT_EQ(c.firstByte, run(stub, c.frames, script, &dir)) << c.frames << " frames";
+		EXPECT_GE(stub.nowMs(), c.minMs) << c.frames << " frames";
+		EXPECT_LT(stub.nowMs(), c.minMs + 100) << c.frames << " frames";
+	}
+	std::string cmd = "rm -rf '" + dir + "'";
+	EXPECT_EQ(0, system(cmd.c_str()));
 }
 
 TEST(GameDeathTest, MissingCatalogueIsFatal) {
