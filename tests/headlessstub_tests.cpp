@@ -1,4 +1,5 @@
 #include "headlessstub.h"
+#include "png_io.h"
 
 #include <gtest/gtest.h>
 
@@ -396,7 +397,10 @@ TEST(HeadlessStub, WritesPngFramesAndWav) {
 	pal[4] = 34; // green 138
 	pal[5] = 4;  // blue 16
 	stub.setPalette(0, 16, pal);
-	std::vector<uint8> page(HeadlessStub::PAGE_SIZE, 0x10);
+	std::vector<uint8> page(HeadlessStub::PAGE_SIZE);
+	for (size_t i = 0; i < page.size(); ++i) {
+		page[i] = (uint8)(i * 7 + i / 160);
+	}
 	while (!stub._input.quit) {
 		stub.sleep(100);
 		stub.displayRect(0, 0, 320, 200, page.data(), 160);
@@ -409,16 +413,25 @@ TEST(HeadlessStub, WritesPngFramesAndWav) {
 	for (int f = 1; f <= 3; ++f) {
 		char name[64];
 		snprintf(name, sizeof(name), "/frame-%06d.png", f);
-		const std::vector<uint8> png = readFile(dir + name);
-		ASSERT_GT(png.size(), 33u + 48u) << name;
-		EXPECT_EQ(0, memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8));
-		EXPECT_EQ(0, memcmp(png.data() + 12, "IHDR", 4));
-		EXPECT_EQ(320u, (uint32)(png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19]));
-		EXPECT_EQ(200u, (uint32)(png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23]));
-		EXPECT_EQ(4, png[24]); // bit depth
-		EXPECT_EQ(3, png[25]); // indexed colour
-		EXPECT_EQ(0, memcmp(png.data() + 37, "PLTE", 4));
-		EXPECT_EQ(0, memcmp(png.data() + 41 + 3, "\xff\x8a\x10", 3)) << "colour 1 mapped";
+		orvkit::PngImage img;
+		std::string err;
+		ASSERT_TRUE(orvkit::readPng(dir + name, img, err)) << name << ": " << err;
+		EXPECT_EQ(320, img.width);
+		EXPECT_EQ(200, img.height);
+		ASSERT_TRUE(img.indexed);
+		ASSERT_EQ(320u * 200u, img.pixels.size());
+		int bad = 0;
+		for (size_t i = 0; i < page.size() && bad < 5; ++i) {
+			if (img.pixels[2 * i] != page[i] >> 4 || img.pixels[2 * i + 1] != (page[i] & 15)) {
+				ADD_FAILURE() << name << ": pixels of page byte " << i << " are " << (int)img.pixels[2 * i] << ", "
+				              << (int)img.pixels[2 * i + 1];
+				++bad;
+			}
+		}
+		ASSERT_GE(img.paletteRgb.size(), 6u);
+		EXPECT_EQ(0xFF, img.paletteRgb[3]) << "colour 1 red";
+		EXPECT_EQ(0x8A, img.paletteRgb[4]) << "colour 1 green";
+		EXPECT_EQ(0x10, img.paletteRgb[5]) << "colour 1 blue";
 		unlink((dir + name).c_str());
 	}
 	char extra[64];
