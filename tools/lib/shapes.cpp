@@ -47,8 +47,9 @@ int edgeXAt(const ShapePoint &a, const ShapePoint &b, int y) {
 	const long long num = (long long)(y - a.y) * (b.x - a.x);
 	const long long den = b.y - a.y;
 	// Round half away from zero without floating point.
-	long long q = (2 * num + (((num < 0) != (den < 0)) ? -std::llabs(den) : std::llabs(den))) / (2 * den);
-	return a.x + (int)q;
+	const long long n = std::llabs(num), d = std::llabs(den);
+	const long long q = (2 * n + d) / (2 * d);
+	return a.x + (int)(((num < 0) != (den < 0)) ? -q : q);
 }
 
 } // namespace
