@@ -214,9 +214,7 @@ void SfxPlayer::handlePattern(uint8 channel, const uint8 *data) {
 	}
 	if (pat.note_1 == 0xFFFD) {
 		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() _scriptVars[0xF4] = 0x%X", pat.note_2);
-		if (_markVar) {
-			*_markVar = (int16)pat.note_2;
-		}
+		storeMusicMark(pat.note_2);
 	} else if (pat.note_1 == 0) {
 		// No new note.
 	} else if (pat.note_1 == 0xFFFE) {
@@ -229,6 +227,12 @@ void SfxPlayer::handlePattern(uint8 channel, const uint8 *data) {
 		const uint16 freq = (uint16)(7159092 / (2 * (uint32)pat.note_1));
 		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() adding sample freq = 0x%X", freq);
 		_mixer->playChannel(channel, &chunk, freq, pat.sampleVolume & 0xFF);
+	}
+}
+
+void SfxPlayer::storeMusicMark(uint16 value) {
+	if (_markVar) {
+		*_markVar = (int16)value;
 	}
 }
 

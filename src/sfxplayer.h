@@ -81,6 +81,11 @@ struct SfxPlayer {
 	void stop();
 	void handleEvents();
 	void handlePattern(uint8 channel, const uint8 *patternData);
+	// Writes a mark cell's value into the script variable 0xF4. The timer
+	// thread stores it while the script may be reading it, without a lock:
+	// a 16-bit store that the scripts only poll. Kept out of line so that
+	// this one accepted race can be named on its own.
+	__attribute__((noinline)) void storeMusicMark(uint16 value);
 	// End of the song (called holding the mutex): idle, timer removed, all
 	// mixer channels stopped.
 	void endSong();
