@@ -114,6 +114,15 @@ TEST_F(SDLStubTest, InitZeroesInputAndOpensTheScreen) {
 	EXPECT_EQ(0, _stub._scalerIndex);
 	EXPECT_FALSE(_stub._audioPaused);
 	EXPECT_EQ(44100u, _stub.getAudioRate());
+	// A held key repeats after 500 ms, every 30 ms.
+	int delay = 0, interval = 0;
+	SDL_GetKeyRepeat(&delay, &interval);
+	EXPECT_EQ(500, delay);
+	EXPECT_EQ(30, interval);
+	char *title = 0, *icon = 0;
+	SDL_WM_GetCaption(&title, &icon);
+	EXPECT_STREQ("Quenthar", title);
+	EXPECT_EQ(SDL_DISABLE, SDL_ShowCursor(SDL_QUERY));
 }
 
 TEST_F(SDLStubTest, KeyMap) {
