@@ -11,6 +11,7 @@
 #include "sound_fixtures.h"
 #include "systemstub.h"
 
+#include <stdlib.h>
 #include <vector>
 
 namespace {
@@ -20,6 +21,10 @@ enum { MOD = 1, MOD2 = 2, LOOPED = 3, SHORT = 4, NUM_ENTRIES = 5 };
 } // namespace
 
 TEST(SoundConcurrency, MusicAndEffectsWhileTheMainThreadStartsStopsAndRetimes) {
+	// No sound card is needed: SDL's dummy drivers still run the audio thread.
+	// Set here too, so that the test does not depend on how it is launched.
+	setenv("SDL_VIDEODRIVER", "dummy", 0);
+	setenv("SDL_AUDIODRIVER", "dummy", 0);
 	SystemStub *stub = createSystemStub();
 	stub->init("sound concurrency");
 	Resource res(nullptr, ".");
