@@ -1,0 +1,153 @@
+#include "build.h"
+#include "gamedir.h"
+#include "manifest.h"
+#include "resources_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvkit;
+
+TEST(Manifest, ParsesEntriesAndOptions) {
+	const std::string text =
+		"# a comment line\n"
+		"\n"
+		"20 pal_intro palette 0x10 1 palette art/intro.pal packed   # trailing comment\n"
+		"3  snd_step  sample  1    2 sample  step.wav      plain loop_start=10 loop_len=0\n"
+		"7  blob      200     255  0 raw     -             plain\n";
+	std::vector<ManifestEntry> m;
+	std::string err;
+	ASSERT_TRUE(parseManifest(text, "/games/demo", "demo.txt", m, err)) << err;
+	ASSERT_EQ(m.size(), 3u);
+	EXPECT_EQ(m[0].index, 20u);
+	EXPECT_EQ(m[0].line, 3);
+	EXPECT_EQ(m[0].name, "pal_intro");
+	EXPECT_EQ(m[0].type, 3);
+	EXPECT_EQ(m[0].priority, 0x10);
+	EXPECT_EQ(m[0].bank, 1);
+	EXPECT_EQ(m[0].format, "palette");
+	EXPECT_EQ(m[0].source, "/games/demo/art/intro.pal");
+	EXPECT_TRUE(m[0].packed);
+	EXPECT_EQ(m[1].type, 0);
+	EXPECT_FALSE(m[1].packed);
+	EXPECT_EQ(m[1].options.at("loop_start"), "10");
+	EXPECT_EQ(m[1].options.at("loop_len"), "0");
+	EXPECT_EQ(m[2].type, 200);
+	EXPECT_EQ(m[2].priority, 255);
+	EXPECT_EQ(m[2].bank, 0);
+	EXPECT_EQ(m[2].source, "");
+}
+
+TEST(Manifest, FaultsNameTheLine) {
+	struct Case {
+		const char *line;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ "1 a sample 0 1 raw x", "m.txt:2: expected INDEX NAME TYPE PRIORITY BANK FORMAT SOURCE STORAGE, got 7 fields" },
+		{ "149 a sample 0 1 raw x plain", "m.txt:2: index '149' is not a number from 0 to 148" },
+		{ "1 b sample 0 1 raw x plain", "m.txt:2: index 1 given twice" },
+		{ "2 first sample 0 1 raw x plain", "m.txt:2: name 'first' given twice" },
+		{ "2 9lives sample 0 1 raw x plain", "m.txt:2: name '9lives' must be letters, digits and _, not starting with a digit" },
+		{ "2 a sound 0 1 raw x plain", "m.txt:2: unknown type 'sound'" },
+		{ "2 a 256 0 1 raw x plain", "m.txt:2: unknown type '256'" },
+		{ "2 a sample 300 1 raw x plain", "m.txt:2: priority '300' is not a number from 0 to 255" },
+		{ "2 a sample 0 0x1G raw x plain", "m.txt:2: bank '0x1G' is not a number from 0 to 255" },
+		{ "2 a sample 0 1 wav x plain", "m.txt:2: unknown format 'wav'" },
+		{ "2 a sample 0 1 raw x zipped", "m.txt:2: storage 'zipped' must be packed or plain" },
+		{ "2 a sample 0 1 raw x plain loop", "m.txt:2: option 'loop' is not key=value" },
+		{ "2 a sample 0 1 raw x plain k=1 k=2", "m.txt:2: option 'k' given twice" },
+	};
+	for (const Case &c : cases) {
+		std::vector<ManifestEntry> m;
+		std::string err;
+		EXPECT_FALSE(parseManifest(std::string("1 first sample 0 1 raw x plain\n") + c.line + "\n", ".", "m.txt", m, err))
+			<< c.line;
+		EXPECT_EQ(err, c.message);
+	}
+}
+
+TEST(Build, WritesTheGameDirectoryWithGapsAndFallbacks) {
+	TempDir src, out;
+	std::string err;
+	std::vector<uint8_t> text;
+	for (int i = 0; i < 400; ++i) {
+		const std::string line = "line " + std::to_string(i % 13) + " of the demo text\n";
+		text.insert(text.end(), line.begin(), line.end());
+	}
+	ASSERT_TRUE(writeFileBytes(src.path + "/text.txt", text, err));
+	ASSERT_TRUE(writeFileBytes(src.path + "/tiny.bin", { 1, 2, 3 }, err));
+	const std::string manifest = "5 txt 7 3 2 raw text.txt packed\n"
+	                             "2 tiny sample 9 1 raw tiny.bin packed\n"
+	                             "1 plainer sample 0 1 raw text.txt plain\n";
+	ASSERT_TRUE(writeFileBytes(src.path + "/manifest.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()), err));
+	std::vector<std::string> notes;
+	ASSERT_TRUE(buildGame(src.path + "/manifest.txt", out.path + "/game", notes, err)) << err;
+	ASSERT_EQ(notes.size(), 1u);
+	EXPECT_EQ(notes[0].rfind("note: entry 2 (tiny) stored plainly: ", 0), 0u) << notes[0];
+
+	std::vector<CatalogueRecord> recs;
+	ASSERT_TRUE(readCatalogue(out.path + "/game", recs, err)) << err;
+	ASSERT_EQ(recs.size(), 6u) << "up to the highest index";
+	for (int gap : { 0, 3, 4 }) {
+		EXPECT_EQ(recs[gap].bank, 0) << gap;
+		EXPECT_EQ(recs[gap].unpackedSize, 0) << gap;
+	}
+	EXPECT_EQ(recs[5].type, 7);
+	EXPECT_EQ(recs[5].priority, 3);
+	EXPECT_EQ(recs[5].bank, 2);
+	EXPECT_TRUE(recs[5].isPacked());
+	EXPECT_FALSE(recs[1].isPacked());
+	EXPECT_FALSE(recs[2].isPacked());
+	EXPECT_EQ(recs[2].bankOffset, (uint32_t)text.size()) << "entries of bank 1 in index order";
+	for (int i : { 1, 5 }) {
+		std::vector<uint8_t> data;
+		ASSERT_TRUE(readEntryData(out.path + "/game", recs[i], data, err)) << err;
+		EXPECT_TRUE(data == text) << i;
+	}
+}
+
+TEST(Build, FaultsNameTheEntry) {
+	TempDir src, out;
+	std::string err;
+	struct Case {
+		const char *manifest;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ "4 gone sample 0 1 raw missing.bin plain\n", "entry 4 (gone, line 1): cannot open '" },
+		{ "4 pal palette 0 1 palette missing.pal plain\n", "entry 4 (pal, line 1): " },
+		{ "1 a sample 0 1 raw big.bin plain\n", "entry 1 (a, line 1): holds 70000 bytes, more than 65535" },
+	};
+	ASSERT_TRUE(writeFileBytes(src.path + "/big.bin", std::vector<uint8_t>(70000, 0), err));
+	for (const Case &c : cases) {
+		const std::string m(c.manifest);
+		ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(m.begin(), m.end()), err));
+		std::vector<std::string> notes;
+		EXPECT_FALSE(buildGame(src.path + "/m.txt", out.path, notes, err)) << c.manifest;
+		EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+	}
+}
+
+TEST(GameDirectory, CatalogueRecordsRoundTrip) {
+	std::vector<CatalogueRecord> recs(2);
+	recs[0].type = 4;
+	recs[0].priority = 0x80;
+	recs[0].bank = 0x0D;
+	recs[0].bankOffset = 0x12345678;
+	recs[0].storedSize = 0x1234;
+	recs[0].unpackedSize = 0xFEDC;
+	const std::vector<uint8_t> bytes = encodeCatalogue(recs);
+	ASSERT_EQ(bytes.size(), 60u);
+	const std::vector<uint8_t> first(bytes.begin(), bytes.begin() + 20);
+	EXPECT_EQ(first, std::vector<uint8_t>({ 0, 4, 0, 0, 0, 0, 0x80, 0x0D, 0x12, 0x34, 0x56, 0x78, 0, 0, 0x12, 0x34, 0, 0,
+	                                        0xFE, 0xDC }));
+	EXPECT_EQ(bytes[40], 0xFF) << "the end record";
+	std::vector<CatalogueRecord> back;
+	std::string err;
+	ASSERT_TRUE(decodeCatalogue(bytes, back, err)) << err;
+	ASSERT_EQ(back.size(), 2u);
+	EXPECT_EQ(back[0].bankOffset, 0x12345678u);
+	EXPECT_EQ(back[0].unpackedSize, 0xFEDC);
+	EXPECT_FALSE(writeGameDirectory("/tmp", std::vector<CatalogueEntry>(150), err));
+	EXPECT_EQ(err, "a catalogue holds at most 149 entries, 150 given");
+}
