@@ -170,7 +170,8 @@ void Logic::executeScript() {
 		} else if (opcode > 0x1A) {
 			error("Logic::executeScript() ec=0x%X invalid opcode=0x%X", EC_INVALID_OPCODE, opcode);
 		} else {
-			(this->*_opTable[opcode])();
+			const OpcodeStub op = _opTable[opcode];
+			(this->*op)();
 		}
 	}
 }
