@@ -62,6 +62,7 @@ TEST_F(MixerFixture, ChannelCases) {
 		{"volume above unity clamps", {100, 100, 0}, 3, 0, 0, 44100, 44100, 128, {127, 127, 0}, false},
 		// Increment 768: indices 0, 3, then 6, which steps over the last index 4.
 		{"overshoot ends a chunk", {10, 20, 30, 40, 50, 127}, 5, 0, 0, 11025, 33075, 64, {9, 39, 0, 0}, false},
+		{"no output rate: the channel stands still", {50, 60}, 2, 0, 0, 0, 8000, 64, {49, 49, 49}, true},
 		{"overshoot loops from the last index", {10, 20, 30, 40, 50, 127}, 0, 0, 5, 11025, 33075, 64,
 		 {9, 39, 49, 9, 39, 49}, true},
 	};
