@@ -143,9 +143,16 @@ void Bank::decUnk1(uint8 bitCount, uint8 extra) {
 			fail("output position crossed the input (_oBuf >= _iBuf && _oBuf >= _startBuf)");
 			return;
 		}
-		const uint8 b = (uint8)readBits(8);
-		if (_failure) {
-			return;
+		uint8 b;
+		if (_bits >= 0x100) {
+			// Eight data bits lie below the marker: no word is loaded.
+			b = kReverse.v[_bits & 0xFF];
+			_bits >>= 8;
+		} else {
+			b = (uint8)readBits(8);
+			if (_failure) {
+				return;
+			}
 		}
 		*_oBuf = b;
 		--_oBuf;
@@ -162,14 +169,27 @@ void Bank::decUnk2(uint8 bitCount) {
 	if (_failure) {
 		return;
 	}
+	// The source must be a byte already written (or the byte itself); the
+	// distance to the top only grows as the copy goes down, so the first
+	// byte decides.
+	if ((uint32)(_outEnd - _oBuf) < offset) {
+		fail("copy source beyond the bytes already written");
+		return;
+	}
+	// No bits are taken during a copy, so the input position stays put: if
+	// the last byte passes the per-byte check, every byte does.
+	if (_oBuf - _startBuf >= (ptrdiff_t)count - 1 && _oBuf - (count - 1) >= _iBuf) {
+		uint8 *dst = _oBuf;
+		const uint8 *src = _oBuf + offset;
+		for (uint16 i = 0; i < count; ++i) {
+			*dst-- = *src--;
+		}
+		_oBuf = dst;
+		return;
+	}
 	for (uint16 i = 0; i < count; ++i) {
 		if (!(_oBuf >= _iBuf && _oBuf >= _startBuf)) {
 			fail("output position crossed the input (_oBuf >= _iBuf && _oBuf >= _startBuf)");
-			return;
-		}
-		// The source must be a byte already written (or the byte itself).
-		if ((uint32)(_outEnd - _oBuf) < offset) {
-			fail("copy source beyond the bytes already written");
 			return;
 		}
 		*_oBuf = _oBuf[offset];
@@ -201,31 +221,29 @@ bool Bank::nextChunk() {
 	return b;
 }
 
-// Takes bitCount bits at once when the buffer holds that many data bits below
-// its marker; the value and the moment words are loaded are the same as when
-// the bits are taken one at a time.
-bool Bank::readBitsFast(uint8 bitCount, uint16 &value) {
-	if (_bits <= 1) {
-		return false;
-	}
-	const int avail = 31 - __builtin_clz(_bits);
-	if (avail < bitCount) {
-		return false;
-	}
-	const uint32 v = _bits & ((1u << bitCount) - 1);
-	_bits >>= bitCount;
-	const uint32 rev = ((uint32)kReverse.v[v & 0xFF] << 8) | kReverse.v[(v >> 8) & 0xFF];
-	value = (uint16)(rev >> (16 - bitCount));
-	return true;
-}
-
+// Bits are taken in runs: as many at once as the buffer holds below its
+// marker, then one bit through nextChunk, which loads the next word. The value
+// and the moments at which words are loaded and checked are those of taking
+// the bits one at a time.
 uint16 Bank::readBits(uint8 bitCount) {
-	uint16 value = 0;
-	if (bitCount <= 16 && readBitsFast(bitCount, value)) {
-		return value;
+	uint32 value = 0;
+	uint32 remaining = bitCount;
+	for (;;) {
+		if (_bits > 1) {
+			const uint32 avail = 31 - __builtin_clz(_bits);
+			const uint32 take = avail < remaining ? avail : remaining;
+			const uint32 v = _bits & ((1u << take) - 1);
+			_bits >>= take;
+			const uint32 rev = ((uint32)kReverse.v[v & 0xFF] << 8) | kReverse.v[(v >> 8) & 0xFF];
+			value = (value << take) | (rev >> (16 - take));
+			remaining -= take;
+		}
+		if (remaining == 0) {
+			return (uint16)value;
+		}
+		value = (value << 1) | (nextChunk() ? 1 : 0);
+		if (--remaining == 0) {
+			return (uint16)value;
+		}
 	}
-	for (uint8 i = 0; i < bitCount; ++i) {
-		value = (uint16)((value << 1) | (nextChunk() ? 1 : 0));
-	}
-	return value;
 }

@@ -43,7 +43,6 @@ struct Bank {
 
 private:
 	void fail(const char *why);
-	bool readBitsFast(uint8 bitCount, uint16 &value);
 };
 
 #endif
