@@ -17,7 +17,7 @@
 
 namespace {
 
-// Part 16000's bytecode: every frame, fill page 0 with colour 1, or with
+// The test game's bytecode: every frame, fill page 0 with colour 1, or with
 // colour 2 while the action button is held, show it, and yield.
 const uint8 kBytecode[] = {
 	0x00, 0xFF, 0x00, 0x01,             // 0x00 movConst v[0xFF] = 1 (20 ms a frame)
@@ -30,7 +30,7 @@ const uint8 kBytecode[] = {
 	0x07, 0x00, 0x07,                   // 0x16 jmp 0x07
 };
 
-// Part 16000 of the pausable game: ask for part 16002 (which runs kBytecode,
+// Game part 16000 of the pausable game: ask for part 16002 (which runs kBytecode,
 // and where the pause key holds the game), then idle.
 const uint8 kSwitchTo16002[] = {
 	0x19, 0x3E, 0x82, // 0x00 updateMemList 16002
@@ -50,7 +50,7 @@ void setPart(std::vector<orvkit::CatalogueEntry> &entries, int first, const uint
 	entries[first + 2].data.assign(16, 0);
 }
 
-// Part 16000 runs kBytecode; with pausable, it moves on to part 16002 first.
+// Game part 16000 runs kBytecode; with pausable, it moves on to part 16002 first.
 std::string makeGameDir(bool pausable) {
 	char tmpl[] = "/tmp/gametestXXXXXX";
 	const char *d = mkdtemp(tmpl);

@@ -70,6 +70,19 @@ uint32 runFakeGame(HeadlessStub &stub, uint32 maxFrames) {
 	return stub.frameCount();
 }
 
+// The engine's pause wait: clear the key, then poll and sleep 200 ms until it
+// comes again. Returns the number of polls (at most 10).
+int pauseWait(HeadlessStub &stub) {
+	stub._input.pause = false;
+	int polls = 0;
+	while (!stub._input.pause && polls < 10) {
+		stub.pollEvents();
+		++polls;
+		stub.sleep(200);
+	}
+	return polls;
+}
+
 std::string tempDir() {
 	char tmpl[] = "/tmp/headlessXXXXXX";
 	const char *d = mkdtemp(tmpl);
@@ -249,14 +262,7 @@ TEST(HeadlessStub, EachPollOfThePauseWaitTakesTheNextGroup) {
 	stub.displayRect(0, 0, 320, 200, page, 160);
 	stub.pollEvents();
 	ASSERT_TRUE(stub._input.pause);
-	// The engine's pause wait: clear, then poll and sleep 200 ms until pause again.
-	stub._input.pause = false;
-	int polls = 0;
-	while (!stub._input.pause && polls < 10) {
-		stub.pollEvents();
-		++polls;
-		stub.sleep(200);
-	}
+	const int polls = pauseWait(stub);
 	// First poll: nothing (no sleep yet); second: "5 down right"; third: "9 pause".
 	EXPECT_EQ(3, polls);
 	EXPECT_EQ(PlayerInput::DIR_RIGHT, stub._input.directions);
@@ -276,13 +282,7 @@ TEST(HeadlessStub, PauseWaitWithNoEventsLeftEndsTheRun) {
 	ASSERT_TRUE(stub.setInputScript("0 pause\n", &err));
 	stub.init("t");
 	stub.pollEvents();
-	stub._input.pause = false;
-	int polls = 0;
-	while (!stub._input.pause && polls < 10) {
-		stub.pollEvents();
-		++polls;
-		stub.sleep(200);
-	}
+	const int polls = pauseWait(stub);
 	EXPECT_EQ(2, polls);
 	EXPECT_TRUE(stub._input.quit);
 	stub.destroy();

@@ -5,29 +5,13 @@
 # Usage: main_test.sh ORV ORVKIT BUILD_DIR
 set -u
 ORV=$(realpath "$1")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-fails=0
-passes=0
+. "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 printf '%s\n' \
 	"Orv - Quenthar Interpreter" \
 	"Usage: orv [OPTIONS]..." \
 	"  --datapath=PATH   Path to where the game is installed (default '.')" \
 	"  --savepath=PATH   Path to where the save files are stored (default '.')" >usage.txt
-
-check() { # name, then the test's condition as a command
-	local name=$1
-	shift
-	if "$@"; then
-		passes=$((passes + 1))
-	else
-		echo "FAIL: $name"
-		fails=$((fails + 1))
-	fi
-}
 
 # Each row: arguments of one run. Later arguments that would be fatal
 # (a missing data path) or fine show that nothing after the bad one is looked at.
@@ -81,5 +65,4 @@ for args in "${good_args[@]}"; do
 	check "'${args:0:60}' prints nothing on stdout" test ! -s out.txt
 done
 
-echo "$passes passed, $fails failed"
-test "$fails" -eq 0
+finish_checks

@@ -7,24 +7,9 @@
 set -u
 ORV=$(realpath "$1")
 ORVKIT=$(realpath "$2")
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-fails=0
-passes=0
-check() {
-	local name=$1
-	shift
-	if "$@"; then
-		passes=$((passes + 1))
-	else
-		echo "FAIL: $name"
-		fails=$((fails + 1))
-	fi
-}
+. "$(dirname "$(realpath "$0")")/shell_check.sh"
 
-# Part 16000: palette 20, bytecode 21, shapes 22. The script fills page 0,
+# Game part 16000: palette 20, bytecode 21, shapes 22. The script fills page 0,
 # shows it and yields, once every 20 ms.
 mkdir src
 head -c 1024 /dev/zero >src/palette.bin
@@ -66,5 +51,4 @@ run_until_term 1 --datapath=game --savepath="/$long"
 rc=$?
 check "an overlong --savepath is harmless (got $rc)" test "$rc" -eq 0
 
-echo "$passes passed, $fails failed"
-test "$fails" -eq 0
+finish_checks
