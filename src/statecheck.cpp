@@ -121,10 +121,14 @@ static StateCheck checkResourceSection(const uint8 *p, const Resource &res, uint
 static StateCheck checkLogicSection(const uint8 *p, const uint8 *resSection, const Resource &res) {
 	const uint16 part = (uint16)(READ_BE_UINT16(resSection + 64) - 16000);
 	const uint32 codeSize = res._memList[Resource::partTable[part][1]].unpackedSize;
+	// Row 0 holds the current positions, row 1 the requested ones, which may
+	// also ask for the thread's removal. A thread runs from its position in
+	// the next frame, so the position must name a byte of the bytecode.
 	const uint8 *pos = p + 1024;
 	for (int i = 0; i < 2 * VM_NUM_THREADS; ++i) {
 		const uint16 v = READ_BE_UINT16(pos + 2 * i);
-		if (v != THREAD_INACTIVE && v != THREAD_REMOVE && v > codeSize) {
+		const bool requested = i >= VM_NUM_THREADS;
+		if (v != THREAD_INACTIVE && !(requested && v == THREAD_REMOVE) && v >= codeSize) {
 			return STATE_BAD_THREAD;
 		}
 	}

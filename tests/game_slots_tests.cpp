@@ -20,175 +20,12 @@
 #include "gamedir.h"
 #include "headlessstub.h"
 #include "statecheck.h"
+#include "state_fixture.h"
 #include "util.h"
 
+using namespace statefixture;
+
 namespace {
-
-typedef std::vector<uint8> Bytes;
-
-std::string makeTempDir() {
-	char dir[] = "/tmp/orv-slots-XXXXXX";
-	if (!mkdtemp(dir)) {
-		return std::string();
-	}
-	return dir;
-}
-
-void removeDir(const std::string &dir) {
-	const std::string cmd = "rm -rf '" + dir + "'";
-	if (system(cmd.c_str()) != 0) {
-		ADD_FAILURE() << "could not remove " << dir;
-	}
-}
-
-bool fileExists(const std::string &path) {
-	struct stat st;
-	return stat(path.c_str(), &st) == 0;
-}
-
-Bytes readRaw(const std::string &path) {
-	Bytes out;
-	std::string err;
-	orvkit::readFileBytes(path, out, err);
-	return out;
-}
-
-void writeRaw(const std::string &path, const Bytes &data) {
-	std::string err;
-	ASSERT_TRUE(orvkit::writeFileBytes(path, data, err)) << err;
-}
-
-Bytes gunzipFile(const std::string &path) {
-	Bytes out;
-	gzFile gz = gzopen(path.c_str(), "rb");
-	if (!gz) {
-		return out;
-	}
-	uint8 buf[4096];
-	int n;
-	while ((n = gzread(gz, buf, sizeof(buf))) > 0) {
-		out.insert(out.end(), buf, buf + n);
-	}
-	gzclose(gz);
-	return out;
-}
-
-void gzipFile(const std::string &path, const Bytes &data) {
-	gzFile gz = gzopen(path.c_str(), "wb");
-	ASSERT_TRUE(gz);
-	if (!data.empty()) {
-		ASSERT_EQ((int)data.size(), gzwrite(gz, data.data(), (unsigned)data.size()));
-	}
-	ASSERT_EQ(Z_OK, gzclose(gz));
-}
-
-// Bytecode of the test part, thread 0: show a picture, start a looping sound
-// and the music, then each frame scroll the picture by a counter into page 1
-// and display it. Every frame thus depends on script variables, page
-// contents and the thread position.
-const uint8 kBytecode[] = {
-	0x19, 0x00, 0x07,             // 0000 updateMemList 7: picture into page 0
-	0x19, 0x00, 0x05,             // 0003 updateMemList 5: the sample
-	0x19, 0x00, 0x06,             // 0006 updateMemList 6: the module
-	0x0B, 0x00, 0x00,             // 0009 changePalette 0
-	0x18, 0x00, 0x05, 0x0A, 0x30, 0x00, // 000C playSound 5, freq 10, vol 0x30, channel 0
-	0x1A, 0x00, 0x06, 0x00, 0x00, 0x00, // 0012 playMusic 6, delay 0, order 0
-	0x00, 0x10, 0x00, 0x00,       // 0018 movConst v10, 0
-	// loop, 001C
-	0x0E, 0x01, 0x00,             // 001C fillPage 1, colour 0
-	0x0F, 0x80, 0x01,             // 001F copyPage scrolled 0 -> 1 by v[0xF9]
-	0x03, 0x10, 0x00, 0x03,       // 0022 addConst v10, 3
-	0x14, 0x10, 0x00, 0x7F,       // 0026 and v10, 0x7F
-	0x01, 0xF9, 0x10,             // 002A mov v[0xF9], v10
-	0x10, 0x01,                   // 002D updateDisplay 1
-	0x06,                         // 002F break
-	0x07, 0x00, 0x1C,             // 0030 jmp 001C
-};
-
-Bytes sampleData() {
-	// 100 words played once, then a loop of 50 words, so it never ends.
-	Bytes s(8 + 300);
-	WRITE_BE_UINT16(&s[0], 100);
-	WRITE_BE_UINT16(&s[2], 50);
-	for (size_t i = 8; i < s.size(); ++i) {
-		s[i] = (uint8)(i * 7);
-	}
-	return s;
-}
-
-Bytes moduleData(uint16 tempo) {
-	// Two orders of one silent pattern.
-	Bytes m(0xC0 + 1024, 0);
-	WRITE_BE_UINT16(&m[0], tempo);
-	m[0x3F] = 2;
-	return m;
-}
-
-Bytes pictureData() {
-	Bytes p(32000);
-	for (size_t i = 0; i < p.size(); ++i) {
-		p[i] = (uint8)((i * 37) ^ (i >> 5));
-	}
-	return p;
-}
-
-Bytes paletteData() {
-	Bytes p(1024);
-	for (size_t i = 0; i < p.size(); ++i) {
-		p[i] = (uint8)(i * 3);
-	}
-	return p;
-}
-
-// Catalogue: entries 0..numEntries-1; the part 16000 entries 20, 21, 22;
-// the sample 5, the module 6, the picture 7; the rest small data entries.
-void writeGame(const std::string &dir, int numEntries = 30, uint16 tempo = 7050) {
-	std::vector<orvkit::CatalogueEntry> entries(numEntries);
-	for (int i = 0; i < numEntries; ++i) {
-		entries[i].type = 6;
-		entries[i].data.assign(16, (uint8)i);
-	}
-	entries[5].type = 0;
-	entries[5].data = sampleData();
-	entries[6].type = 1;
-	entries[6].data = moduleData(tempo);
-	entries[7].type = 2;
-	entries[7].data = pictureData();
-	// Priorities make the part's entries load palette, bytecode, shapes.
-	entries[20].type = 3;
-	entries[20].priority = 3;
-	entries[20].data = paletteData();
-	entries[21].type = 4;
-	entries[21].priority = 2;
-	entries[21].data.assign(kBytecode, kBytecode + sizeof(kBytecode));
-	entries[22].type = 5;
-	entries[22].priority = 1;
-	entries[22].data.assign(64, 0);
-	std::string err;
-	ASSERT_TRUE(orvkit::writeGameDirectory(dir, entries, err)) << err;
-}
-
-// A running game on the headless platform, driven frame by frame.
-struct Running {
-	HeadlessStub stub;
-	Game game;
-
-	Running(const std::string &dataDir, const std::string &saveDir)
-		: game(&stub, strdup(dataDir.c_str()), strdup(saveDir.c_str())) {
-		stub.init("Quenthar");
-		game.setup();
-		game._logic.startPart(16000);
-	}
-	~Running() {
-		game.finish();
-		stub.destroy();
-	}
-	void frames(int n) {
-		for (int i = 0; i < n; ++i) {
-			game.runFrame();
-		}
-	}
-};
 
 // What a rejected load must leave alone.
 struct Snapshot {
@@ -240,7 +77,7 @@ struct GameSlotsTest : ::testing::Test {
 		g_debugMask = DEBUG_SLOTS;
 	}
 	void TearDown() override {
-		removeDir(dir);
+		EXPECT_TRUE(removeDir(dir));
 		g_debugMask = 0;
 	}
 };
@@ -304,7 +141,7 @@ TEST(GameSlots, StateFileNameHasTwoDigits) {
 }
 
 TEST_F(GameSlotsTest, MissingSlotFileChangesNothing) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(3);
 	run.game._stateSlot = 4;
@@ -320,7 +157,7 @@ TEST_F(GameSlotsTest, MissingSlotFileChangesNothing) {
 }
 
 TEST_F(GameSlotsTest, FreshSaveLayout) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(2);
 	testing::internal::CaptureStdout();
@@ -368,7 +205,7 @@ TEST_F(GameSlotsTest, FreshSaveLayout) {
 }
 
 TEST_F(GameSlotsTest, SaveLoadSaveGivesTheSameStream) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(5);
 	run.game.saveGameState(1, "quicksave");
@@ -384,7 +221,7 @@ TEST_F(GameSlotsTest, SaveLoadSaveGivesTheSameStream) {
 }
 
 TEST_F(GameSlotsTest, LoadedGameContinuesAsFromTheSave) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	const int N = 6, M = 15, K = 12;
 	std::vector<Bytes> expected, actual;
 	{
@@ -416,7 +253,7 @@ TEST_F(GameSlotsTest, LoadedGameContinuesAsFromTheSave) {
 }
 
 TEST_F(GameSlotsTest, LoadAndSaveInOneFrameSavesTheLoadedState) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(4);
 	run.game.saveGameState(0, "quicksave");
@@ -431,7 +268,7 @@ TEST_F(GameSlotsTest, LoadAndSaveInOneFrameSavesTheLoadedState) {
 }
 
 TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(5);
 	run.game.saveGameState(0, "quicksave");
@@ -468,6 +305,8 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 		{ "version 3", UNCOMPRESSED, -1, 4, 2, 3, BAD },
 		{ "version 0", UNCOMPRESSED, -1, 4, 2, 0, BAD },
 		{ "logic: thread past the bytecode", UNCOMPRESSED, -1, L + 1024, 2, 0x401C, BAD },
+		{ "logic: thread at the end of the bytecode", UNCOMPRESSED, -1, L + 1024, 2, sizeof(kBytecode), BAD },
+		{ "logic: running thread marked for removal", UNCOMPRESSED, -1, L + 1024, 2, 0xFFFE, BAD },
 		{ "resource: index past the catalogue", UNCOMPRESSED, -1, R + 3, 1, 200, BAD },
 		{ "resource: list names a picture", UNCOMPRESSED, -1, R + 3, 1, 7, BAD },
 		{ "resource: list repeats an entry", UNCOMPRESSED, -1, R + 4, 1, 20, BAD },
@@ -496,9 +335,9 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 			}
 		}
 		if (c.kind == UNCOMPRESSED) {
-			gzipFile(slotPath(dir, 9), img);
+			ASSERT_TRUE(gzipFile(slotPath(dir, 9), img));
 		} else {
-			writeRaw(slotPath(dir, 9), img);
+			ASSERT_TRUE(writeRaw(slotPath(dir, 9), img));
 		}
 		Snapshot before(run.game);
 		testing::internal::CaptureStderr();
@@ -515,7 +354,7 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 }
 
 TEST_F(GameSlotsTest, VersionOneFileRestoresThreeSectionsAndLeavesSoundSilent) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(5);
 	run.game.saveGameState(0, "quicksave");
@@ -524,7 +363,7 @@ TEST_F(GameSlotsTest, VersionOneFileRestoresThreeSectionsAndLeavesSoundSilent) {
 	const int16 savedCounter = run.game._logic._scriptVars[0x10];
 	img.resize(STATE_SIZE_V1);
 	img[5] = 1;
-	gzipFile(slotPath(dir, 1), img);
+	ASSERT_TRUE(gzipFile(slotPath(dir, 1), img));
 	run.frames(3);
 	ASSERT_NE(savedCounter, run.game._logic._scriptVars[0x10]);
 	ASSERT_NE(0, run.game._sfxPlayer._resNum);
@@ -540,7 +379,7 @@ TEST_F(GameSlotsTest, VersionOneFileRestoresThreeSectionsAndLeavesSoundSilent) {
 
 TEST_F(GameSlotsTest, MusicRestartsAtTheSavedOrderWithTheLowByteOfTheDelay) {
 	// Tempo 35250 module units make rows of 300 ms.
-	writeGame(dir, 30, 35250);
+	ASSERT_TRUE(writeGame(dir, 30, 35250));
 	Running run(dir, dir);
 	run.frames(3);
 	ASSERT_EQ(300, run.game._sfxPlayer._delay);
@@ -558,7 +397,7 @@ TEST_F(GameSlotsTest, MusicRestartsAtTheSavedOrderWithTheLowByteOfTheDelay) {
 }
 
 TEST_F(GameSlotsTest, RestoreDropsEntriesLoadedAfterTheSave) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(2);
 	run.game.saveGameState(0, "quicksave");
@@ -574,7 +413,7 @@ TEST_F(GameSlotsTest, RestoreDropsEntriesLoadedAfterTheSave) {
 }
 
 TEST_F(GameSlotsTest, SixtyFourBackToBackEntriesFillTheListWithoutAZero) {
-	writeGame(dir, 89);
+	ASSERT_TRUE(writeGame(dir, 89));
 	Running run(dir, dir);
 	run.frames(1);
 	// Part entries, sample and module make 5; 59 more fill the list.
@@ -602,7 +441,7 @@ TEST_F(GameSlotsTest, SixtyFourBackToBackEntriesFillTheListWithoutAZero) {
 }
 
 TEST_F(GameSlotsTest, MoreThanSixtyFourBackToBackEntriesListTheFirstSixtyFour) {
-	writeGame(dir, 90);
+	ASSERT_TRUE(writeGame(dir, 90));
 	Running run(dir, dir);
 	run.frames(1);
 	for (int i = 30; i < 90; ++i) {
@@ -617,7 +456,7 @@ TEST_F(GameSlotsTest, MoreThanSixtyFourBackToBackEntriesListTheFirstSixtyFour) {
 }
 
 TEST_F(GameSlotsTest, EntryZeroInTheLoadedRunIsNotSaved) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(2);
 	run.game.saveGameState(0, "quicksave");
@@ -644,7 +483,7 @@ TEST_F(GameSlotsTest, EntryZeroInTheLoadedRunIsNotSaved) {
 }
 
 TEST_F(GameSlotsTest, SaveIntoAMissingDirectoryLeavesNoFile) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	const std::string missing = dir + "/nowhere";
 	Running run(dir, missing);
 	testing::internal::CaptureStderr();
@@ -657,7 +496,7 @@ TEST_F(GameSlotsTest, SaveIntoAMissingDirectoryLeavesNoFile) {
 // child process) must leave the previous slot file whole, and no temporary
 // file behind.
 TEST_F(GameSlotsTest, FailedSaveKeepsThePreviousSlotFile) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(3);
 	run.game.saveGameState(0, "quicksave");
@@ -697,7 +536,7 @@ TEST_F(GameSlotsTest, FailedSaveKeepsThePreviousSlotFile) {
 // A save killed at an arbitrary moment leaves either the old or the new
 // state in the slot, never a damaged file.
 TEST_F(GameSlotsTest, KilledSaveLeavesAWholeSlotFile) {
-	writeGame(dir);
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(3);
 	run.game.saveGameState(0, "quicksave");

@@ -1,0 +1,79 @@
+// Fuzzes state-file loading: patches of a good state image (or a whole raw
+// input) are written as a slot file and loaded into a running game, which
+// then runs a few frames on whatever was accepted.
+//
+// Input: the first byte picks the mode. Mode 0: the rest of the input is the
+// file itself. Otherwise the rest is a list of 4-byte patches (a 3-byte
+// offset and the new byte). The offsets reach every byte outside the four
+// pages, where all values are valid anyway. In mode 1 the patched image is
+// also cut at an offset given by the first patch.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "../tests/state_fixture.h"
+#include "statecheck.h"
+#include "util.h"
+
+using namespace statefixture;
+
+namespace {
+
+struct Harness {
+	std::string dir;
+	Running *run;
+	Bytes image;
+
+	Harness() : run(0) {
+		dir = makeTempDir();
+		if (dir.empty() || !writeGame(dir)) {
+			fprintf(stderr, "state_fuzz: cannot build the game directory\n");
+			abort();
+		}
+		run = new Running(dir, dir);
+		run->frames(4);
+		run->game.saveGameState(0, "quicksave");
+		image = gunzipFile(dir + "/orv.s00");
+		if (image.size() != STATE_SIZE_V2) {
+			fprintf(stderr, "state_fuzz: no good state to start from\n");
+			abort();
+		}
+	}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	static Harness h;
+	if (size == 0) {
+		return 0;
+	}
+	const std::string path = h.dir + "/orv.s01";
+	if (data[0] == 0) {
+		if (!writeRaw(path, Bytes(data + 1, data + size))) {
+			return 0;
+		}
+	} else {
+		Bytes img = h.image;
+		size_t cut = img.size();
+		for (size_t i = 1; i + 4 <= size; i += 4) {
+			const uint32 head = STATE_VIDEO_OFFSET + 3;
+			const uint32 tail = STATE_SIZE_V2 - STATE_SFX_OFFSET;
+			uint32 off = ((uint32)data[i] << 16 | (uint32)data[i + 1] << 8 | data[i + 2]) % (head + tail);
+			if (off >= head) {
+				off = STATE_SFX_OFFSET + (off - head);
+			}
+			if (i == 1 && data[0] == 1) {
+				cut = off;
+			}
+			img[off] = data[i + 3];
+		}
+		img.resize(cut);
+		if (!gzipFile(path, img)) {
+			return 0;
+		}
+	}
+	h.run->game.loadGameState(1);
+	h.run->frames(2);
+	return 0;
+}
