@@ -345,6 +345,241 @@ static inline int16 pixelOf(int32 v) {
 	return (int16)((uint32)v >> 16);
 }
 
+namespace {
+
+// Marks the bytes and nibbles that a span covers: bytes [first, last] of
+// the row, with a partial first byte when the left column is odd and a
+// partial last byte when the right column is even. The partial bytes are
+// excluded from [first, last] once marked.
+struct Span {
+	int first, last;
+	bool partialFirst, partialLast;
+
+	Span(int16 x1, int16 x2) {
+		int16 l = x1, r = x2;
+		if (l > r) {
+			SWAP(l, r);
+		}
+		first = l >> 1;
+		last = r >> 1;
+		partialFirst = (l & 1) != 0;
+		partialLast = (r & 1) == 0;
+	}
+};
+
+enum SpanKind { SPAN_PLAIN, SPAN_BRIGHTEN, SPAN_PAGE0 };
+
+// Kept out of line so that the compiler calls the C library's memset and
+// memcpy, which are much faster for spans of a page row than the inline
+// string instructions it picks when it can bound the length.
+__attribute__((noinline)) void setBytes(uint8 *dst, uint8 value, int count) {
+	memset(dst, value, count);
+}
+
+// Spans of up to a row: 16-byte stores, the last one overlapping, beat a
+// library call at these lengths.
+typedef uint8 Bytes16 __attribute__((vector_size(16)));
+
+inline void setSpanBytes(uint8 *dst, uint8 value, int count) {
+	if (count >= 16) {
+		Bytes16 v;
+		for (int i = 0; i < 16; ++i) {
+			v[i] = value;
+		}
+		uint8 *const lastBlock = dst + count - 16;
+		for (; dst < lastBlock; dst += 16) {
+			memcpy(dst, &v, 16);
+		}
+		memcpy(lastBlock, &v, 16);
+	} else {
+		for (int i = 0; i < count; ++i) {
+			dst[i] = value;
+		}
+	}
+}
+
+__attribute__((noinline)) void copyBytes(uint8 *dst, const uint8 *src, int count) {
+	memcpy(dst, src, count);
+}
+
+// One span of row `row` (page 0's same row in `src`), shared by the three
+// drawLine routines and the filler's inlined row loop.
+template<int KIND>
+inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, uint8 color) {
+	const Span s(x1, x2);
+	int b = s.first, e = s.last;
+	if (KIND == SPAN_PLAIN) {
+		const uint8 c = color & 0x0F;
+		if (s.partialFirst) {
+			row[b] = (uint8)((row[b] & 0xF0) | c);
+			++b;
+		}
+		if (s.partialLast) {
+			row[e] = (uint8)((row[e] & 0x0F) | (c << 4));
+			--e;
+		}
+		if (b <= e) {
+			setSpanBytes(row + b, (uint8)((c << 4) | c), e - b + 1);
+		}
+	} else if (KIND == SPAN_BRIGHTEN) {
+		if (s.partialFirst) {
+			row[b++] |= 0x08;
+		}
+		if (s.partialLast) {
+			row[e--] |= 0x80;
+		}
+		for (; b <= e; ++b) {
+			row[b] |= 0x88;
+		}
+	} else {
+		if (s.partialFirst) {
+			row[b] = (uint8)((row[b] & 0xF0) | (src[b] & 0x0F));
+			++b;
+		}
+		if (s.partialLast) {
+			row[e] = (uint8)((row[e] & 0x0F) | (src[e] & 0xF0));
+			--e;
+		}
+		if (b <= e && row != src) {
+			copyBytes(row + b, src + b, e - b + 1);
+		}
+	}
+}
+
+// The row loop of drawPolygon for one span kind. With the video debug
+// channel on, every span goes through its drawLine routine so that each row
+// prints its line; otherwise the span is filled inline.
+// Whole rows `count` bytes long starting at `row`: full-width spans of
+// consecutive rows lie back to back, so they are filled in one go.
+template<int KIND>
+void fillRows(uint8 *row, const uint8 *src, int count, uint8 color) {
+	if (KIND == SPAN_PLAIN) {
+		const uint8 c = color & 0x0F;
+		setBytes(row, (uint8)((c << 4) | c), count);
+	} else if (KIND == SPAN_BRIGHTEN) {
+		for (int i = 0; i < count; ++i) {
+			row[i] |= 0x88;
+		}
+	} else if (row != src) {
+		copyBytes(row, src, count);
+	}
+}
+
+// The row loop of drawPolygon for one span kind. With the video debug
+// channel on, every span goes through its drawLine routine so that each row
+// prints its line; otherwise spans are filled inline, and runs of
+// full-width rows are gathered into one fill.
+template<int KIND>
+void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
+	const Polygon &pg = v._polygon;
+	const int n = pg.numPoints;
+	const bool traced = (g_debugMask & DEBUG_VIDEO) != 0;
+	// Locals, because the span writes could alias the members as far as the
+	// compiler knows; `_scanline` is kept current for the traced routines.
+	uint8 *const page = v._pagePtr1;
+	const uint8 *const page0 = v._pages[0];
+	int y = v._scanline;
+	int runStart = -1; // first row of the pending run of full-width rows
+	int i = 1;
+	int j = n - 2;
+	for (int band = n / 2 - 1; band > 0; --band) {
+		uint16 h;
+		const int32 stepB = v.edgeStep(pg.points[j + 1], pg.points[j], h);
+		const int32 stepA = v.edgeStep(pg.points[i - 1], pg.points[i], h);
+		++i;
+		--j;
+		xA = (int32)(((uint32)xA & 0xFFFF0000u) | 0x8000);
+		xB = (int32)(((uint32)xB & 0xFFFF0000u) | 0x7FFF);
+		if (h == 0) {
+			xA = addFixed(xA, stepA);
+			xB = addFixed(xB, stepB);
+			continue;
+		}
+		if (stepA == 0 && stepB == 0 && !traced) {
+			// Upright sides: every row of the band has the same span.
+			const int16 pb = pixelOf(xB);
+			const int16 pa = pixelOf(xA);
+			const int first = y < 0 ? 0 : y;
+			const int last = y + h - 1 > 199 ? 199 : y + h - 1;
+			if (pb <= 319 && pa >= 0 && first <= last) {
+				const int16 l = pb < 0 ? 0 : pb;
+				const int16 r = pa > 319 ? 319 : pa;
+				if (l == 0 && r == 319) {
+					if (runStart < 0) {
+						runStart = first;
+					}
+				} else {
+					if (runStart >= 0) {
+						fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (first - runStart) * 160, color);
+						runStart = -1;
+					}
+					for (int row = first; row <= last; ++row) {
+						fillSpan<KIND>(page + row * 160, page0 + row * 160, l, r, color);
+					}
+				}
+			} else if (runStart >= 0) {
+				fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, color);
+				runStart = -1;
+			}
+			y += h;
+			if (y > 199) {
+				y = 200;
+				goto done;
+			}
+			continue;
+		}
+		for (; h != 0; --h) {
+			bool full = false;
+			if (y >= 0) {
+				const int16 pb = pixelOf(xB);
+				const int16 pa = pixelOf(xA);
+				if (pb <= 319 && pa >= 0) {
+					const int16 l = pb < 0 ? 0 : pb;
+					const int16 r = pa > 319 ? 319 : pa;
+					if (traced) {
+						v._scanline = (int16)y;
+						if (KIND == SPAN_PLAIN) {
+							v.drawLineN(l, r, color);
+						} else if (KIND == SPAN_BRIGHTEN) {
+							v.drawLineT(l, r, color);
+						} else {
+							v.drawLineP(l, r, color);
+						}
+					} else if (l == 0 && r == 319) {
+						full = true;
+					} else {
+						const int off = y * 160;
+						fillSpan<KIND>(page + off, page0 + off, l, r, color);
+					}
+				}
+			}
+			// Rows are independent, so full-width rows wait and are filled
+			// together when the run ends.
+			if (full) {
+				if (runStart < 0) {
+					runStart = y;
+				}
+			} else if (runStart >= 0) {
+				fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, color);
+				runStart = -1;
+			}
+			++y;
+			xB = addFixed(xB, stepB);
+			xA = addFixed(xA, stepA);
+			if (y > 199) {
+				goto done;
+			}
+		}
+	}
+done:
+	if (runStart >= 0) {
+		fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, color);
+	}
+	v._scanline = (int16)y;
+}
+
+} // namespace
+
 void Video::drawPolygon(uint8 color, const Point &pt) {
 	const Polygon &pg = _polygon;
 	if (pg.width == 0 && pg.height == 1 && pg.numPoints == 4) {
@@ -366,47 +601,15 @@ void Video::drawPolygon(uint8 color, const Point &pt) {
 		warning("Video::drawPolygon() an edge runs upwards or is taller than 1023 rows");
 		return;
 	}
-	void (Video::*drawFct)(int16, int16, uint8);
-	if (color < 16) {
-		drawFct = &Video::drawLineN;
-	} else if (color > 16) {
-		drawFct = &Video::drawLineP;
-	} else {
-		drawFct = &Video::drawLineT;
-	}
 	_scanline = y1;
-	int i = 1;
-	int j = n - 2;
-	int32 xA = (int32)((uint32)(uint16)(int16)(pg.points[0].x + x1) << 16);
-	int32 xB = (int32)((uint32)(uint16)(int16)(pg.points[n - 1].x + x1) << 16);
-	for (int band = n / 2 - 1; band > 0; --band) {
-		uint16 h;
-		const int32 stepB = edgeStep(pg.points[j + 1], pg.points[j], h);
-		const int32 stepA = edgeStep(pg.points[i - 1], pg.points[i], h);
-		++i;
-		--j;
-		xA = (int32)(((uint32)xA & 0xFFFF0000u) | 0x8000);
-		xB = (int32)(((uint32)xB & 0xFFFF0000u) | 0x7FFF);
-		if (h == 0) {
-			xA = addFixed(xA, stepA);
-			xB = addFixed(xB, stepB);
-			continue;
-		}
-		for (; h != 0; --h) {
-			if (_scanline >= 0) {
-				const int16 pb = pixelOf(xB);
-				const int16 pa = pixelOf(xA);
-				if (pb <= 319 && pa >= 0) {
-					(this->*drawFct)(pb < 0 ? 0 : pb, pa > 319 ? 319 : pa, color);
-				}
-			}
-			++_scanline;
-			xB = addFixed(xB, stepB);
-			xA = addFixed(xA, stepA);
-			if (_scanline > 199) {
-				return;
-			}
-		}
+	const int32 xA = (int32)((uint32)(uint16)(int16)(pg.points[0].x + x1) << 16);
+	const int32 xB = (int32)((uint32)(uint16)(int16)(pg.points[n - 1].x + x1) << 16);
+	if (color < 16) {
+		walkBands<SPAN_PLAIN>(*this, color, xA, xB);
+	} else if (color > 16) {
+		walkBands<SPAN_PAGE0>(*this, color, xA, xB);
+	} else {
+		walkBands<SPAN_BRIGHTEN>(*this, color, xA, xB);
 	}
 }
 
@@ -418,84 +621,22 @@ int32 Video::edgeStep(const Point &p1, const Point &p2, uint16 &dy) {
 	return (int32)((int64_t)r * (p2.x - p1.x) * 4);
 }
 
-// Marks the bytes and nibbles that a span covers: bytes [first, last] of
-// the row, with a partial first byte when the left column is odd and a
-// partial last byte when the right column is even.
-struct Span {
-	int first, last;
-	bool partialFirst, partialLast;
-
-	Span(int16 x1, int16 x2) {
-		int16 l = x1, r = x2;
-		if (l > r) {
-			SWAP(l, r);
-		}
-		first = l >> 1;
-		last = r >> 1;
-		partialFirst = (l & 1) != 0;
-		partialLast = (r & 1) == 0;
-	}
-};
-
 void Video::drawLineN(int16 x1, int16 x2, uint8 color) {
-	if (g_debugMask & DEBUG_VIDEO) {
-		debug(DEBUG_VIDEO, "drawLineN(%d, %d, %d)", x1, x2, color);
-	}
-	const Span s(x1, x2);
-	uint8 *row = _pagePtr1 + _scanline * 160;
-	const uint8 c = color & 0x0F;
-	int b = s.first, e = s.last;
-	if (s.partialFirst) {
-		row[b] = (uint8)((row[b] & 0xF0) | c);
-		++b;
-	}
-	if (s.partialLast) {
-		row[e] = (uint8)((row[e] & 0x0F) | (c << 4));
-		--e;
-	}
-	if (b <= e) {
-		memset(row + b, (c << 4) | c, e - b + 1);
-	}
+	debug(DEBUG_VIDEO, "drawLineN(%d, %d, %d)", x1, x2, color);
+	const int off = _scanline * 160;
+	fillSpan<SPAN_PLAIN>(_pagePtr1 + off, _pages[0] + off, x1, x2, color);
 }
 
 void Video::drawLineT(int16 x1, int16 x2, uint8 color) {
-	if (g_debugMask & DEBUG_VIDEO) {
-		debug(DEBUG_VIDEO, "drawLineT(%d, %d, %d)", x1, x2, color);
-	}
-	const Span s(x1, x2);
-	uint8 *row = _pagePtr1 + _scanline * 160;
-	int b = s.first, e = s.last;
-	if (s.partialFirst) {
-		row[b++] |= 0x08;
-	}
-	if (s.partialLast) {
-		row[e--] |= 0x80;
-	}
-	for (; b <= e; ++b) {
-		row[b] |= 0x88;
-	}
+	debug(DEBUG_VIDEO, "drawLineT(%d, %d, %d)", x1, x2, color);
+	const int off = _scanline * 160;
+	fillSpan<SPAN_BRIGHTEN>(_pagePtr1 + off, _pages[0] + off, x1, x2, color);
 }
 
 void Video::drawLineP(int16 x1, int16 x2, uint8 color) {
-	if (g_debugMask & DEBUG_VIDEO) {
-		debug(DEBUG_VIDEO, "drawLineP(%d, %d, %d)", x1, x2, color);
-	}
-	const Span s(x1, x2);
+	debug(DEBUG_VIDEO, "drawLineP(%d, %d, %d)", x1, x2, color);
 	const int off = _scanline * 160;
-	uint8 *row = _pagePtr1 + off;
-	const uint8 *src = _pages[0] + off;
-	int b = s.first, e = s.last;
-	if (s.partialFirst) {
-		row[b] = (uint8)((row[b] & 0xF0) | (src[b] & 0x0F));
-		++b;
-	}
-	if (s.partialLast) {
-		row[e] = (uint8)((row[e] & 0x0F) | (src[e] & 0xF0));
-		--e;
-	}
-	if (b <= e && row != src) {
-		memcpy(row + b, src + b, e - b + 1);
-	}
+	fillSpan<SPAN_PAGE0>(_pagePtr1 + off, _pages[0] + off, x1, x2, color);
 }
 
 void Video::drawPoint(uint8 color, int16 x, int16 y) {

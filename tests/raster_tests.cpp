@@ -243,10 +243,20 @@ TEST(Raster, ClippedPolygonEqualsShiftedUnclippedOne) {
 		{ "top left corner", -5, -5, 100, 100 },
 		{ "bottom right corner", 325, 205, 200, 150 },
 	};
+	// A diamond (slanted sides) and a rectangle (upright sides, whose bands
+	// are filled in bulk).
+	auto setShape = [](Video &v, int shape) {
+		if (shape == 0) {
+			setDiamond(v);
+		} else {
+			setPolygon(v, 60, 40, { Point(60, 0), Point(60, 40), Point(0, 40), Point(0, 0) });
+		}
+	};
+	for (int shape = 0; shape < 2; ++shape)
 	for (const Case &c : cases) {
 		VideoRig clipped, ref;
-		setDiamond(clipped.vid);
-		setDiamond(ref.vid);
+		setShape(clipped.vid, shape);
+		setShape(ref.vid, shape);
 		clipped.vid.drawPolygon(9, Point(c.x, c.y));
 		ref.vid.drawPolygon(9, Point(c.rx, c.ry));
 		const int dx = c.rx - c.x, dy = c.ry - c.y;
@@ -259,7 +269,7 @@ TEST(Raster, ClippedPolygonEqualsShiftedUnclippedOne) {
 					want = VideoRig::pixel(ref.vid._pagePtr1, sx, sy);
 				}
 				const uint8 got = VideoRig::pixel(clipped.vid._pagePtr1, x, y);
-				ASSERT_EQ(got, want) << c.edge << " at " << x << "," << y;
+				ASSERT_EQ(got, want) << "shape " << shape << " " << c.edge << " at " << x << "," << y;
 				painted += got != 0;
 			}
 		}
@@ -333,6 +343,12 @@ end
 polygon window page0
   0,0 60,0 70,30 60,60 0,60 -10,30
 end
+polygon strip page0
+  0,0 200,0 200,4 0,4
+end
+polygon fan 13
+  90,0 110,0 200,20 0,20
+end
 group pair 20,10
   diamond 10,10
   diamond 30,10 14
@@ -349,7 +365,7 @@ const uint8 SCENE_PALETTE[16 * 3] = {
 	128, 128, 128, 255, 0, 0, 0, 255, 0, 255, 255, 0, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 255,
 };
 
-std::vector<uint8> renderScene() {
+std::vector<uint8> renderScene(bool traced) {
 	orvkit::BuildContext ctx;
 	std::vector<uint8_t> seg;
 	std::string err;
@@ -359,6 +375,11 @@ std::vector<uint8> renderScene() {
 	}
 	VideoRig rig;
 	Video &v = rig.vid;
+	if (traced) {
+		// Every span then goes through its drawLine routine and prints a line.
+		testing::internal::CaptureStdout();
+		g_debugMask = DEBUG_VIDEO;
+	}
 	// Page 0: diagonal stripes of colours 1..6 in the planar bitmap format.
 	std::vector<uint8> bmp(32000, 0);
 	for (int y = 0; y < 200; ++y) {
@@ -382,6 +403,9 @@ std::vector<uint8> renderScene() {
 		v.setShapeSource(seg.data(), (uint16)(ctx.symbols[std::string("s.") + name] * 2), (uint32)seg.size());
 		v.drawShape(colour, zoom, Point(x, y));
 	};
+	draw("fan", 128, 160, 70);    // rows turn full-width halfway down
+	draw("strip", 192, 160, 150); // full-width rows showing page 0
+	draw("lens", 200, 300, 100);  // brightening, full-width in its middle rows
 	draw("box", 32, 20, 20);
 	draw("box", 64, 50, 20);
 	draw("box", 128, 100, 25);
@@ -399,6 +423,10 @@ std::vector<uint8> renderScene() {
 	v.drawString(15, 1, 176, 0x001);
 	v.drawString(11, 12, 176, 0x2A);
 	v.drawString(14, 1, 186, 0x15E);
+	if (traced) {
+		g_debugMask = 0;
+		testing::internal::GetCapturedStdout();
+	}
 	std::vector<uint8> pixels(320 * 200);
 	for (int y = 0; y < 200; ++y) {
 		for (int x = 0; x < 320; ++x) {
@@ -411,7 +439,7 @@ std::vector<uint8> renderScene() {
 } // namespace
 
 TEST(Raster, GoldenScene) {
-	const std::vector<uint8> pixels = renderScene();
+	const std::vector<uint8> pixels = renderScene(false);
 	ASSERT_EQ(pixels.size(), 320u * 200u);
 	const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/raster_scene.png";
 	std::string err;
@@ -434,4 +462,15 @@ TEST(Raster, GoldenScene) {
 		}
 	}
 	EXPECT_EQ(diffs, 0) << "first difference at " << firstX << "," << firstY;
+}
+
+TEST(Raster, TracedFillMatchesInlineFill) {
+	// With the debug channel on, the filler calls the drawLine routines row by
+	// row instead of its inline spans and full-width runs: same picture.
+	const std::vector<uint8> plain = renderScene(false);
+	const std::vector<uint8> traced = renderScene(true);
+	ASSERT_EQ(plain.size(), traced.size());
+	for (size_t i = 0; i < plain.size(); ++i) {
+		ASSERT_EQ(plain[i], traced[i]) << "pixel " << i % 320 << "," << i / 320;
+	}
 }
