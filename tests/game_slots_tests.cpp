@@ -69,6 +69,12 @@ std::string slotPath(const std::string &dir, int slot) {
 	return dir + "/" + name;
 }
 
+// Saves the running game into a slot and returns the file's uncompressed bytes.
+Bytes saveAndRead(Running &run, int slot) {
+	run.game.saveGameState((uint8)slot, "quicksave");
+	return gunzipFile(slotPath(run.saveDir, slot));
+}
+
 struct GameSlotsTest : ::testing::Test {
 	std::string dir;
 	void SetUp() override {
@@ -208,16 +214,26 @@ TEST_F(GameSlotsTest, SaveLoadSaveGivesTheSameStream) {
 	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(5);
-	run.game.saveGameState(1, "quicksave");
-	const Bytes first = gunzipFile(slotPath(dir, 1));
+	const Bytes first = saveAndRead(run, 1);
 	ASSERT_EQ(129636u, first.size());
 	run.frames(7);
 	testing::internal::CaptureStdout();
 	run.game.loadGameState(1);
 	EXPECT_EQ("Loaded state from slot 1\n", testing::internal::GetCapturedStdout());
-	run.game.saveGameState(2, "quicksave");
-	const Bytes second = gunzipFile(slotPath(dir, 2));
+	const Bytes second = saveAndRead(run, 2);
 	EXPECT_TRUE(first == second);
+}
+
+// Runs k frames and returns each displayed page with its palette.
+std::vector<Bytes> nextFrames(Running &run, int k) {
+	std::vector<Bytes> frames;
+	for (int i = 0; i < k; ++i) {
+		run.frames(1);
+		Bytes f(run.stub.lastPage(), run.stub.lastPage() + HeadlessStub::PAGE_SIZE);
+		f.insert(f.end(), run.stub.palette(), run.stub.palette() + HeadlessStub::PALETTE_SIZE);
+		frames.push_back(f);
+	}
+	return frames;
 }
 
 TEST_F(GameSlotsTest, LoadedGameContinuesAsFromTheSave) {
@@ -225,24 +241,18 @@ TEST_F(GameSlotsTest, LoadedGameContinuesAsFromTheSave) {
 	const int N = 6, M = 15, K = 12;
 	std::vector<Bytes> expected, actual;
 	{
+		// Saved at frame N, then running on.
 		Running a(dir, dir);
 		a.frames(N);
 		a.game.saveGameState(3, "quicksave");
-		for (int i = 0; i < K; ++i) {
-			a.frames(1);
-			expected.push_back(Bytes(a.stub.lastPage(), a.stub.lastPage() + HeadlessStub::PAGE_SIZE));
-			expected.back().insert(expected.back().end(), a.stub.palette(), a.stub.palette() + 48);
-		}
+		expected = nextFrames(a, K);
 	}
 	{
+		// A second run that loads that state at frame M.
 		Running b(dir, dir);
 		b.frames(M);
 		b.game.loadGameState(3);
-		for (int i = 0; i < K; ++i) {
-			b.frames(1);
-			actual.push_back(Bytes(b.stub.lastPage(), b.stub.lastPage() + HeadlessStub::PAGE_SIZE));
-			actual.back().insert(actual.back().end(), b.stub.palette(), b.stub.palette() + 48);
-		}
+		actual = nextFrames(b, K);
 	}
 	ASSERT_EQ(expected.size(), actual.size());
 	for (int i = 0; i < K; ++i) {
@@ -256,8 +266,7 @@ TEST_F(GameSlotsTest, LoadAndSaveInOneFrameSavesTheLoadedState) {
 	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(4);
-	run.game.saveGameState(0, "quicksave");
-	const Bytes saved = gunzipFile(slotPath(dir, 0));
+	const Bytes saved = saveAndRead(run, 0);
 	run.frames(9);
 	testing::internal::CaptureStdout();
 	run.stub._input.loadRequest = true;
@@ -271,8 +280,7 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(5);
-	run.game.saveGameState(0, "quicksave");
-	const Bytes good = gunzipFile(slotPath(dir, 0));
+	const Bytes good = saveAndRead(run, 0);
 	const Bytes goodRaw = readRaw(slotPath(dir, 0));
 	ASSERT_EQ(129636u, good.size());
 	run.frames(4);
@@ -357,8 +365,7 @@ TEST_F(GameSlotsTest, VersionOneFileRestoresThreeSectionsAndLeavesSoundSilent) {
 	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(5);
-	run.game.saveGameState(0, "quicksave");
-	Bytes img = gunzipFile(slotPath(dir, 0));
+	Bytes img = saveAndRead(run, 0);
 	ASSERT_EQ(129636u, img.size());
 	const int16 savedCounter = run.game._logic._scriptVars[0x10];
 	img.resize(STATE_SIZE_V1);
@@ -383,8 +390,7 @@ TEST_F(GameSlotsTest, MusicRestartsAtTheSavedOrderWithTheLowByteOfTheDelay) {
 	Running run(dir, dir);
 	run.frames(3);
 	ASSERT_EQ(300, run.game._sfxPlayer._delay);
-	run.game.saveGameState(0, "quicksave");
-	const Bytes img = gunzipFile(slotPath(dir, 0));
+	const Bytes img = saveAndRead(run, 0);
 	ASSERT_EQ(129636u, img.size());
 	EXPECT_EQ(44, img[STATE_SFX_OFFSET]);
 	EXPECT_EQ(6, READ_BE_UINT16(&img[STATE_SFX_OFFSET + 1]));
@@ -420,8 +426,7 @@ TEST_F(GameSlotsTest, SixtyFourBackToBackEntriesFillTheListWithoutAZero) {
 	for (int i = 30; i < 89; ++i) {
 		run.game._resource.updateMemList((uint16)i);
 	}
-	run.game.saveGameState(0, "quicksave");
-	const Bytes img = gunzipFile(slotPath(dir, 0));
+	const Bytes img = saveAndRead(run, 0);
 	ASSERT_EQ(129636u, img.size());
 	const uint8 *list = &img[STATE_RESOURCE_OFFSET];
 	for (int i = 0; i < 64; ++i) {
@@ -539,8 +544,7 @@ TEST_F(GameSlotsTest, KilledSaveLeavesAWholeSlotFile) {
 	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
 	run.frames(3);
-	run.game.saveGameState(0, "quicksave");
-	const Bytes old = gunzipFile(slotPath(dir, 0));
+	const Bytes old = saveAndRead(run, 0);
 	run.frames(5);
 	for (int delayUs = 0; delayUs < 4000; delayUs += 250) {
 		SCOPED_TRACE(testing::Message() << "kill after " << delayUs << " us");
