@@ -4,9 +4,9 @@
 // The constructor only wires the modules to each other and to the platform;
 // nothing is opened, allocated or started until run().
 Game::Game(SystemStub *stub, const char *dataPath, const char *savePath)
-	: _system(stub), _logic(&_mixer, &_resource, &_sfxPlayer, &_video, stub), _mixer(stub),
-	  _resource(&_video, dataPath), _sfxPlayer(&_mixer, &_resource, stub), _video(&_resource, stub),
-	  _dataPath(dataPath), _savePath(savePath), _stateSlot(0) {}
+    : _system(stub), _logic(&_mixer, &_resource, &_sfxPlayer, &_video, stub), _mixer(stub),
+      _resource(&_video, dataPath), _sfxPlayer(&_mixer, &_resource, stub), _video(&_resource, stub),
+      _dataPath(dataPath), _savePath(savePath), _stateSlot(0) {}
 
 void Game::run() {
 	_system->init("Quenthar");

@@ -92,32 +92,24 @@ struct NamedValue {
 };
 
 const NamedValue kKeys[] = {
-	{ "left", HeadlessStub::KEY_LEFT },
-	{ "right", HeadlessStub::KEY_RIGHT },
-	{ "up", HeadlessStub::KEY_UP },
-	{ "down", HeadlessStub::KEY_DOWN },
-	{ "action", HeadlessStub::KEY_ACTION },
+    {"left", HeadlessStub::KEY_LEFT}, {"right", HeadlessStub::KEY_RIGHT},   {"up", HeadlessStub::KEY_UP},
+    {"down", HeadlessStub::KEY_DOWN}, {"action", HeadlessStub::KEY_ACTION},
 };
 
 // Characters that a single letter cannot spell in a whitespace-separated script.
 const NamedValue kCharNames[] = {
-	{ "space", 32 },
-	{ "backspace", 8 },
-	{ "return", 13 },
+    {"space", 32},
+    {"backspace", 8},
+    {"return", 13},
 };
 
 // Actions that take no argument.
 const NamedValue kPlainActions[] = {
-	{ "save", HeadlessStub::EV_SAVE },
-	{ "load", HeadlessStub::EV_LOAD },
-	{ "turbo", HeadlessStub::EV_TURBO },
-	{ "pause", HeadlessStub::EV_PAUSE },
-	{ "code", HeadlessStub::EV_CODE },
-	{ "quit", HeadlessStub::EV_QUIT },
+    {"save", HeadlessStub::EV_SAVE},   {"load", HeadlessStub::EV_LOAD}, {"turbo", HeadlessStub::EV_TURBO},
+    {"pause", HeadlessStub::EV_PAUSE}, {"code", HeadlessStub::EV_CODE}, {"quit", HeadlessStub::EV_QUIT},
 };
 
-template<size_t N>
-bool lookup(const NamedValue (&table)[N], const std::string &name, int &value) {
+template <size_t N> bool lookup(const NamedValue (&table)[N], const std::string &name, int &value) {
 	for (const NamedValue &nv : table) {
 		if (name == nv.name) {
 			value = nv.value;
@@ -127,9 +119,7 @@ bool lookup(const NamedValue (&table)[N], const std::string &name, int &value) {
 	return false;
 }
 
-const uint8 kDirBits[] = {
-	PlayerInput::DIR_LEFT, PlayerInput::DIR_RIGHT, PlayerInput::DIR_UP, PlayerInput::DIR_DOWN
-};
+const uint8 kDirBits[] = {PlayerInput::DIR_LEFT, PlayerInput::DIR_RIGHT, PlayerInput::DIR_UP, PlayerInput::DIR_DOWN};
 
 // Writes a page as a 4-bit indexed PNG. Kept apart so that nothing the caller
 // holds lives across libpng's longjmp.
@@ -150,8 +140,8 @@ bool writeIndexedPng(FILE *fp, const uint8 *page, const uint8 *palette) {
 	png_init_io(png, fp);
 	// The page layout (two pixels per byte, left one in the high nibble) is
 	// exactly PNG's 4-bit indexed layout, so rows go out unconverted.
-	png_set_IHDR(png, info, HeadlessStub::PAGE_W, HeadlessStub::PAGE_H, 4, PNG_COLOR_TYPE_PALETTE,
-	             PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_set_IHDR(png, info, HeadlessStub::PAGE_W, HeadlessStub::PAGE_H, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+	             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_color colors[16];
 	for (int i = 0; i < 16; ++i) {
 		const uint8 *c = palette + i * 3;
@@ -172,10 +162,9 @@ bool writeIndexedPng(FILE *fp, const uint8 *page, const uint8 *palette) {
 } // namespace
 
 HeadlessStub::HeadlessStub()
-	: _nextEvent(0), _frameLimit(0), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET),
-	  _pauseDelivered(false), _sleptSincePoll(false), _displayedSincePoll(false), _timerSeq(0),
-	  _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0),
-	  _outputFailed(false) {
+    : _nextEvent(0), _frameLimit(0), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false),
+      _sleptSincePoll(false), _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0),
+      _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0), _outputFailed(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_page, 0, sizeof(_page));
 	memset(_palette, 0, sizeof(_palette));
@@ -282,8 +271,7 @@ bool HeadlessStub::setInputScript(const char *text, std::string *errorMessage) {
 		}
 	}
 	// Lines may come in any frame order; within one frame the script order holds.
-	std::stable_sort(events.begin(), events.end(),
-	                 [](const Event &a, const Event &b) { return a.frame < b.frame; });
+	std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.frame < b.frame; });
 	_events.swap(events);
 	_nextEvent = 0;
 	return true;
@@ -347,44 +335,44 @@ void HeadlessStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uin
 
 void HeadlessStub::applyEvent(const Event &ev) {
 	switch (ev.kind) {
-	case EV_DOWN:
-	case EV_UP:
-		if (ev.arg == KEY_ACTION) {
-			_input.action = (ev.kind == EV_DOWN);
-		} else if (ev.kind == EV_DOWN) {
-			_input.directions |= kDirBits[ev.arg];
-		} else {
-			_input.directions &= ~kDirBits[ev.arg];
+		case EV_DOWN:
+		case EV_UP:
+			if (ev.arg == KEY_ACTION) {
+				_input.action = (ev.kind == EV_DOWN);
+			} else if (ev.kind == EV_DOWN) {
+				_input.directions |= kDirBits[ev.arg];
+			} else {
+				_input.directions &= ~kDirBits[ev.arg];
+			}
+			break;
+		case EV_CHAR:
+			_input.typedChar = (uint8)ev.arg;
+			break;
+		case EV_SAVE:
+			_input.saveRequest = true;
+			break;
+		case EV_LOAD:
+			_input.loadRequest = true;
+			break;
+		case EV_TURBO:
+			_input.turboToggle = true;
+			break;
+		case EV_PAUSE:
+			_input.pause = true;
+			_pauseDelivered = true;
+			break;
+		case EV_CODE:
+			_input.codeEntry = true;
+			break;
+		case EV_QUIT:
+			_input.quit = true;
+			break;
+		case EV_SLOT: {
+			// Several slot events before the engine reads the field add up.
+			const int sum = std::max(-128, std::min(127, _input.slotDelta + ev.arg));
+			_input.slotDelta = (int8)sum;
+			break;
 		}
-		break;
-	case EV_CHAR:
-		_input.typedChar = (uint8)ev.arg;
-		break;
-	case EV_SAVE:
-		_input.saveRequest = true;
-		break;
-	case EV_LOAD:
-		_input.loadRequest = true;
-		break;
-	case EV_TURBO:
-		_input.turboToggle = true;
-		break;
-	case EV_PAUSE:
-		_input.pause = true;
-		_pauseDelivered = true;
-		break;
-	case EV_CODE:
-		_input.codeEntry = true;
-		break;
-	case EV_QUIT:
-		_input.quit = true;
-		break;
-	case EV_SLOT: {
-		// Several slot events before the engine reads the field add up.
-		const int sum = std::max(-128, std::min(127, _input.slotDelta + ev.arg));
-		_input.slotDelta = (int8)sum;
-		break;
-	}
 	}
 }
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 class HeadlessStub : public SystemStub {
-public:
+  public:
 	enum {
 		PAGE_W = 320,
 		PAGE_H = 200,
@@ -42,9 +42,7 @@ public:
 	};
 
 	// One scripted input event (public so that tests can inspect a parse).
-	enum EventKind {
-		EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT
-	};
+	enum EventKind { EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT };
 	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION };
 	struct Event {
 		uint32 frame;
@@ -63,15 +61,31 @@ public:
 	void setWavPath(const char *path); // write the mixed sound as 8-bit mono WAV
 
 	// Results.
-	uint32 frameCount() const { return _frameCount; }
-	uint64_t frameHash() const { return _hash; } // FNV-1a 64 over every displayed page + palette
-	const uint8 *lastPage() const { return _page; } // PAGE_SIZE bytes, packed 4-bit pixels
-	const uint8 *palette() const { return _palette; } // 16 RGB triples, components 0..63
-	uint64_t samplesMixed() const { return _samplesMixed; } // samples pulled from the audio callback
-	uint64_t nowMs() const { return _nowMs; }
-	const std::vector<Event> &events() const { return _events; }
+	uint32 frameCount() const {
+		return _frameCount;
+	}
+	uint64_t frameHash() const {
+		return _hash;
+	} // FNV-1a 64 over every displayed page + palette
+	const uint8 *lastPage() const {
+		return _page;
+	} // PAGE_SIZE bytes, packed 4-bit pixels
+	const uint8 *palette() const {
+		return _palette;
+	} // 16 RGB triples, components 0..63
+	uint64_t samplesMixed() const {
+		return _samplesMixed;
+	} // samples pulled from the audio callback
+	uint64_t nowMs() const {
+		return _nowMs;
+	}
+	const std::vector<Event> &events() const {
+		return _events;
+	}
 	// True once writing a PNG or the WAV failed (reported by warning at the time).
-	bool outputFailed() const { return _outputFailed; }
+	bool outputFailed() const {
+		return _outputFailed;
+	}
 
 	// SystemStub.
 	void init(const char *title) override;
@@ -91,13 +105,13 @@ public:
 	void lockMutex(void *mutex) override;
 	void unlockMutex(void *mutex) override;
 
-private:
+  private:
 	struct Timer {
 		bool active;
 		uint32 generation; // bumped on every add; part of the id, so a stale id cannot remove a reused slot
 		uint64_t dueMs;
-		uint32 interval;   // the interval handed to the next call
-		uint64_t seq;      // creation order: breaks ties between timers due at the same time
+		uint32 interval; // the interval handed to the next call
+		uint64_t seq;    // creation order: breaks ties between timers due at the same time
 		TimerCallback callback;
 		void *param;
 	};

@@ -6,11 +6,10 @@
 #include <stdio.h>
 #include <string.h>
 
-static const char *USAGE =
-	"Orv - Quenthar Interpreter\n"
-	"Usage: orv [OPTIONS]...\n"
-	"  --datapath=PATH   Path to where the game is installed (default '.')\n"
-	"  --savepath=PATH   Path to where the save files are stored (default '.')\n";
+static const char *USAGE = "Orv - Quenthar Interpreter\n"
+                           "Usage: orv [OPTIONS]...\n"
+                           "  --datapath=PATH   Path to where the game is installed (default '.')\n"
+                           "  --savepath=PATH   Path to where the save files are stored (default '.')\n";
 
 // True when the argument is "--" followed by the key (which carries its '=');
 // the result then points into the argument right after the key. The value is

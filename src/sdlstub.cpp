@@ -15,7 +15,8 @@ void Point1x(uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, u
 }
 
 // Each source pixel becomes a factor x factor block.
-static void pointScale(uint32 factor, uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, uint32 w, uint32 h) {
+static void pointScale(uint32 factor, uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, uint32 w,
+                       uint32 h) {
 	for (uint32 y = 0; y < h; ++y) {
 		uint16 *row = dst;
 		for (uint32 x = 0; x < w; ++x) {
@@ -40,13 +41,12 @@ void Point3x(uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, u
 }
 
 const Scaler scalerTable[] = {
-	{ "Point1x", Point1x, 1 },
-	{ "Point2x", Point2x, 2 },
-	{ "Point3x", Point3x, 3 },
+    {"Point1x", Point1x, 1},
+    {"Point2x", Point2x, 2},
+    {"Point3x", Point3x, 3},
 };
 
-SDLStub::SDLStub()
-	: _offscreen(0), _screen(0), _sclscreen(0), _scalerIndex(0), _audioPaused(false) {
+SDLStub::SDLStub() : _offscreen(0), _screen(0), _sclscreen(0), _scalerIndex(0), _audioPaused(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_palette, 0, sizeof(_palette));
 }
@@ -75,7 +75,8 @@ void SDLStub::prepareGfxMode() {
 		error("SDLStub::prepareGfxMode() unable to allocate _screen buffer");
 	}
 	const SDL_PixelFormat *pf = _screen->format;
-	_sclscreen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W * f, SCREEN_H * f, 16, pf->Rmask, pf->Gmask, pf->Bmask, pf->Amask);
+	_sclscreen =
+	    SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W * f, SCREEN_H * f, 16, pf->Rmask, pf->Gmask, pf->Bmask, pf->Amask);
 	if (!_sclscreen) {
 		error("SDLStub::prepareGfxMode() unable to allocate _sclscreen buffer");
 	}
@@ -126,11 +127,12 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 		}
 	}
 	SDL_LockSurface(_sclscreen);
-	scalerTable[_scalerIndex].proc((uint16 *)_sclscreen->pixels, _sclscreen->pitch, _offscreen, SCREEN_W, SCREEN_W, SCREEN_H);
+	scalerTable[_scalerIndex].proc((uint16 *)_sclscreen->pixels, _sclscreen->pitch, _offscreen, SCREEN_W, SCREEN_W,
+	                               SCREEN_H);
 	SDL_UnlockSurface(_sclscreen);
 	// 200 picture rows fill the 240 screen rows.
-	SDL_Rect srcRect = { 0, 0, SCREEN_W, PAGE_H };
-	SDL_Rect dstRect = { 0, 0, SCREEN_W, SCREEN_H };
+	SDL_Rect srcRect = {0, 0, SCREEN_W, PAGE_H};
+	SDL_Rect dstRect = {0, 0, SCREEN_W, SCREEN_H};
 	SDL_SoftStretch(_sclscreen, &srcRect, _screen, &dstRect);
 	SDL_UpdateRect(_screen, 0, 0, 0, 0);
 }
@@ -139,86 +141,86 @@ void SDLStub::pollEvents() {
 	SDL_Event ev;
 	while (SDL_PollEvent(&ev)) {
 		switch (ev.type) {
-		case SDL_QUIT:
-			_input.quit = true;
-			break;
-		case SDL_KEYUP:
-			switch (ev.key.keysym.sym) {
-			case SDLK_LEFT:
-				_input.directions &= ~PlayerInput::DIR_LEFT;
-				break;
-			case SDLK_RIGHT:
-				_input.directions &= ~PlayerInput::DIR_RIGHT;
-				break;
-			case SDLK_UP:
-			case SDLK_MINUS:
-				_input.directions &= ~PlayerInput::DIR_UP;
-				break;
-			case SDLK_DOWN:
-				_input.directions &= ~PlayerInput::DIR_DOWN;
-				break;
-			case SDLK_RETURN:
-			case SDLK_PLUS:
-			case SDLK_SPACE:
-				// Space starts code entry on its way down but releases the button on its way up.
-				_input.action = false;
-				break;
-			default:
-				break;
-			}
-			break;
-		case SDL_KEYDOWN:
-			_input.typedChar = (uint8)ev.key.keysym.sym;
-			switch (ev.key.keysym.sym) {
-			case SDLK_LEFT:
-				_input.directions |= PlayerInput::DIR_LEFT;
-				break;
-			case SDLK_RIGHT:
-				_input.directions |= PlayerInput::DIR_RIGHT;
-				break;
-			case SDLK_UP:
-			case SDLK_MINUS:
-				_input.directions |= PlayerInput::DIR_UP;
-				break;
-			case SDLK_DOWN:
-				_input.directions |= PlayerInput::DIR_DOWN;
-				break;
-			case SDLK_RETURN:
-			case SDLK_PLUS:
-				_input.action = true;
-				break;
-			case SDLK_SPACE:
-			case SDLK_r:
-				_input.codeEntry = true;
-				break;
-			case SDLK_PAUSE:
-			case SDLK_p:
-				_input.pause = true;
-				break;
-			case SDLK_ESCAPE:
+			case SDL_QUIT:
 				_input.quit = true;
 				break;
-			case SDLK_d:
-			case SDLK_o:
-				_input.saveRequest = true;
+			case SDL_KEYUP:
+				switch (ev.key.keysym.sym) {
+					case SDLK_LEFT:
+						_input.directions &= ~PlayerInput::DIR_LEFT;
+						break;
+					case SDLK_RIGHT:
+						_input.directions &= ~PlayerInput::DIR_RIGHT;
+						break;
+					case SDLK_UP:
+					case SDLK_MINUS:
+						_input.directions &= ~PlayerInput::DIR_UP;
+						break;
+					case SDLK_DOWN:
+						_input.directions &= ~PlayerInput::DIR_DOWN;
+						break;
+					case SDLK_RETURN:
+					case SDLK_PLUS:
+					case SDLK_SPACE:
+						// Space starts code entry on its way down but releases the button on its way up.
+						_input.action = false;
+						break;
+					default:
+						break;
+				}
 				break;
-			case SDLK_c:
-			case SDLK_q:
-				_input.loadRequest = true;
-				break;
-			case SDLK_e:
-				_input.turboToggle = true;
-				break;
-			case SDLK_f:
-				_audioPaused = !_audioPaused;
-				SDL_PauseAudio(_audioPaused ? 1 : 0);
+			case SDL_KEYDOWN:
+				_input.typedChar = (uint8)ev.key.keysym.sym;
+				switch (ev.key.keysym.sym) {
+					case SDLK_LEFT:
+						_input.directions |= PlayerInput::DIR_LEFT;
+						break;
+					case SDLK_RIGHT:
+						_input.directions |= PlayerInput::DIR_RIGHT;
+						break;
+					case SDLK_UP:
+					case SDLK_MINUS:
+						_input.directions |= PlayerInput::DIR_UP;
+						break;
+					case SDLK_DOWN:
+						_input.directions |= PlayerInput::DIR_DOWN;
+						break;
+					case SDLK_RETURN:
+					case SDLK_PLUS:
+						_input.action = true;
+						break;
+					case SDLK_SPACE:
+					case SDLK_r:
+						_input.codeEntry = true;
+						break;
+					case SDLK_PAUSE:
+					case SDLK_p:
+						_input.pause = true;
+						break;
+					case SDLK_ESCAPE:
+						_input.quit = true;
+						break;
+					case SDLK_d:
+					case SDLK_o:
+						_input.saveRequest = true;
+						break;
+					case SDLK_c:
+					case SDLK_q:
+						_input.loadRequest = true;
+						break;
+					case SDLK_e:
+						_input.turboToggle = true;
+						break;
+					case SDLK_f:
+						_audioPaused = !_audioPaused;
+						SDL_PauseAudio(_audioPaused ? 1 : 0);
+						break;
+					default:
+						break;
+				}
 				break;
 			default:
 				break;
-			}
-			break;
-		default:
-			break;
 		}
 	}
 }

@@ -24,20 +24,14 @@ void Point3x(uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, u
 extern const Scaler scalerTable[];
 
 struct SDLStub : SystemStub {
-	enum {
-		SCREEN_W = 320,
-		SCREEN_H = 240,
-		PAGE_H = 200,
-		SOUND_SAMPLE_RATE = 44100,
-		SOUND_BUFFER_SAMPLES = 2048
-	};
+	enum { SCREEN_W = 320, SCREEN_H = 240, PAGE_H = 200, SOUND_SAMPLE_RATE = 44100, SOUND_BUFFER_SAMPLES = 2048 };
 
 	uint16 *_offscreen;      // SCREEN_W x SCREEN_H pixels; the page lands in the top PAGE_H rows
 	SDL_Surface *_screen;    // the video mode
 	SDL_Surface *_sclscreen; // the scaler's target, _screen's size and format
 	uint8 _scalerIndex;
 	bool _audioPaused;
-	uint16 _palette[16];     // colour index -> pixel value in _screen's format
+	uint16 _palette[16]; // colour index -> pixel value in _screen's format
 
 	SDLStub();
 	~SDLStub() override {}

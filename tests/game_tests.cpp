@@ -20,22 +20,22 @@ namespace {
 // The test game's bytecode: every frame, fill page 0 with colour 1, or with
 // colour 2 while the action button is held, show it, and yield.
 const uint8 kBytecode[] = {
-	0x00, 0xFF, 0x00, 0x01,             // 0x00 movConst v[0xFF] = 1 (20 ms a frame)
-	0x0B, 0x00, 0x00,                   // 0x04 changePalette 0
-	0x0E, 0x00, 0x01,                   // 0x07 fillPage 0, colour 1
-	0x0A, 0x01, 0xFA, 0x01, 0x00, 0x13, // 0x0A condJmp v[0xFA] != 1 -> 0x13
-	0x0E, 0x00, 0x02,                   // 0x10 fillPage 0, colour 2
-	0x10, 0x00,                         // 0x13 updateDisplay 0
-	0x06,                               // 0x15 break
-	0x07, 0x00, 0x07,                   // 0x16 jmp 0x07
+    0x00, 0xFF, 0x00, 0x01,             // 0x00 movConst v[0xFF] = 1 (20 ms a frame)
+    0x0B, 0x00, 0x00,                   // 0x04 changePalette 0
+    0x0E, 0x00, 0x01,                   // 0x07 fillPage 0, colour 1
+    0x0A, 0x01, 0xFA, 0x01, 0x00, 0x13, // 0x0A condJmp v[0xFA] != 1 -> 0x13
+    0x0E, 0x00, 0x02,                   // 0x10 fillPage 0, colour 2
+    0x10, 0x00,                         // 0x13 updateDisplay 0
+    0x06,                               // 0x15 break
+    0x07, 0x00, 0x07,                   // 0x16 jmp 0x07
 };
 
 // Game part 16000 of the pausable game: ask for part 16002 (which runs kBytecode,
 // and where the pause key holds the game), then idle.
 const uint8 kSwitchTo16002[] = {
-	0x19, 0x3E, 0x82, // 0x00 updateMemList 16002
-	0x06,             // 0x03 break
-	0x07, 0x00, 0x03, // 0x04 jmp 0x03
+    0x19, 0x3E, 0x82, // 0x00 updateMemList 16002
+    0x06,             // 0x03 break
+    0x07, 0x00, 0x03, // 0x04 jmp 0x03
 };
 
 void setPart(std::vector<orvkit::CatalogueEntry> &entries, int first, const uint8 *code, size_t codeSize) {
@@ -83,7 +83,7 @@ std::string makeGameDir(bool pausable) {
 
 // Records the platform calls that bracket a run.
 class RecordingStub : public HeadlessStub {
-public:
+  public:
 	std::vector<std::string> calls;
 	void init(const char *title) override {
 		calls.push_back(std::string("init ") + title);
@@ -110,8 +110,10 @@ public:
 };
 
 class GameTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { _dir = new std::string(makeGameDir(false)); }
+  protected:
+	static void SetUpTestSuite() {
+		_dir = new std::string(makeGameDir(false));
+	}
 	static void TearDownTestSuite() {
 		if (!_dir->empty()) {
 			std::string cmd = "rm -rf '" + *_dir + "'";
@@ -121,7 +123,9 @@ protected:
 		}
 		delete _dir;
 	}
-	void SetUp() override { ASSERT_FALSE(_dir->empty()); }
+	void SetUp() override {
+		ASSERT_FALSE(_dir->empty());
+	}
 
 	// Runs the game until the frame limit and returns the last page's first byte.
 	static uint8 run(HeadlessStub &stub, uint32 frames, const char *script, const std::string *dir = 0) {
@@ -163,7 +167,7 @@ TEST_F(GameTest, RunBracketsThePlatformAndStopsAudioBeforeDestroy) {
 	RecordingStub stub;
 	run(stub, 3, 0);
 	EXPECT_EQ(3u, stub.frameCount());
-	const std::vector<std::string> expect = { "init Quenthar", "startAudio", "setPalette", "stopAudio", "destroy" };
+	const std::vector<std::string> expect = {"init Quenthar", "startAudio", "setPalette", "stopAudio", "destroy"};
 	EXPECT_EQ(expect, stub.calls);
 }
 
@@ -175,7 +179,7 @@ TEST_F(GameTest, InputReachesTheScriptsOneFrameAfterItsFrame) {
 		uint32 frames;
 		uint8 firstByte;
 	};
-	const Case cases[] = { { 3, 0x11 }, { 4, 0x22 }, { 6, 0x22 }, { 7, 0x11 } };
+	const Case cases[] = {{3, 0x11}, {4, 0x22}, {6, 0x22}, {7, 0x11}};
 	for (const Case &c : cases) {
 		HeadlessStub stub;
 		EXPECT_EQ(c.firstByte, run(stub, c.frames, script)) << c.frames << " frames";
@@ -225,7 +229,7 @@ TEST_F(GameTest, PauseHoldsTheGameUntilTheNextPauseInTheScript) {
 		uint8 firstByte;
 		uint64_t minMs;
 	};
-	const Case cases[] = { { 2, 0x11, 0 }, { 3, 0x11, 600 }, { 4, 0x22, 600 } };
+	const Case cases[] = {{2, 0x11, 0}, {3, 0x11, 600}, {4, 0x22, 600}};
 	for (const Case &c : cases) {
 		HeadlessStub stub;
 		EXPECT_EQ(c.firstByte, run(stub, c.frames, script, &dir)) << c.frames << " frames";
@@ -238,12 +242,12 @@ TEST_F(GameTest, PauseHoldsTheGameUntilTheNextPauseInTheScript) {
 
 TEST(GameDeathTest, MissingCatalogueIsFatal) {
 	EXPECT_EXIT(
-		{
-			HeadlessStub stub;
-			Game game(&stub, "/nonexistent-game-dir", ".");
-			game.run();
-		},
-		::testing::ExitedWithCode(255), "ERROR: Resource::readEntries\\(\\) unable to open 'memlist.bin' file\n!");
+	    {
+		    HeadlessStub stub;
+		    Game game(&stub, "/nonexistent-game-dir", ".");
+		    game.run();
+	    },
+	    ::testing::ExitedWithCode(255), "ERROR: Resource::readEntries\\(\\) unable to open 'memlist.bin' file\n!");
 }
 
 namespace {
@@ -269,15 +273,15 @@ int play(std::vector<std::string> args, std::string *out, std::string *err) {
 
 TEST_F(GameTest, PlayRejectsBadUsage) {
 	const std::vector<std::vector<std::string>> cases = {
-		{},
-		{ "--frames", "3" },
-		{ *_dir, "--frames" },
-		{ *_dir, "--frames", "0" },
-		{ *_dir, "--frames", "-4" },
-		{ *_dir, "--frames", "12x" },
-		{ *_dir, "--debug", "0x10000" },
-		{ *_dir, "--colour", "1" },
-		{ *_dir, *_dir },
+	    {},
+	    {"--frames", "3"},
+	    {*_dir, "--frames"},
+	    {*_dir, "--frames", "0"},
+	    {*_dir, "--frames", "-4"},
+	    {*_dir, "--frames", "12x"},
+	    {*_dir, "--debug", "0x10000"},
+	    {*_dir, "--colour", "1"},
+	    {*_dir, *_dir},
 	};
 	for (const std::vector<std::string> &args : cases) {
 		std::string out, err;
@@ -286,7 +290,7 @@ TEST_F(GameTest, PlayRejectsBadUsage) {
 		EXPECT_EQ("", out);
 	}
 	std::string out, err;
-	EXPECT_EQ(0, play({ "--help" }, &out, &err));
+	EXPECT_EQ(0, play({"--help"}, &out, &err));
 	EXPECT_EQ(0u, out.find("Usage: orvkit play DIR"));
 }
 
@@ -299,9 +303,9 @@ TEST_F(GameTest, PlayPrintsFramesAndTheHashOfTheSameRunAsTheStub) {
 	const std::string pngs = *_dir + "/frames";
 	const std::string wav = *_dir + "/sound.wav";
 	std::string out, err;
-	ASSERT_EQ(0, play({ *_dir, "--frames", "6", "--input", script, "--png-dir", pngs, "--wav", wav, "--savepath", *_dir },
+	ASSERT_EQ(0, play({*_dir, "--frames", "6", "--input", script, "--png-dir", pngs, "--wav", wav, "--savepath", *_dir},
 	                  &out, &err))
-		<< err;
+	    << err;
 	HeadlessStub stub;
 	run(stub, 6, "2 down action\n4 up action\n");
 	char expect[64];
@@ -325,8 +329,8 @@ TEST_F(GameTest, PlayReportsABadInputScript) {
 	fputs("1 press action\n2 hop\n", fp);
 	fclose(fp);
 	std::string out, err;
-	EXPECT_EQ(1, play({ *_dir, "--input", script }, &out, &err));
+	EXPECT_EQ(1, play({*_dir, "--input", script}, &out, &err));
 	EXPECT_EQ("orvkit play: " + script + ": input script line 2: unknown action 'hop'\n", err);
-	EXPECT_EQ(1, play({ *_dir, "--input", *_dir + "/missing.txt" }, &out, &err));
+	EXPECT_EQ(1, play({*_dir, "--input", *_dir + "/missing.txt"}, &out, &err));
 	EXPECT_EQ("orvkit play: unable to read '" + *_dir + "/missing.txt'\n", err);
 }

@@ -127,13 +127,13 @@ TEST(HeadlessStub, SixtyMsTimerFiresTenTimesInSixHundredMs) {
 	// Given a 60 ms timer, when 600 ms pass in uneven sleeps, it fires at each
 	// due time, and the sound up to that time has been mixed first.
 	HeadlessStub stub;
-	AudioLog audio = { 0, 0, 0 };
+	AudioLog audio = {0, 0, 0};
 	stub.init("t");
 	stub.startAudio(countingAudio, &audio);
-	TimerLog log = { &stub, {}, {}, 0, 0 };
+	TimerLog log = {&stub, {}, {}, 0, 0};
 	log.id = stub.addTimer(60, loggingTimer, &log);
 	ASSERT_NE(nullptr, log.id);
-	const uint32 steps[] = { 7, 113, 1, 59, 200, 20, 200 };
+	const uint32 steps[] = {7, 113, 1, 59, 200, 20, 200};
 	for (uint32 s : steps) {
 		stub.sleep(s);
 	}
@@ -151,12 +151,12 @@ TEST(HeadlessStub, SixtyMsTimerFiresTenTimesInSixHundredMs) {
 TEST(HeadlessStub, TimerCanRemoveItselfFromItsCallback) {
 	HeadlessStub stub;
 	stub.init("t");
-	TimerLog log = { &stub, {}, {}, 0, 3 };
+	TimerLog log = {&stub, {}, {}, 0, 3};
 	log.id = stub.addTimer(10, loggingTimer, &log);
 	stub.sleep(1000);
 	EXPECT_EQ(3u, log.firedAt.size());
 	// A stale id must not cancel a new timer that reuses the slot.
-	TimerLog other = { &stub, {}, {}, 0, 0 };
+	TimerLog other = {&stub, {}, {}, 0, 0};
 	other.id = stub.addTimer(10, loggingTimer, &other);
 	stub.removeTimer(log.id);
 	stub.sleep(50);
@@ -171,7 +171,7 @@ TEST(HeadlessStub, TimersDueTogetherFireInCreationOrder) {
 	struct Tag {
 		std::vector<int> *order;
 		int n;
-	} a = { &order, 1 }, b = { &order, 2 };
+	} a = {&order, 1}, b = {&order, 2};
 	TimerCallback cb = [](uint32 interval, void *p) -> uint32 {
 		Tag *t = static_cast<Tag *>(p);
 		t->order->push_back(t->n);
@@ -180,13 +180,13 @@ TEST(HeadlessStub, TimersDueTogetherFireInCreationOrder) {
 	stub.addTimer(30, cb, &b);
 	stub.addTimer(10, cb, &a); // due at 10, 20, 30: the 30 ms tie goes to b, created first
 	stub.sleep(30);
-	EXPECT_EQ((std::vector<int>{ 1, 1, 2, 1 }), order);
+	EXPECT_EQ((std::vector<int>{1, 1, 2, 1}), order);
 	stub.destroy();
 }
 
 TEST(HeadlessStub, AudioIsPulledAt44100SamplesPerVirtualSecond) {
 	HeadlessStub stub;
-	AudioLog audio = { 0, 0, 0 };
+	AudioLog audio = {0, 0, 0};
 	stub.init("t");
 	stub.startAudio(countingAudio, &audio);
 	EXPECT_EQ(44100u, stub.getAudioRate());
@@ -220,7 +220,7 @@ TEST(HeadlessStub, ScriptEventsTakeEffectAfterTheirFrame) {
 	                                "3 slot -5\n"
 	                                "4 save\n",
 	                                &err))
-		<< err;
+	    << err;
 	stub.init("t");
 	uint8 page[HeadlessStub::PAGE_SIZE] = {};
 	struct Expect {
@@ -231,11 +231,11 @@ TEST(HeadlessStub, ScriptEventsTakeEffectAfterTheirFrame) {
 		bool save;
 	};
 	const Expect rows[] = {
-		{ PlayerInput::DIR_LEFT, false, 0, 0, false }, // poll before the first display
-		{ PlayerInput::DIR_LEFT, false, 0, 0, false },
-		{ PlayerInput::DIR_LEFT, true, 'k', 0, false },
-		{ 0, false, 'k', -3, false },
-		{ 0, false, 'k', -3, true },
+	    {PlayerInput::DIR_LEFT, false, 0, 0, false}, // poll before the first display
+	    {PlayerInput::DIR_LEFT, false, 0, 0, false},
+	    {PlayerInput::DIR_LEFT, true, 'k', 0, false},
+	    {0, false, 'k', -3, false},
+	    {0, false, 'k', -3, true},
 	};
 	for (size_t f = 0; f < sizeof(rows) / sizeof(rows[0]); ++f) {
 		stub.pollEvents();
@@ -294,19 +294,19 @@ TEST(HeadlessStub, BadScriptLinesNameTheLine) {
 		const char *message;
 	};
 	const Case cases[] = {
-		{ "0 quit\nx quit\n", "input script line 2: bad frame number 'x'" },
-		{ "-1 quit\n", "input script line 1: bad frame number '-1'" },
-		{ "5\n", "input script line 1: missing action" },
-		{ "# c\n\n3 jump\n", "input script line 3: unknown action 'jump'" },
-		{ "1 down\n", "input script line 1: 'down' needs a key: left, right, up, down or action" },
-		{ "1 press fire\n", "input script line 1: 'press' needs a key: left, right, up, down or action" },
-		{ "1 quit now\n", "input script line 1: 'quit' takes no argument" },
-		{ "1 down left right\n", "input script line 1: unexpected 'right' after the action" },
-		{ "1 slot 3\n", "input script line 1: 'slot' needs +N or -N with N below 128" },
-		{ "1 slot +200\n", "input script line 1: 'slot' needs +N or -N with N below 128" },
-		{ "1 char\n", "input script line 1: 'char' needs a character" },
-		{ "1 char ab\n", "input script line 1: 'char' takes one character or space, backspace, return, not 'ab'" },
-		{ "99999999999 quit\n", "input script line 1: bad frame number '99999999999'" },
+	    {"0 quit\nx quit\n", "input script line 2: bad frame number 'x'"},
+	    {"-1 quit\n", "input script line 1: bad frame number '-1'"},
+	    {"5\n", "input script line 1: missing action"},
+	    {"# c\n\n3 jump\n", "input script line 3: unknown action 'jump'"},
+	    {"1 down\n", "input script line 1: 'down' needs a key: left, right, up, down or action"},
+	    {"1 press fire\n", "input script line 1: 'press' needs a key: left, right, up, down or action"},
+	    {"1 quit now\n", "input script line 1: 'quit' takes no argument"},
+	    {"1 down left right\n", "input script line 1: unexpected 'right' after the action"},
+	    {"1 slot 3\n", "input script line 1: 'slot' needs +N or -N with N below 128"},
+	    {"1 slot +200\n", "input script line 1: 'slot' needs +N or -N with N below 128"},
+	    {"1 char\n", "input script line 1: 'char' needs a character"},
+	    {"1 char ab\n", "input script line 1: 'char' takes one character or space, backspace, return, not 'ab'"},
+	    {"99999999999 quit\n", "input script line 1: bad frame number '99999999999'"},
 	};
 	for (const Case &c : cases) {
 		HeadlessStub stub;
@@ -389,7 +389,7 @@ TEST(HeadlessStub, WritesPngFramesAndWav) {
 	const std::string wav = dir + "/out.wav";
 	stub.setWavPath(wav.c_str());
 	stub.setFrameLimit(3);
-	AudioLog audio = { 0, 0, -100 };
+	AudioLog audio = {0, 0, -100};
 	stub.init("t");
 	stub.startAudio(countingAudio, &audio);
 	uint8 pal[HeadlessStub::PALETTE_SIZE] = {};
@@ -447,9 +447,9 @@ TEST(HeadlessStub, WritesPngFramesAndWav) {
 	EXPECT_EQ(44100u, le32(&w[24]));
 	EXPECT_EQ(0, memcmp(w.data() + 36, "data", 4));
 	EXPECT_EQ(samples, le32(&w[40]));
-	EXPECT_EQ(128 - 100, w[44]);            // signed -100 stored unsigned
+	EXPECT_EQ(128 - 100, w[44]); // signed -100 stored unsigned
 	EXPECT_EQ(128 - 100, w[44 + 300 * 441 / 10 - 1]);
-	EXPECT_EQ(128, w.back());               // silence once stopped
+	EXPECT_EQ(128, w.back()); // silence once stopped
 	unlink(wav.c_str());
 	rmdir(dir.c_str());
 }

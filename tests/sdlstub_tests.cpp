@@ -13,7 +13,7 @@
 namespace {
 
 class SDLStubTest : public ::testing::Test {
-protected:
+  protected:
 	void SetUp() override {
 		setenv("SDL_VIDEODRIVER", "dummy", 0);
 		setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -47,10 +47,9 @@ protected:
 // Every field of the input record, so that a key that touches a second field shows up.
 std::string describe(const PlayerInput &in) {
 	char buf[160];
-	snprintf(buf, sizeof(buf),
-	         "dirs=%d action=%d code=%d pause=%d quit=%d char=%d save=%d load=%d turbo=%d slot=%d",
-	         in.directions, in.action, in.codeEntry, in.pause, in.quit, in.typedChar, in.saveRequest,
-	         in.loadRequest, in.turboToggle, in.slotDelta);
+	snprintf(buf, sizeof(buf), "dirs=%d action=%d code=%d pause=%d quit=%d char=%d save=%d load=%d turbo=%d slot=%d",
+	         in.directions, in.action, in.codeEntry, in.pause, in.quit, in.typedChar, in.saveRequest, in.loadRequest,
+	         in.turboToggle, in.slotDelta);
 	return buf;
 }
 
@@ -92,8 +91,7 @@ void countingAudio(void *param, uint8 *stream, int len) {
 	++c->calls;
 }
 
-template<typename Pred>
-bool waitFor(Pred pred, uint32 ms) {
+template <typename Pred> bool waitFor(Pred pred, uint32 ms) {
 	for (uint32 t = 0; t < ms && !pred(); t += 5) {
 		SDL_Delay(5);
 	}
@@ -132,26 +130,27 @@ TEST_F(SDLStubTest, KeyMap) {
 		PlayerInput afterUp;
 	};
 	const Row rows[] = {
-		{ SDLK_LEFT, input(PlayerInput::DIR_LEFT), input(0) },
-		{ SDLK_RIGHT, input(PlayerInput::DIR_RIGHT), input(0) },
-		{ SDLK_UP, input(PlayerInput::DIR_UP), input(0) },
-		{ SDLK_MINUS, input(PlayerInput::DIR_UP), input(0) },
-		{ SDLK_DOWN, input(PlayerInput::DIR_DOWN), input(0) },
-		{ SDLK_RETURN, input(0, true), input(0) },
-		{ SDLK_PLUS, input(0, true), input(0) },
-		{ SDLK_SPACE, input(0, false, true), input(0, false, true) },
-		{ SDLK_r, input(0, false, true), input(0, false, true) },
-		{ SDLK_PAUSE, input(0, false, false, true), input(0, false, false, true) },
-		{ SDLK_p, input(0, false, false, true), input(0, false, false, true) },
-		{ SDLK_ESCAPE, input(0, false, false, false, true), input(0, false, false, false, true) },
-		{ SDLK_d, input(0, false, false, false, false, true), input(0, false, false, false, false, true) },
-		{ SDLK_o, input(0, false, false, false, false, true), input(0, false, false, false, false, true) },
-		{ SDLK_c, input(0, false, false, false, false, false, true), input(0, false, false, false, false, false, true) },
-		{ SDLK_q, input(0, false, false, false, false, false, true), input(0, false, false, false, false, false, true) },
-		{ SDLK_e, input(0, false, false, false, false, false, false, true), input(0, false, false, false, false, false, false, true) },
-		{ SDLK_f, input(0), input(0) },
-		{ SDLK_a, input(0), input(0) },
-		{ SDLK_5, input(0), input(0) },
+	    {SDLK_LEFT, input(PlayerInput::DIR_LEFT), input(0)},
+	    {SDLK_RIGHT, input(PlayerInput::DIR_RIGHT), input(0)},
+	    {SDLK_UP, input(PlayerInput::DIR_UP), input(0)},
+	    {SDLK_MINUS, input(PlayerInput::DIR_UP), input(0)},
+	    {SDLK_DOWN, input(PlayerInput::DIR_DOWN), input(0)},
+	    {SDLK_RETURN, input(0, true), input(0)},
+	    {SDLK_PLUS, input(0, true), input(0)},
+	    {SDLK_SPACE, input(0, false, true), input(0, false, true)},
+	    {SDLK_r, input(0, false, true), input(0, false, true)},
+	    {SDLK_PAUSE, input(0, false, false, true), input(0, false, false, true)},
+	    {SDLK_p, input(0, false, false, true), input(0, false, false, true)},
+	    {SDLK_ESCAPE, input(0, false, false, false, true), input(0, false, false, false, true)},
+	    {SDLK_d, input(0, false, false, false, false, true), input(0, false, false, false, false, true)},
+	    {SDLK_o, input(0, false, false, false, false, true), input(0, false, false, false, false, true)},
+	    {SDLK_c, input(0, false, false, false, false, false, true), input(0, false, false, false, false, false, true)},
+	    {SDLK_q, input(0, false, false, false, false, false, true), input(0, false, false, false, false, false, true)},
+	    {SDLK_e, input(0, false, false, false, false, false, false, true),
+	     input(0, false, false, false, false, false, false, true)},
+	    {SDLK_f, input(0), input(0)},
+	    {SDLK_a, input(0), input(0)},
+	    {SDLK_5, input(0), input(0)},
 	};
 	for (const Row &row : rows) {
 		memset(&_stub._input, 0, sizeof(_stub._input));
@@ -202,7 +201,8 @@ TEST_F(SDLStubTest, AllPendingEventsAreDrainedAndQuitEventSetsQuit) {
 	quit.type = SDL_QUIT;
 	ASSERT_EQ(0, SDL_PushEvent(&quit));
 	_stub.pollEvents();
-	PlayerInput expect = input(PlayerInput::DIR_RIGHT | PlayerInput::DIR_DOWN, false, false, false, true, false, false, true);
+	PlayerInput expect =
+	    input(PlayerInput::DIR_RIGHT | PlayerInput::DIR_DOWN, false, false, false, true, false, false, true);
 	expect.typedChar = (uint8)SDLK_e;
 	EXPECT_EQ(describe(expect), describe(_stub._input));
 	SDL_Event ev;
@@ -309,7 +309,7 @@ TEST(SDLStub, CreateSystemStubGivesAnSDLStub) {
 }
 
 TEST(SDLStub, ScalersEnlargeEachPixel) {
-	const uint16 src[2 * 2] = { 1, 2, 3, 4 };
+	const uint16 src[2 * 2] = {1, 2, 3, 4};
 	for (int s = 0; s < 3; ++s) {
 		const Scaler &sc = scalerTable[s];
 		const int f = sc.factor;
@@ -336,22 +336,22 @@ TEST(SDLStub, SetPaletteBeyondSixteenColoursAsserts) {
 
 TEST(SDLStub, MissingAudioDeviceIsFatal) {
 	EXPECT_EXIT(
-		{
-			setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-			setenv("SDL_VIDEODRIVER", "dummy", 1);
-			SDLStub stub;
-			stub.init("t");
-			stub.startAudio(countingAudio, 0);
-		},
-		::testing::ExitedWithCode(255), "ERROR: SDLStub::startAudio\\(\\) unable to open sound device!");
+	    {
+		    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+		    setenv("SDL_VIDEODRIVER", "dummy", 1);
+		    SDLStub stub;
+		    stub.init("t");
+		    stub.startAudio(countingAudio, 0);
+	    },
+	    ::testing::ExitedWithCode(255), "ERROR: SDLStub::startAudio\\(\\) unable to open sound device!");
 }
 
 TEST(SDLStub, MissingVideoModeIsFatal) {
 	EXPECT_EXIT(
-		{
-			setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-			SDLStub stub;
-			stub.init("t");
-		},
-		::testing::ExitedWithCode(255), "ERROR: SDLStub::prepareGfxMode\\(\\) unable to allocate _screen buffer!");
+	    {
+		    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+		    SDLStub stub;
+		    stub.init("t");
+	    },
+	    ::testing::ExitedWithCode(255), "ERROR: SDLStub::prepareGfxMode\\(\\) unable to allocate _screen buffer!");
 }

@@ -8,9 +8,13 @@ namespace {
 
 // Restores the program-wide mask after each test.
 class UtilTest : public ::testing::Test {
-protected:
-	void SetUp() override { _saved = g_debugMask; }
-	void TearDown() override { g_debugMask = _saved; }
+  protected:
+	void SetUp() override {
+		_saved = g_debugMask;
+	}
+	void TearDown() override {
+		g_debugMask = _saved;
+	}
 	uint16 _saved;
 };
 
@@ -23,12 +27,12 @@ TEST_F(UtilTest, DebugPrintsOnlyEnabledChannels) {
 		bool printed;
 	};
 	const Case cases[] = {
-		{ DEBUG_SLOTS, DEBUG_SCRIPT, false },
-		{ DEBUG_SLOTS, DEBUG_SLOTS, true },
-		{ 0, DEBUG_SLOTS, false },
-		{ DEBUG_SOUND | DEBUG_VIDEO, DEBUG_VIDEO, true },
-		{ DEBUG_SOUND | DEBUG_VIDEO, DEBUG_RESOURCE, false },
-		{ 0xFFFF, DEBUG_SERIALIZER, true },
+	    {DEBUG_SLOTS, DEBUG_SCRIPT, false},
+	    {DEBUG_SLOTS, DEBUG_SLOTS, true},
+	    {0, DEBUG_SLOTS, false},
+	    {DEBUG_SOUND | DEBUG_VIDEO, DEBUG_VIDEO, true},
+	    {DEBUG_SOUND | DEBUG_VIDEO, DEBUG_RESOURCE, false},
+	    {0xFFFF, DEBUG_SERIALIZER, true},
 	};
 	for (const Case &c : cases) {
 		g_debugMask = c.mask;
@@ -68,12 +72,15 @@ TEST(UtilDeathTest, ErrorExitsWith255) {
 	EXPECT_EXIT(error("x=%d", 5), ::testing::ExitedWithCode(255), "^ERROR: x=5!\n$");
 }
 
-TEST(UtilDeathTest, AssertionNamesConditionUnitLineAndFunction) {
-	const int line = __LINE__ + 1;
-	auto failing = [] { int channel = 4; ORV_ASSERT(channel < 4); };
-	const std::string expect = "util_tests.cpp:" + std::to_string(line) + ": operator\\(\\): Assertion `channel < 4' failed";
-	EXPECT_DEATH(failing(), expect);
-	// A holding condition does nothing.
-	int channel = 3;
+void checkChannel(int channel) {
 	ORV_ASSERT(channel < 4);
+}
+const int kCheckChannelAssertLine = __LINE__ - 2;
+
+TEST(UtilDeathTest, AssertionNamesConditionUnitLineAndFunction) {
+	const std::string expect =
+	    "util_tests.cpp:" + std::to_string(kCheckChannelAssertLine) + ": checkChannel: Assertion `channel < 4' failed";
+	EXPECT_DEATH(checkChannel(4), expect);
+	// A holding condition does nothing.
+	checkChannel(3);
 }

@@ -18,20 +18,19 @@ namespace orvkit {
 
 namespace {
 
-const char kPlayUsage[] =
-	"Usage: orvkit play DIR [OPTIONS]\n"
-	"Run the game in DIR headless: virtual clock, scripted input, no window.\n"
-	"\n"
-	"  --frames N       stop after N displayed frames (default: run until quit)\n"
-	"  --input FILE     input script (see docs/input-script.md)\n"
-	"  --savepath DIR   directory of the state files (default '.')\n"
-	"  --png-dir DIR    write every displayed frame as DIR/frame-NNNNNN.png\n"
-	"  --wav FILE       write the mixed sound as 8-bit mono 44100 Hz WAV\n"
-	"  --debug MASK     debug channels to print (default 0x20, the state slots)\n"
-	"  --help           show this text\n"
-	"\n"
-	"At the end it prints 'frames N hash H': the number of frames shown and a\n"
-	"64-bit FNV-1a hash (hexadecimal) of every displayed page and its palette.\n";
+const char kPlayUsage[] = "Usage: orvkit play DIR [OPTIONS]\n"
+                          "Run the game in DIR headless: virtual clock, scripted input, no window.\n"
+                          "\n"
+                          "  --frames N       stop after N displayed frames (default: run until quit)\n"
+                          "  --input FILE     input script (see docs/input-script.md)\n"
+                          "  --savepath DIR   directory of the state files (default '.')\n"
+                          "  --png-dir DIR    write every displayed frame as DIR/frame-NNNNNN.png\n"
+                          "  --wav FILE       write the mixed sound as 8-bit mono 44100 Hz WAV\n"
+                          "  --debug MASK     debug channels to print (default 0x20, the state slots)\n"
+                          "  --help           show this text\n"
+                          "\n"
+                          "At the end it prints 'frames N hash H': the number of frames shown and a\n"
+                          "64-bit FNV-1a hash (hexadecimal) of every displayed page and its palette.\n";
 
 int usageError(const char *fmt, const char *arg) {
 	std::fprintf(stderr, "orvkit play: ");
