@@ -1,0 +1,162 @@
+; Part 16002: the lamp hall. Four lamps, each run by a thread of its own that
+; blinks it at its own pace; thread 0 directs: it pauses two lamps, resumes
+; them, removes two, and starts a one-shot thread that rings a chime and
+; halts. Thread 8 draws the caption and shows the page; threads run in number
+; order, so the page is filled first (thread 0), then the lamps (1 to 4), then
+; shown (thread 8). Lamps and Ember come from the shared second shape data.
+
+.define t, v0x10
+.define on1, v0x21
+.define on2, v0x22
+.define on3, v0x23
+.define on4, v0x24
+.define n1, v0x31
+.define n2, v0x32
+.define n3, v0x33
+.define n4, v0x34
+.define caption, v0x18
+
+start:
+        seti VAR_DISPLAY_DELAY, 2
+        load ins_bell
+        palette 4
+        seti t, 0
+        seti caption, 0
+        seti on1, 1
+        seti on2, 1
+        seti on3, 1
+        seti on4, 1
+        seti n1, 1
+        seti n2, 1
+        seti n3, 1
+        seti n4, 1
+        setthread 1, lamp1
+        setthread 2, lamp2
+        setthread 3, lamp3
+        setthread 4, lamp4
+        setthread 8, show
+        yield
+
+direct:
+        fillpage 1, 1
+        selectpage 1
+        draw lamps.arch, 60, 70
+        draw lamps.arch, 160, 70
+        draw lamps.arch, 260, 70
+        draw lamps.floor, 160, 180
+        draw2 common.ember, 30, 138
+        addi t, 1
+        jne t, 40, d1
+        pausethreads 2, 3               ; lamps 2 and 3 stop where they are
+        seti caption, 1
+d1:
+        jne t, 80, d2
+        resumethreads 2, 3
+        seti caption, 2
+d2:
+        jne t, 120, d3
+        removethreads 1, 1
+        removethreads 4, 4
+        seti caption, 3
+d3:
+        jne t, 140, d4
+        setthread 5, chime
+d4:
+        jne t, 170, d5
+        load 16003
+d5:
+        yield
+        jmp direct
+
+; Each lamp: blink with its own period, drawing itself lit or dark.
+lamp1:
+        djnz n1, l1_draw
+        seti n1, 6
+        call toggle1
+l1_draw:
+        jeq on1, 0, l1_dark
+        draw2 common.lamp_lit, 70, 120
+        yield
+        jmp lamp1
+l1_dark:
+        draw2 common.lamp_dark, 70, 120
+        yield
+        jmp lamp1
+
+lamp2:
+        djnz n2, l2_draw
+        seti n2, 9
+
+        mov v0x30, on2
+        seti on2, 1
+        sub on2, v0x30                  ; on2 = 1 - on2
+l2_draw:
+        jeq on2, 0, l2_dark
+        draw2 common.lamp_lit, 140, 120
+        yield
+        jmp lamp2
+l2_dark:
+        draw2 common.lamp_dark, 140, 120
+        yield
+        jmp lamp2
+
+lamp3:
+        djnz n3, l3_draw
+        seti n3, 13
+        mov v0x30, on3
+        seti on3, 1
+        sub on3, v0x30
+l3_draw:
+        jeq on3, 0, l3_dark
+        draw2 common.lamp_lit, 210, 120
+        yield
+        jmp lamp3
+l3_dark:
+        draw2 common.lamp_dark, 210, 120
+        yield
+        jmp lamp3
+
+lamp4:
+        djnz n4, l4_draw
+        seti n4, 4
+        mov v0x30, on4
+        seti on4, 1
+        sub on4, v0x30
+l4_draw:
+        jeq on4, 0, l4_dark
+        draw2 common.lamp_lit, 280, 120
+        yield
+        jmp lamp4
+l4_dark:
+        draw2 common.lamp_dark, 280, 120
+        yield
+        jmp lamp4
+
+toggle1:
+        mov v0x30, on1
+        seti on1, 1
+        sub on1, v0x30
+        ret
+
+; A one-shot thread: one chime, then it ends.
+chime:
+        sound ins_bell, 20, 50, 2
+        halt
+
+; The caption and the display, last in each frame.
+show:
+        text 0x00B, 6, 10, 15
+        jeq caption, 0, s_show
+        jeq caption, 1, s_1
+        jeq caption, 2, s_2
+        text 0x00E, 3, 24, 13
+        jmp s_show
+s_1:
+        text 0x00C, 3, 24, 13
+        jmp s_show
+s_2:
+        text 0x00D, 3, 24, 13
+s_show:
+        display 1
+        yield
+        jmp show
