@@ -291,8 +291,8 @@ void HeadlessStub::setWavPath(const char *path) {
 
 void HeadlessStub::init(const char *title) {
 	memset(&_input, 0, sizeof(_input));
-	// The row buffer and the file name buffer are sized once here, not per frame.
-	_pngRow.assign(_pngDir.size() + 32, 0);
+	// The frame file name buffer is sized once here, not per frame.
+	_pngName.assign(_pngDir.size() + 32, 0);
 	if (!_wavPath.empty()) {
 		openWav();
 	}
@@ -532,8 +532,11 @@ void HeadlessStub::closeWav() {
 }
 
 void HeadlessStub::writePng() {
-	char *name = (char *)_pngRow.data();
-	snprintf(name, _pngRow.size(), "%s/frame-%06u.png", _pngDir.c_str(), (unsigned)_frameCount);
+	if (_pngName.size() < _pngDir.size() + 32) {
+		_pngName.assign(_pngDir.size() + 32, 0); // only when the directory was set after init
+	}
+	char *name = (char *)_pngName.data();
+	snprintf(name, _pngName.size(), "%s/frame-%06u.png", _pngDir.c_str(), (unsigned)_frameCount);
 	FILE *fp = fopen(name, "wb");
 	if (!fp) {
 		warning("HeadlessStub: unable to create '%s'", name);

@@ -154,7 +154,7 @@ class HeadlessStub : public SystemStub {
 	FILE *_wav;
 	uint32 _wavBytes;
 	bool _outputFailed;
-	std::vector<uint8> _pngRow;
+	std::vector<uint8> _pngName;
 };
 
 #endif
