@@ -384,22 +384,46 @@ TEST_F(GameSlotsTest, VersionOneFileRestoresThreeSectionsAndLeavesSoundSilent) {
 	}
 }
 
-TEST_F(GameSlotsTest, MusicRestartsAtTheSavedOrderWithTheLowByteOfTheDelay) {
-	// Tempo 35250 module units make rows of 300 ms.
-	ASSERT_TRUE(writeGame(dir, 30, 35250));
+TEST_F(GameSlotsTest, MusicRestartsWithTheLowByteOfTheDelay) {
+	struct Case {
+		uint16 tempo;       // module units: ms = tempo * 60 / 7050
+		uint16 delayMs;
+		uint8 savedByte;
+		uint16 restoredMs;  // a saved 0 falls back to the module's own tempo
+	};
+	const Case cases[] = { { 35250, 300, 44, 44 }, { 7050, 60, 60, 60 }, { 30080, 256, 0, 256 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.tempo);
+		const std::string game = dir + "/game" + std::to_string(c.tempo);
+		ASSERT_TRUE(writeGame(game, 30, c.tempo));
+		Running run(game, dir);
+		run.frames(3);
+		ASSERT_EQ(c.delayMs, run.game._sfxPlayer._delay);
+		run.game._sfxPlayer._sfxMod.curOrder = 1;
+		const Bytes img = saveAndRead(run, 0);
+		ASSERT_EQ(129636u, img.size());
+		EXPECT_EQ(c.savedByte, img[STATE_SFX_OFFSET]);
+		EXPECT_EQ(6, READ_BE_UINT16(&img[STATE_SFX_OFFSET + 1]));
+		EXPECT_EQ(1, img[STATE_SFX_OFFSET + 5]);
+		run.game._sfxPlayer.stop();
+		run.game.loadGameState(0);
+		EXPECT_EQ(6, run.game._sfxPlayer._resNum);
+		EXPECT_EQ(c.restoredMs, run.game._sfxPlayer._delay);
+		EXPECT_EQ(1, run.game._sfxPlayer._sfxMod.curOrder);
+		EXPECT_EQ(0, run.game._sfxPlayer._sfxMod.curPos);
+		EXPECT_TRUE(run.game._sfxPlayer._timerId != 0);
+	}
+}
+
+TEST_F(GameSlotsTest, UpperCaseSlotFileIsFound) {
+	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);
-	run.frames(3);
-	ASSERT_EQ(300, run.game._sfxPlayer._delay);
-	const Bytes img = saveAndRead(run, 0);
-	ASSERT_EQ(129636u, img.size());
-	EXPECT_EQ(44, img[STATE_SFX_OFFSET]);
-	EXPECT_EQ(6, READ_BE_UINT16(&img[STATE_SFX_OFFSET + 1]));
-	run.game._sfxPlayer.stop();
-	run.game.loadGameState(0);
-	EXPECT_EQ(6, run.game._sfxPlayer._resNum);
-	EXPECT_EQ(44, run.game._sfxPlayer._delay);
-	EXPECT_EQ(0, run.game._sfxPlayer._sfxMod.curPos);
-	EXPECT_TRUE(run.game._sfxPlayer._timerId != 0);
+	run.frames(2);
+	saveAndRead(run, 3);
+	ASSERT_EQ(0, rename(slotPath(dir, 3).c_str(), (dir + "/ORV.S03").c_str()));
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(3);
+	EXPECT_EQ("Loaded state from slot 3\n", testing::internal::GetCapturedStdout());
 }
 
 TEST_F(GameSlotsTest, RestoreDropsEntriesLoadedAfterTheSave) {
