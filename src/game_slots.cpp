@@ -24,9 +24,7 @@
 // that is too long shows as such.
 static uint8 s_stateBuf[STATE_MAX_SIZE + 1];
 
-enum {
-	PATH_SIZE = 512
-};
+enum { PATH_SIZE = 512 };
 
 void Game::processInput() {
 	PlayerInput &in = _system->_input;
@@ -62,11 +60,7 @@ static bool makePath(char *path, const char *dir, const char *name, const char *
 	return n >= 0 && n < PATH_SIZE;
 }
 
-enum WriteResult {
-	WRITE_OK,
-	WRITE_CREATE_FAILED,
-	WRITE_IO_ERROR
-};
+enum WriteResult { WRITE_OK, WRITE_CREATE_FAILED, WRITE_IO_ERROR };
 
 // Writes buf as a gzip stream to path and forces it to the disk. Every step
 // that can fail is checked, the final flush and close included.
@@ -139,15 +133,15 @@ void Game::saveGameState(uint8 slot, const char *desc) {
 		return;
 	}
 	switch (writeStateFile(tmpPath, s_stateBuf, STATE_SIZE_V2)) {
-	case WRITE_CREATE_FAILED:
-		warning("Unable to save state file '%s'", name);
-		return;
-	case WRITE_IO_ERROR:
-		remove(tmpPath);
-		warning("I/O error when saving game state");
-		return;
-	case WRITE_OK:
-		break;
+		case WRITE_CREATE_FAILED:
+			warning("Unable to save state file '%s'", name);
+			return;
+		case WRITE_IO_ERROR:
+			remove(tmpPath);
+			warning("I/O error when saving game state");
+			return;
+		case WRITE_OK:
+			break;
 	}
 	if (rename(tmpPath, path) != 0) {
 		remove(tmpPath);
@@ -158,11 +152,7 @@ void Game::saveGameState(uint8 slot, const char *desc) {
 	debug(DEBUG_SLOTS, "Saved state to slot %d", slot);
 }
 
-enum ReadResult {
-	READ_OK,
-	READ_OPEN_FAILED,
-	READ_IO_ERROR
-};
+enum ReadResult { READ_OK, READ_OPEN_FAILED, READ_IO_ERROR };
 
 // Reads at most cap uncompressed bytes of the gzip stream at path.
 static ReadResult readStateFile(const char *path, uint8 *buf, uint32 cap, uint32 *len) {
@@ -236,8 +226,8 @@ void Game::loadGameState(uint8 slot) {
 	_sfxPlayer.stop();
 	_mixer.stopAll();
 	const uint16 ver = READ_BE_UINT16(s_stateBuf + 4);
-	Serializer ser(s_stateBuf + STATE_HEADER_SIZE, len - STATE_HEADER_SIZE, Serializer::SM_LOAD,
-	               _resource._memBlock, ver);
+	Serializer ser(s_stateBuf + STATE_HEADER_SIZE, len - STATE_HEADER_SIZE, Serializer::SM_LOAD, _resource._memBlock,
+	               ver);
 	_logic.saveOrLoad(ser);
 	_resource.saveOrLoad(ser);
 	_video.saveOrLoad(ser);

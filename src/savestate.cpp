@@ -35,13 +35,9 @@ void Logic::saveOrLoad(Serializer &ser) {
 	for (int i = 0; i < VM_NUM_THREADS; ++i) {
 		block[192 + i] = (uint16)((paused[2 * i + 1] << 8) | paused[2 * i]);
 	}
-	Serializer::Entry entries[] = {
-		SE_ARRAY(_scriptVars, 0x100, 2, 1),
-		SE_ARRAY(block, 0x100, 2, 1),
-		SE_ARRAY(&_threadPos[0][0], 0x80, 2, 1),
-		SE_ARRAY(&_threadPaused[0][0], 0x80, 1, 1),
-		SE_END()
-	};
+	Serializer::Entry entries[] = {SE_ARRAY(_scriptVars, 0x100, 2, 1), SE_ARRAY(block, 0x100, 2, 1),
+	                               SE_ARRAY(&_threadPos[0][0], 0x80, 2, 1), SE_ARRAY(&_threadPaused[0][0], 0x80, 1, 1),
+	                               SE_END()};
 	ser.saveOrLoadEntries(entries);
 	if (sectionLoaded(ser, 1)) {
 		memcpy(_callStack, block, sizeof(_callStack));
@@ -69,19 +65,10 @@ void Resource::saveOrLoad(Serializer &ser) {
 		buildLoadedList(loadedList);
 	}
 	Serializer::Entry entries[] = {
-		SE_ARRAY(loadedList, 64, 1, 1),
-		SE_INT(&_currentPartId, 2, 1),
-		SE_PTR(&_scriptMark, 1),
-		SE_PTR(&_scriptFree, 1),
-		SE_PTR(&_scriptEnd, 1),
-		SE_PTR(&_bitmapArea, 1),
-		SE_INT(&_useShapes2, 1, 1),
-		SE_PTR(&_partPalettes, 1),
-		SE_PTR(&_partBytecode, 1),
-		SE_PTR(&_partShapes, 1),
-		SE_PTR(&_partShapes2, 1),
-		SE_END()
-	};
+	    SE_ARRAY(loadedList, 64, 1, 1), SE_INT(&_currentPartId, 2, 1), SE_PTR(&_scriptMark, 1),
+	    SE_PTR(&_scriptFree, 1),        SE_PTR(&_scriptEnd, 1),        SE_PTR(&_bitmapArea, 1),
+	    SE_INT(&_useShapes2, 1, 1),     SE_PTR(&_partPalettes, 1),     SE_PTR(&_partBytecode, 1),
+	    SE_PTR(&_partShapes, 1),        SE_PTR(&_partShapes2, 1),      SE_END()};
 	ser.saveOrLoadEntries(entries);
 	if (!sectionLoaded(ser, 1)) {
 		return;
@@ -121,16 +108,14 @@ void Video::saveOrLoad(Serializer &ser) {
 		mask = (uint8)((pageIndex(_pages, _pagePtr1) << 4) | (pageIndex(_pages, _pagePtr2) << 2) |
 		               pageIndex(_pages, _pagePtr3));
 	}
-	Serializer::Entry entries[] = {
-		SE_INT(&_currentPalette, 1, 1),
-		SE_INT(&_pendingPalette, 1, 1),
-		SE_INT(&mask, 1, 1),
-		SE_ARRAY(_pages[0], VID_PAGE_SIZE, 1, 1),
-		SE_ARRAY(_pages[1], VID_PAGE_SIZE, 1, 1),
-		SE_ARRAY(_pages[2], VID_PAGE_SIZE, 1, 1),
-		SE_ARRAY(_pages[3], VID_PAGE_SIZE, 1, 1),
-		SE_END()
-	};
+	Serializer::Entry entries[] = {SE_INT(&_currentPalette, 1, 1),
+	                               SE_INT(&_pendingPalette, 1, 1),
+	                               SE_INT(&mask, 1, 1),
+	                               SE_ARRAY(_pages[0], VID_PAGE_SIZE, 1, 1),
+	                               SE_ARRAY(_pages[1], VID_PAGE_SIZE, 1, 1),
+	                               SE_ARRAY(_pages[2], VID_PAGE_SIZE, 1, 1),
+	                               SE_ARRAY(_pages[3], VID_PAGE_SIZE, 1, 1),
+	                               SE_END()};
 	ser.saveOrLoadEntries(entries);
 	if (sectionLoaded(ser, 1)) {
 		_pagePtr1 = _pages[(mask >> 4) & 3];
@@ -145,13 +130,8 @@ void SfxPlayer::saveOrLoad(Serializer &ser) {
 	uint8 delay = (uint8)_delay;
 	{
 		MutexStack lock(_system, _mutex);
-		Serializer::Entry entries[] = {
-			SE_INT(&delay, 1, 2),
-			SE_INT(&_resNum, 2, 2),
-			SE_INT(&_sfxMod.curPos, 2, 2),
-			SE_INT(&_sfxMod.curOrder, 1, 2),
-			SE_END()
-		};
+		Serializer::Entry entries[] = {SE_INT(&delay, 1, 2), SE_INT(&_resNum, 2, 2), SE_INT(&_sfxMod.curPos, 2, 2),
+		                               SE_INT(&_sfxMod.curOrder, 1, 2), SE_END()};
 		ser.saveOrLoadEntries(entries);
 		if (sectionLoaded(ser, 2)) {
 			_delay = delay;
@@ -188,16 +168,9 @@ void Mixer::saveOrLoad(Serializer &ser) {
 	for (int i = 0; i < NUM_CHANNELS; ++i) {
 		MixerChannel *ch = &_channels[i];
 		Serializer::Entry entries[] = {
-			SE_INT(&ch->active, 1, 2),
-			SE_INT(&ch->volume, 1, 2),
-			SE_INT(&ch->chunkPos, 4, 2),
-			SE_INT(&ch->chunkInc, 4, 2),
-			SE_PTR(&ch->chunk.data, 2),
-			SE_INT(&ch->chunk.len, 2, 2),
-			SE_INT(&ch->chunk.loopPos, 2, 2),
-			SE_INT(&ch->chunk.loopLen, 2, 2),
-			SE_END()
-		};
+		    SE_INT(&ch->active, 1, 2),        SE_INT(&ch->volume, 1, 2),        SE_INT(&ch->chunkPos, 4, 2),
+		    SE_INT(&ch->chunkInc, 4, 2),      SE_PTR(&ch->chunk.data, 2),       SE_INT(&ch->chunk.len, 2, 2),
+		    SE_INT(&ch->chunk.loopPos, 2, 2), SE_INT(&ch->chunk.loopLen, 2, 2), SE_END()};
 		ser.saveOrLoadEntries(entries);
 		// An idle channel's pointer is never read; it comes back null rather
 		// than as whatever address its saved distance names.

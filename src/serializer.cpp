@@ -6,23 +6,23 @@
 #include "util.h"
 
 Serializer::Serializer(File *stream, Mode mode, uint8 *ptrBlock, uint16 saveVer)
-	: _file(stream), _mode(mode), _ptrBlock(ptrBlock), _saveVer(saveVer), _bytesCount(0),
-	  _buf(0), _bufSize(0), _bufPos(0), _bufError(false) {}
+    : _file(stream), _mode(mode), _ptrBlock(ptrBlock), _saveVer(saveVer), _bytesCount(0), _buf(0), _bufSize(0),
+      _bufPos(0), _bufError(false) {}
 
 Serializer::Serializer(uint8 *buf, uint32 bufSize, Mode mode, uint8 *ptrBlock, uint16 saveVer)
-	: _file(0), _mode(mode), _ptrBlock(ptrBlock), _saveVer(saveVer), _bytesCount(0),
-	  _buf(buf), _bufSize(bufSize), _bufPos(0), _bufError(false) {}
+    : _file(0), _mode(mode), _ptrBlock(ptrBlock), _saveVer(saveVer), _bytesCount(0), _buf(buf), _bufSize(bufSize),
+      _bufPos(0), _bufError(false) {}
 
 void Serializer::saveOrLoadEntries(Entry *entry) {
 	debug(DEBUG_SERIALIZER, "Serializer::saveOrLoadEntries() _mode=%d", _mode);
 	_bytesCount = 0;
 	switch (_mode) {
-	case SM_SAVE:
-		saveEntries(entry);
-		break;
-	case SM_LOAD:
-		loadEntries(entry);
-		break;
+		case SM_SAVE:
+			saveEntries(entry);
+			break;
+		case SM_LOAD:
+			loadEntries(entry);
+			break;
 	}
 	debug(DEBUG_SERIALIZER, "Serializer::saveOrLoadEntries() _bytesCount=%d", _bytesCount);
 }
@@ -75,32 +75,32 @@ void Serializer::saveEntries(Entry *entry) {
 			continue;
 		}
 		switch (entry->type) {
-		case SET_INT:
-			saveInt(entry->size, entry->data);
-			_bytesCount += entry->size;
-			break;
-		case SET_ARRAY:
-			if (entry->size == 1) {
-				writeBytes(entry->data, entry->n);
-				_bytesCount += entry->n;
-			} else {
-				uint8 *p = (uint8 *)entry->data;
-				for (uint16 i = 0; i < entry->n; ++i) {
-					saveInt(entry->size, p);
-					p += entry->size;
-					_bytesCount += entry->size;
+			case SET_INT:
+				saveInt(entry->size, entry->data);
+				_bytesCount += entry->size;
+				break;
+			case SET_ARRAY:
+				if (entry->size == 1) {
+					writeBytes(entry->data, entry->n);
+					_bytesCount += entry->n;
+				} else {
+					uint8 *p = (uint8 *)entry->data;
+					for (uint16 i = 0; i < entry->n; ++i) {
+						saveInt(entry->size, p);
+						p += entry->size;
+						_bytesCount += entry->size;
+					}
 				}
+				break;
+			case SET_PTR: {
+				uint8 buf[4];
+				WRITE_BE_UINT32(buf, ptrDistance(_ptrBlock, *(uint8 **)entry->data));
+				writeBytes(buf, 4);
+				_bytesCount += 4;
+				break;
 			}
-			break;
-		case SET_PTR: {
-			uint8 buf[4];
-			WRITE_BE_UINT32(buf, ptrDistance(_ptrBlock, *(uint8 **)entry->data));
-			writeBytes(buf, 4);
-			_bytesCount += 4;
-			break;
-		}
-		case SET_END:
-			break;
+			case SET_END:
+				break;
 		}
 	}
 }
@@ -112,32 +112,32 @@ void Serializer::loadEntries(Entry *entry) {
 			continue;
 		}
 		switch (entry->type) {
-		case SET_INT:
-			loadInt(entry->size, entry->data);
-			_bytesCount += entry->size;
-			break;
-		case SET_ARRAY:
-			if (entry->size == 1) {
-				readBytes(entry->data, entry->n);
-				_bytesCount += entry->n;
-			} else {
-				uint8 *p = (uint8 *)entry->data;
-				for (uint16 i = 0; i < entry->n; ++i) {
-					loadInt(entry->size, p);
-					p += entry->size;
-					_bytesCount += entry->size;
+			case SET_INT:
+				loadInt(entry->size, entry->data);
+				_bytesCount += entry->size;
+				break;
+			case SET_ARRAY:
+				if (entry->size == 1) {
+					readBytes(entry->data, entry->n);
+					_bytesCount += entry->n;
+				} else {
+					uint8 *p = (uint8 *)entry->data;
+					for (uint16 i = 0; i < entry->n; ++i) {
+						loadInt(entry->size, p);
+						p += entry->size;
+						_bytesCount += entry->size;
+					}
 				}
+				break;
+			case SET_PTR: {
+				uint8 buf[4];
+				readBytes(buf, 4);
+				*(uint8 **)entry->data = ptrFromDistance(_ptrBlock, READ_BE_UINT32(buf));
+				_bytesCount += 4;
+				break;
 			}
-			break;
-		case SET_PTR: {
-			uint8 buf[4];
-			readBytes(buf, 4);
-			*(uint8 **)entry->data = ptrFromDistance(_ptrBlock, READ_BE_UINT32(buf));
-			_bytesCount += 4;
-			break;
-		}
-		case SET_END:
-			break;
+			case SET_END:
+				break;
 		}
 	}
 }
@@ -147,17 +147,17 @@ void Serializer::loadEntries(Entry *entry) {
 void Serializer::saveInt(uint8 es, void *p) {
 	uint8 buf[4];
 	switch (es) {
-	case 1:
-		buf[0] = *(uint8 *)p;
-		break;
-	case 2:
-		WRITE_BE_UINT16(buf, *(uint16 *)p);
-		break;
-	case 4:
-		WRITE_BE_UINT32(buf, *(uint32 *)p);
-		break;
-	default:
-		ORV_ASSERT(es == 1 || es == 2 || es == 4);
+		case 1:
+			buf[0] = *(uint8 *)p;
+			break;
+		case 2:
+			WRITE_BE_UINT16(buf, *(uint16 *)p);
+			break;
+		case 4:
+			WRITE_BE_UINT32(buf, *(uint32 *)p);
+			break;
+		default:
+			ORV_ASSERT(es == 1 || es == 2 || es == 4);
 	}
 	writeBytes(buf, es);
 }
@@ -165,19 +165,19 @@ void Serializer::saveInt(uint8 es, void *p) {
 void Serializer::loadInt(uint8 es, void *p) {
 	uint8 buf[4];
 	switch (es) {
-	case 1:
-		readBytes(buf, 1);
-		*(uint8 *)p = buf[0];
-		break;
-	case 2:
-		readBytes(buf, 2);
-		*(uint16 *)p = READ_BE_UINT16(buf);
-		break;
-	case 4:
-		readBytes(buf, 4);
-		*(uint32 *)p = READ_BE_UINT32(buf);
-		break;
-	default:
-		ORV_ASSERT(es == 1 || es == 2 || es == 4);
+		case 1:
+			readBytes(buf, 1);
+			*(uint8 *)p = buf[0];
+			break;
+		case 2:
+			readBytes(buf, 2);
+			*(uint16 *)p = READ_BE_UINT16(buf);
+			break;
+		case 4:
+			readBytes(buf, 4);
+			*(uint32 *)p = READ_BE_UINT32(buf);
+			break;
+		default:
+			ORV_ASSERT(es == 1 || es == 2 || es == 4);
 	}
 }

@@ -7,10 +7,14 @@
 
 #define CUR_VER 2
 
-#define SE_INT(i, sz, ver) { Serializer::SET_INT, sz, 1, i, ver, CUR_VER }
-#define SE_ARRAY(a, n, sz, ver) { Serializer::SET_ARRAY, sz, n, a, ver, CUR_VER }
-#define SE_PTR(p, ver) { Serializer::SET_PTR, 0, 0, p, ver, CUR_VER }
-#define SE_END() { Serializer::SET_END, 0, 0, 0, 0, 0 }
+#define SE_INT(i, sz, ver)                                                                                             \
+	{ Serializer::SET_INT, sz, 1, i, ver, CUR_VER }
+#define SE_ARRAY(a, n, sz, ver)                                                                                        \
+	{ Serializer::SET_ARRAY, sz, n, a, ver, CUR_VER }
+#define SE_PTR(p, ver)                                                                                                 \
+	{ Serializer::SET_PTR, 0, 0, p, ver, CUR_VER }
+#define SE_END()                                                                                                       \
+	{ Serializer::SET_END, 0, 0, 0, 0, 0 }
 
 struct File;
 
@@ -19,17 +23,9 @@ struct File;
 // a state is built completely in memory before it is written, and a file is
 // read and checked completely before any of it is applied.
 struct Serializer {
-	enum EntryType {
-		SET_INT,
-		SET_ARRAY,
-		SET_PTR,
-		SET_END
-	};
+	enum EntryType { SET_INT, SET_ARRAY, SET_PTR, SET_END };
 
-	enum Mode {
-		SM_SAVE,
-		SM_LOAD
-	};
+	enum Mode { SM_SAVE, SM_LOAD };
 
 	struct Entry {
 		EntryType type;

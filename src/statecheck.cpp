@@ -5,38 +5,38 @@
 
 uint32 stateSizeForVersion(uint16 ver) {
 	switch (ver) {
-	case 1:
-		return STATE_SIZE_V1;
-	case 2:
-		return STATE_SIZE_V2;
+		case 1:
+			return STATE_SIZE_V1;
+		case 2:
+			return STATE_SIZE_V2;
 	}
 	return 0;
 }
 
 const char *stateCheckText(StateCheck c) {
 	switch (c) {
-	case STATE_OK:
-		return "ok";
-	case STATE_BAD_TAG:
-		return "bad tag";
-	case STATE_BAD_VERSION:
-		return "unknown version";
-	case STATE_BAD_LENGTH:
-		return "wrong length";
-	case STATE_BAD_LOADED_LIST:
-		return "bad list of loaded entries";
-	case STATE_BAD_PART:
-		return "bad part";
-	case STATE_BAD_POINTER:
-		return "pointer outside the memory block";
-	case STATE_BAD_THREAD:
-		return "thread position outside the bytecode";
-	case STATE_BAD_PAGE_MASK:
-		return "bad page mask";
-	case STATE_BAD_MUSIC:
-		return "bad music state";
-	case STATE_BAD_CHANNEL:
-		return "bad mixer channel";
+		case STATE_OK:
+			return "ok";
+		case STATE_BAD_TAG:
+			return "bad tag";
+		case STATE_BAD_VERSION:
+			return "unknown version";
+		case STATE_BAD_LENGTH:
+			return "wrong length";
+		case STATE_BAD_LOADED_LIST:
+			return "bad list of loaded entries";
+		case STATE_BAD_PART:
+			return "bad part";
+		case STATE_BAD_POINTER:
+			return "pointer outside the memory block";
+		case STATE_BAD_THREAD:
+			return "thread position outside the bytecode";
+		case STATE_BAD_PAGE_MASK:
+			return "bad page mask";
+		case STATE_BAD_MUSIC:
+			return "bad music state";
+		case STATE_BAD_CHANNEL:
+			return "bad mixer channel";
 	}
 	return "?";
 }
@@ -69,7 +69,7 @@ static int32 listedOffset(const uint8 *loadedList, const Resource &res, uint16 n
 
 static StateCheck checkResourceSection(const uint8 *p, const Resource &res, uint32 *runEnd) {
 	const uint8 *list = p;
-	bool seen[256] = { false };
+	bool seen[256] = {false};
 	uint32 end = 0;
 	for (int i = 0; i < 64 && list[i] != 0; ++i) {
 		const uint8 num = list[i];
@@ -98,8 +98,8 @@ static StateCheck checkResourceSection(const uint8 *p, const Resource &res, uint
 	const uint32 freePos = READ_BE_UINT32(p + 70);
 	const uint32 scriptEnd = READ_BE_UINT32(p + 74);
 	const uint32 bitmapArea = READ_BE_UINT32(p + 78);
-	if (scriptEnd != Resource::SCRIPT_AREA_SIZE || bitmapArea != Resource::SCRIPT_AREA_SIZE ||
-	    mark > freePos || freePos > scriptEnd || end > freePos) {
+	if (scriptEnd != Resource::SCRIPT_AREA_SIZE || bitmapArea != Resource::SCRIPT_AREA_SIZE || mark > freePos ||
+	    freePos > scriptEnd || end > freePos) {
 		return STATE_BAD_POINTER;
 	}
 	// The part's palette, bytecode and shape pointers must name the entries

@@ -98,12 +98,12 @@ TEST(GameSlots, SlotDeltaStaysWithinZeroToNinetyNine) {
 		const char *line;
 	};
 	const Case cases[] = {
-		{ 0, -1, 0, "" },
-		{ 99, 1, 99, "" },
-		{ 5, 3, 8, "Current game state slot is 8\n" },
-		{ 10, -10, 0, "Current game state slot is 0\n" },
-		{ 0, 99, 99, "Current game state slot is 99\n" },
-		{ 200 - 200, -128, 0, "" },
+	    {0, -1, 0, ""},
+	    {99, 1, 99, ""},
+	    {5, 3, 8, "Current game state slot is 8\n"},
+	    {10, -10, 0, "Current game state slot is 0\n"},
+	    {0, 99, 99, "Current game state slot is 99\n"},
+	    {200 - 200, -128, 0, ""},
 	};
 	g_debugMask = DEBUG_SLOTS;
 	for (const Case &c : cases) {
@@ -175,7 +175,7 @@ TEST_F(GameSlotsTest, FreshSaveLayout) {
 
 	const Bytes img = gunzipFile(slotPath(dir, 0));
 	ASSERT_EQ(129636u, img.size());
-	const uint8 header[] = { 'Q', 'T', 'S', 'V', 0, 2, 0, 0, 'q', 'u', 'i', 'c', 'k', 's', 'a', 'v', 'e' };
+	const uint8 header[] = {'Q', 'T', 'S', 'V', 0, 2, 0, 0, 'q', 'u', 'i', 'c', 'k', 's', 'a', 'v', 'e'};
 	EXPECT_EQ(0, memcmp(img.data(), header, sizeof(header)));
 	for (int i = 17; i < 40; ++i) {
 		EXPECT_EQ(0, img[i]) << i;
@@ -294,7 +294,7 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 		int32 truncateAt; // -1: keep the length
 		uint32 offset;    // where to write value (big-endian, size bytes)
 		uint8 size;
-		uint32 value;     // COMPRESSED: xor mask of one byte
+		uint32 value; // COMPRESSED: xor mask of one byte
 		const char *warning;
 	};
 	const char *BAD = "WARNING: Bad savegame format!\n";
@@ -303,32 +303,32 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 	const uint32 S = STATE_SFX_OFFSET, X = STATE_MIXER_OFFSET;
 	const uint32 rawLen = (uint32)goodRaw.size();
 	const Case cases[] = {
-		{ "empty", UNCOMPRESSED, 0, 0, 0, 0, BAD },
-		{ "only the tag", UNCOMPRESSED, 4, 0, 0, 0, BAD },
-		{ "header only", UNCOMPRESSED, 40, 0, 0, 0, BAD },
-		{ "cut in the logic", UNCOMPRESSED, 1000, 0, 0, 0, BAD },
-		{ "cut in the pages", UNCOMPRESSED, 70000, 0, 0, 0, BAD },
-		{ "one byte short", UNCOMPRESSED, 129635, 0, 0, 0, BAD },
-		{ "wrong tag", UNCOMPRESSED, -1, 0, 1, 'X', BAD },
-		{ "version 3", UNCOMPRESSED, -1, 4, 2, 3, BAD },
-		{ "version 0", UNCOMPRESSED, -1, 4, 2, 0, BAD },
-		{ "logic: thread past the bytecode", UNCOMPRESSED, -1, L + 1024, 2, 0x401C, BAD },
-		{ "logic: thread at the end of the bytecode", UNCOMPRESSED, -1, L + 1024, 2, sizeof(kBytecode), BAD },
-		{ "logic: running thread marked for removal", UNCOMPRESSED, -1, L + 1024, 2, 0xFFFE, BAD },
-		{ "resource: index past the catalogue", UNCOMPRESSED, -1, R + 3, 1, 200, BAD },
-		{ "resource: list names a picture", UNCOMPRESSED, -1, R + 3, 1, 7, BAD },
-		{ "resource: list repeats an entry", UNCOMPRESSED, -1, R + 4, 1, 20, BAD },
-		{ "resource: part number", UNCOMPRESSED, -1, R + 64, 2, 16010, BAD },
-		{ "resource: script mark past the block", UNCOMPRESSED, -1, R + 66, 4, 0x40000000, BAD },
-		{ "resource: bytecode pointer moved", UNCOMPRESSED, -1, R + 87, 4, 1025, BAD },
-		{ "video: page mask high bits", UNCOMPRESSED, -1, V + 2, 1, 0xC0, BAD },
-		{ "music: module not in the list", UNCOMPRESSED, -1, S + 1, 2, 9, BAD },
-		{ "mixer: pointer past the block", UNCOMPRESSED, -1, X + 10, 4, 0x7F000000, BAD },
-		{ "mixer: sample runs past the block", UNCOMPRESSED, -1, X + 10, 4, 614400 - 100, BAD },
-		{ "compressed file cut", COMPRESSED, (int32)rawLen / 2, 0, 0, 0, IO },
-		{ "compressed data flipped", COMPRESSED, -1, rawLen / 2, 1, 0x55, IO },
-		{ "checksum flipped", COMPRESSED, -1, rawLen - 6, 1, 0x01, IO },
-		{ "length field flipped", COMPRESSED, -1, rawLen - 2, 1, 0x01, IO },
+	    {"empty", UNCOMPRESSED, 0, 0, 0, 0, BAD},
+	    {"only the tag", UNCOMPRESSED, 4, 0, 0, 0, BAD},
+	    {"header only", UNCOMPRESSED, 40, 0, 0, 0, BAD},
+	    {"cut in the logic", UNCOMPRESSED, 1000, 0, 0, 0, BAD},
+	    {"cut in the pages", UNCOMPRESSED, 70000, 0, 0, 0, BAD},
+	    {"one byte short", UNCOMPRESSED, 129635, 0, 0, 0, BAD},
+	    {"wrong tag", UNCOMPRESSED, -1, 0, 1, 'X', BAD},
+	    {"version 3", UNCOMPRESSED, -1, 4, 2, 3, BAD},
+	    {"version 0", UNCOMPRESSED, -1, 4, 2, 0, BAD},
+	    {"logic: thread past the bytecode", UNCOMPRESSED, -1, L + 1024, 2, 0x401C, BAD},
+	    {"logic: thread at the end of the bytecode", UNCOMPRESSED, -1, L + 1024, 2, sizeof(kBytecode), BAD},
+	    {"logic: running thread marked for removal", UNCOMPRESSED, -1, L + 1024, 2, 0xFFFE, BAD},
+	    {"resource: index past the catalogue", UNCOMPRESSED, -1, R + 3, 1, 200, BAD},
+	    {"resource: list names a picture", UNCOMPRESSED, -1, R + 3, 1, 7, BAD},
+	    {"resource: list repeats an entry", UNCOMPRESSED, -1, R + 4, 1, 20, BAD},
+	    {"resource: part number", UNCOMPRESSED, -1, R + 64, 2, 16010, BAD},
+	    {"resource: script mark past the block", UNCOMPRESSED, -1, R + 66, 4, 0x40000000, BAD},
+	    {"resource: bytecode pointer moved", UNCOMPRESSED, -1, R + 87, 4, 1025, BAD},
+	    {"video: page mask high bits", UNCOMPRESSED, -1, V + 2, 1, 0xC0, BAD},
+	    {"music: module not in the list", UNCOMPRESSED, -1, S + 1, 2, 9, BAD},
+	    {"mixer: pointer past the block", UNCOMPRESSED, -1, X + 10, 4, 0x7F000000, BAD},
+	    {"mixer: sample runs past the block", UNCOMPRESSED, -1, X + 10, 4, 614400 - 100, BAD},
+	    {"compressed file cut", COMPRESSED, (int32)rawLen / 2, 0, 0, 0, IO},
+	    {"compressed data flipped", COMPRESSED, -1, rawLen / 2, 1, 0x55, IO},
+	    {"checksum flipped", COMPRESSED, -1, rawLen - 6, 1, 0x01, IO},
+	    {"length field flipped", COMPRESSED, -1, rawLen - 2, 1, 0x01, IO},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -386,12 +386,12 @@ TEST_F(GameSlotsTest, VersionOneFileRestoresThreeSectionsAndLeavesSoundSilent) {
 
 TEST_F(GameSlotsTest, MusicRestartsWithTheLowByteOfTheDelay) {
 	struct Case {
-		uint16 tempo;       // module units: ms = tempo * 60 / 7050
+		uint16 tempo; // module units: ms = tempo * 60 / 7050
 		uint16 delayMs;
 		uint8 savedByte;
-		uint16 restoredMs;  // a saved 0 falls back to the module's own tempo
+		uint16 restoredMs; // a saved 0 falls back to the module's own tempo
 	};
-	const Case cases[] = { { 35250, 300, 44, 44 }, { 7050, 60, 60, 60 }, { 30080, 256, 0, 256 } };
+	const Case cases[] = {{35250, 300, 44, 44}, {7050, 60, 60, 60}, {30080, 256, 0, 256}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.tempo);
 		const std::string game = dir + "/game" + std::to_string(c.tempo);
@@ -536,7 +536,7 @@ TEST_F(GameSlotsTest, FailedSaveKeepsThePreviousSlotFile) {
 	run.game.saveGameState(1, "quicksave");
 	const rlim_t newSize = (rlim_t)readRaw(slotPath(dir, 1)).size();
 	ASSERT_GT(newSize, 4096u);
-	const rlim_t limits[] = { 0, 1, 10, 11, 100, 512, 1000, 2048, 4096, newSize / 2, newSize - 9, newSize - 1 };
+	const rlim_t limits[] = {0, 1, 10, 11, 100, 512, 1000, 2048, 4096, newSize / 2, newSize - 9, newSize - 1};
 	for (rlim_t k : limits) {
 		SCOPED_TRACE(testing::Message() << "limit " << k);
 		fflush(stdout);
@@ -545,7 +545,7 @@ TEST_F(GameSlotsTest, FailedSaveKeepsThePreviousSlotFile) {
 		ASSERT_GE(pid, 0);
 		if (pid == 0) {
 			signal(SIGXFSZ, SIG_IGN);
-			struct rlimit rl = { k, k };
+			struct rlimit rl = {k, k};
 			setrlimit(RLIMIT_FSIZE, &rl);
 			freopen("/dev/null", "w", stderr);
 			run.game.saveGameState(0, "quicksave");

@@ -15,8 +15,7 @@ namespace {
 
 typedef std::vector<uint8> Bytes;
 
-template<typename Module>
-Bytes saveSection(Module &m, uint8 *base) {
+template <typename Module> Bytes saveSection(Module &m, uint8 *base) {
 	Bytes buf(STATE_MAX_SIZE);
 	Serializer ser(buf.data(), (uint32)buf.size(), Serializer::SM_SAVE, base);
 	m.saveOrLoad(ser);
@@ -25,8 +24,7 @@ Bytes saveSection(Module &m, uint8 *base) {
 	return buf;
 }
 
-template<typename Module>
-void loadSection(Module &m, Bytes bytes, uint8 *base, uint16 ver = CUR_VER) {
+template <typename Module> void loadSection(Module &m, Bytes bytes, uint8 *base, uint16 ver = CUR_VER) {
 	Serializer ser(bytes.data(), (uint32)bytes.size(), Serializer::SM_LOAD, base, ver);
 	m.saveOrLoad(ser);
 	EXPECT_FALSE(ser._bufError);
@@ -73,7 +71,7 @@ TEST(SaveState, LogicSectionLayoutIsTheSameOnEveryHost) {
 	EXPECT_EQ(0x103F, READ_BE_UINT16(&s[512 + 126]));
 	EXPECT_EQ(0x2000, READ_BE_UINT16(&s[512 + 128]));
 	EXPECT_EQ(0x303F, READ_BE_UINT16(&s[512 + 382]));
-	const uint8 pausePairs[] = { 0x41, 0x40, 0x43, 0x42 };
+	const uint8 pausePairs[] = {0x41, 0x40, 0x43, 0x42};
 	EXPECT_EQ(0, memcmp(&s[512 + 384], pausePairs, 4));
 	EXPECT_EQ(0x80, s[512 + 384 + 65]);
 	EXPECT_EQ(0x81, s[512 + 384 + 64]);
@@ -153,7 +151,7 @@ TEST(SaveState, MixerChannelsFollowTheBlockAndIdleOnesComeBackNull) {
 	const Bytes s = saveSection(a.game._mixer, blockA);
 	ASSERT_EQ((size_t)STATE_MIXER_SIZE, s.size());
 	EXPECT_EQ((uint32)(0 - (uintptr_t)blockA), READ_BE_UINT32(&s[10]));
-	const uint8 ch1[] = { 1, 0x30, 0, 1, 0x23, 0x45, 0, 0, 1, 0x80, 0, 0, 1, 8, 0, 200, 0, 200, 0, 100 };
+	const uint8 ch1[] = {1, 0x30, 0, 1, 0x23, 0x45, 0, 0, 1, 0x80, 0, 0, 1, 8, 0, 200, 0, 200, 0, 100};
 	EXPECT_EQ(0, memcmp(&s[20], ch1, sizeof(ch1)));
 
 	Modules b;
@@ -190,7 +188,7 @@ TEST(SaveState, MusicSectionKeepsTheLowByteOfTheDelay) {
 	p._sfxMod.curPos = 0x0130;
 	p._sfxMod.curOrder = 5;
 	const Bytes s = saveSection(p, 0);
-	const uint8 expected[] = { 44, 0, 0, 0x01, 0x30, 5 };
+	const uint8 expected[] = {44, 0, 0, 0x01, 0x30, 5};
 	ASSERT_EQ(sizeof(expected), s.size());
 	EXPECT_EQ(0, memcmp(s.data(), expected, sizeof(expected)));
 	Modules b;

@@ -24,15 +24,13 @@ struct Fields {
 };
 
 std::vector<uint8> saveFields(Fields &f, uint8 *base, uint32 *count) {
-	Serializer::Entry entries[] = {
-		SE_INT(&f.b, 1, 1),
-		SE_INT(&f.w, 2, 1),
-		SE_INT(&f.l, 4, 1),
-		SE_ARRAY(f.arr, 3, 2, 1),
-		SE_ARRAY(f.bytes, 4, 1, 1),
-		SE_PTR(&f.ptr, 1),
-		SE_END()
-	};
+	Serializer::Entry entries[] = {SE_INT(&f.b, 1, 1),
+	                               SE_INT(&f.w, 2, 1),
+	                               SE_INT(&f.l, 4, 1),
+	                               SE_ARRAY(f.arr, 3, 2, 1),
+	                               SE_ARRAY(f.bytes, 4, 1, 1),
+	                               SE_PTR(&f.ptr, 1),
+	                               SE_END()};
 	std::vector<uint8> buf(64, 0xAA);
 	Serializer ser(buf.data(), (uint32)buf.size(), Serializer::SM_SAVE, base);
 	ser.saveOrLoadEntries(entries);
@@ -57,10 +55,8 @@ TEST(Serializer, WritesEveryKindBigEndianAndReadsItBack) {
 	f.ptr = block + 0x20;
 	uint32 count = 0;
 	const std::vector<uint8> bytes = saveFields(f, block, &count);
-	const uint8 expected[] = {
-		0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xFF, 0xFE, 0x01, 0x02, 0x7F, 0xFF,
-		0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x20
-	};
+	const uint8 expected[] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xFF, 0xFE, 0x01, 0x02,
+	                          0x7F, 0xFF, 0x01, 0x02, 0x03, 0x04, 0x00, 0x00, 0x00, 0x20};
 	ASSERT_EQ(std::vector<uint8>(expected, expected + sizeof(expected)), bytes);
 	EXPECT_EQ(sizeof(expected), count);
 
@@ -68,10 +64,13 @@ TEST(Serializer, WritesEveryKindBigEndianAndReadsItBack) {
 	uint8 otherBlock[64];
 	Fields g;
 	memset(&g, 0, sizeof(g));
-	Serializer::Entry entries[] = {
-		SE_INT(&g.b, 1, 1), SE_INT(&g.w, 2, 1), SE_INT(&g.l, 4, 1), SE_ARRAY(g.arr, 3, 2, 1),
-		SE_ARRAY(g.bytes, 4, 1, 1), SE_PTR(&g.ptr, 1), SE_END()
-	};
+	Serializer::Entry entries[] = {SE_INT(&g.b, 1, 1),
+	                               SE_INT(&g.w, 2, 1),
+	                               SE_INT(&g.l, 4, 1),
+	                               SE_ARRAY(g.arr, 3, 2, 1),
+	                               SE_ARRAY(g.bytes, 4, 1, 1),
+	                               SE_PTR(&g.ptr, 1),
+	                               SE_END()};
 	std::vector<uint8> in = bytes;
 	Serializer ser(in.data(), (uint32)in.size(), Serializer::SM_LOAD, otherBlock, 2);
 	ser.saveOrLoadEntries(entries);
@@ -91,12 +90,12 @@ TEST(Serializer, PointerDistancesWrapToThirtyTwoBits) {
 		long offset;
 		uint32 stored;
 	};
-	const Case cases[] = { { 0, 0 }, { 16, 16 }, { -16, 0xFFFFFFF0u }, { -1, 0xFFFFFFFFu } };
+	const Case cases[] = {{0, 0}, {16, 16}, {-16, 0xFFFFFFF0u}, {-1, 0xFFFFFFFFu}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.offset);
 		uint8 *base = block + 32;
 		uint8 *p = (uint8 *)((uintptr_t)base + (intptr_t)c.offset);
-		Serializer::Entry entries[] = { SE_PTR(&p, 1), SE_END() };
+		Serializer::Entry entries[] = {SE_PTR(&p, 1), SE_END()};
 		uint8 buf[4];
 		Serializer save(buf, 4, Serializer::SM_SAVE, base);
 		save.saveOrLoadEntries(entries);
@@ -104,7 +103,7 @@ TEST(Serializer, PointerDistancesWrapToThirtyTwoBits) {
 		EXPECT_EQ(4u, save._bytesCount);
 
 		uint8 *q = 0;
-		Serializer::Entry back[] = { SE_PTR(&q, 1), SE_END() };
+		Serializer::Entry back[] = {SE_PTR(&q, 1), SE_END()};
 		Serializer load(buf, 4, Serializer::SM_LOAD, base, 2);
 		load.saveOrLoadEntries(back);
 		EXPECT_EQ(p, q);
@@ -120,20 +119,16 @@ TEST(Serializer, VersionRuleSelectsEntries) {
 		uint32 bytes;
 	};
 	const Case cases[] = {
-		{ 1, 0x11, 0xEE, 0x33, 2 }, // A and the old entry
-		{ 2, 0x11, 0x22, 0xEE, 2 }, // A and B
-		{ 3, 0xEE, 0xEE, 0xEE, 0 }, // nothing
-		{ 0, 0xEE, 0xEE, 0xEE, 0 },
+	    {1, 0x11, 0xEE, 0x33, 2}, // A and the old entry
+	    {2, 0x11, 0x22, 0xEE, 2}, // A and B
+	    {3, 0xEE, 0xEE, 0xEE, 0}, // nothing
+	    {0, 0xEE, 0xEE, 0xEE, 0},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.ver);
 		uint8 a = 0xEE, b = 0xEE, old = 0xEE;
 		Serializer::Entry entries[] = {
-			SE_INT(&a, 1, 1),
-			SE_INT(&b, 1, 2),
-			{ Serializer::SET_INT, 1, 1, &old, 1, 1 },
-			SE_END()
-		};
+		    SE_INT(&a, 1, 1), SE_INT(&b, 1, 2), {Serializer::SET_INT, 1, 1, &old, 1, 1}, SE_END()};
 		uint8 file[2];
 		if (c.ver == 1) {
 			file[0] = 0x11;
@@ -154,9 +149,8 @@ TEST(Serializer, VersionRuleSelectsEntries) {
 	// Saving writes only the entries that the current version holds.
 	uint8 a = 1, b = 2, old = 3;
 	Serializer::Entry entries[] = {
-		SE_INT(&a, 1, 1), SE_INT(&b, 1, 2), { Serializer::SET_INT, 1, 1, &old, 1, 1 }, SE_END()
-	};
-	uint8 out[3] = { 0, 0, 0 };
+	    SE_INT(&a, 1, 1), SE_INT(&b, 1, 2), {Serializer::SET_INT, 1, 1, &old, 1, 1}, SE_END()};
+	uint8 out[3] = {0, 0, 0};
 	Serializer save(out, 3, Serializer::SM_SAVE, 0);
 	save.saveOrLoadEntries(entries);
 	EXPECT_EQ(2u, save._bufPos);
@@ -169,7 +163,7 @@ TEST(Serializer, BufferEndIsNeverCrossed) {
 	memset(guard, 0x5A, sizeof(guard));
 	uint32 v = 0x01020304;
 	uint16 w = 0x0506;
-	Serializer::Entry entries[] = { SE_INT(&w, 2, 1), SE_INT(&v, 4, 1), SE_END() };
+	Serializer::Entry entries[] = {SE_INT(&w, 2, 1), SE_INT(&v, 4, 1), SE_END()};
 	// Room for the first integer only.
 	Serializer save(guard, 3, Serializer::SM_SAVE, 0);
 	save.saveOrLoadEntries(entries);
@@ -179,7 +173,7 @@ TEST(Serializer, BufferEndIsNeverCrossed) {
 	EXPECT_EQ(0x5A, guard[2]);
 
 	// Reading past the end yields zeros and the error flag.
-	uint8 in[3] = { 0x12, 0x34, 0x56 };
+	uint8 in[3] = {0x12, 0x34, 0x56};
 	Serializer load(in, 3, Serializer::SM_LOAD, 0, 2);
 	load.saveOrLoadEntries(entries);
 	EXPECT_TRUE(load._bufError);
@@ -190,12 +184,12 @@ TEST(Serializer, BufferEndIsNeverCrossed) {
 TEST(Serializer, GzipFileRoundTrip) {
 	char dir[] = "/tmp/orv-serializer-XXXXXX";
 	ASSERT_TRUE(mkdtemp(dir));
-	uint16 vars[4] = { 0x0102, 0xFFFF, 0, 0x8000 };
-	uint8 bytes[3] = { 9, 8, 7 };
+	uint16 vars[4] = {0x0102, 0xFFFF, 0, 0x8000};
+	uint8 bytes[3] = {9, 8, 7};
 	{
 		File f(true);
 		ASSERT_TRUE(f.open("ser.bin", dir, "wb"));
-		Serializer::Entry entries[] = { SE_ARRAY(vars, 4, 2, 1), SE_ARRAY(bytes, 3, 1, 1), SE_END() };
+		Serializer::Entry entries[] = {SE_ARRAY(vars, 4, 2, 1), SE_ARRAY(bytes, 3, 1, 1), SE_END()};
 		Serializer ser(&f, Serializer::SM_SAVE, 0);
 		ser.saveOrLoadEntries(entries);
 		EXPECT_EQ(11u, ser._bytesCount);
@@ -206,7 +200,7 @@ TEST(Serializer, GzipFileRoundTrip) {
 	{
 		File f(true);
 		ASSERT_TRUE(f.open("ser.bin", dir, "rb"));
-		Serializer::Entry entries[] = { SE_ARRAY(vars2, 4, 2, 1), SE_ARRAY(bytes2, 3, 1, 1), SE_END() };
+		Serializer::Entry entries[] = {SE_ARRAY(vars2, 4, 2, 1), SE_ARRAY(bytes2, 3, 1, 1), SE_END()};
 		Serializer ser(&f, Serializer::SM_LOAD, 0, 2);
 		ser.saveOrLoadEntries(entries);
 		EXPECT_FALSE(f.ioError());

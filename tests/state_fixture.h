@@ -81,22 +81,22 @@ inline bool gzipFile(const std::string &path, const Bytes &data) {
 // and display it. Every frame thus depends on script variables, page
 // contents and the thread position.
 static const uint8 kBytecode[] = {
-	0x19, 0x00, 0x07,             // 0000 updateMemList 7: picture into page 0
-	0x19, 0x00, 0x05,             // 0003 updateMemList 5: the sample
-	0x19, 0x00, 0x06,             // 0006 updateMemList 6: the module
-	0x0B, 0x00, 0x00,             // 0009 changePalette 0
-	0x18, 0x00, 0x05, 0x0A, 0x30, 0x00, // 000C playSound 5, freq 10, vol 0x30, channel 0
-	0x1A, 0x00, 0x06, 0x00, 0x00, 0x00, // 0012 playMusic 6, delay 0, order 0
-	0x00, 0x10, 0x00, 0x00,       // 0018 movConst v10, 0
-	// loop, 001C
-	0x0E, 0x01, 0x00,             // 001C fillPage 1, colour 0
-	0x0F, 0x80, 0x01,             // 001F copyPage scrolled 0 -> 1 by v[0xF9]
-	0x03, 0x10, 0x00, 0x03,       // 0022 addConst v10, 3
-	0x14, 0x10, 0x00, 0x7F,       // 0026 and v10, 0x7F
-	0x01, 0xF9, 0x10,             // 002A mov v[0xF9], v10
-	0x10, 0x01,                   // 002D updateDisplay 1
-	0x06,                         // 002F break
-	0x07, 0x00, 0x1C,             // 0030 jmp 001C
+    0x19, 0x00, 0x07,                   // 0000 updateMemList 7: picture into page 0
+    0x19, 0x00, 0x05,                   // 0003 updateMemList 5: the sample
+    0x19, 0x00, 0x06,                   // 0006 updateMemList 6: the module
+    0x0B, 0x00, 0x00,                   // 0009 changePalette 0
+    0x18, 0x00, 0x05, 0x0A, 0x30, 0x00, // 000C playSound 5, freq 10, vol 0x30, channel 0
+    0x1A, 0x00, 0x06, 0x00, 0x00, 0x00, // 0012 playMusic 6, delay 0, order 0
+    0x00, 0x10, 0x00, 0x00,             // 0018 movConst v10, 0
+    // loop, 001C
+    0x0E, 0x01, 0x00,       // 001C fillPage 1, colour 0
+    0x0F, 0x80, 0x01,       // 001F copyPage scrolled 0 -> 1 by v[0xF9]
+    0x03, 0x10, 0x00, 0x03, // 0022 addConst v10, 3
+    0x14, 0x10, 0x00, 0x7F, // 0026 and v10, 0x7F
+    0x01, 0xF9, 0x10,       // 002A mov v[0xF9], v10
+    0x10, 0x01,             // 002D updateDisplay 1
+    0x06,                   // 002F break
+    0x07, 0x00, 0x1C,       // 0030 jmp 001C
 };
 
 inline Bytes sampleData() {
@@ -173,7 +173,7 @@ struct Running : RunPaths {
 	Game game;
 
 	Running(const std::string &data, const std::string &save)
-		: RunPaths{ data, save }, game(&stub, dataDir.c_str(), saveDir.c_str()) {
+	    : RunPaths{data, save}, game(&stub, dataDir.c_str(), saveDir.c_str()) {
 		stub.init("Quenthar");
 		game.setup();
 		game._logic.startPart(16000);
