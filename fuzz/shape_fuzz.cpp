@@ -12,7 +12,7 @@
 #include "video.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	if (size < 9) {
+	if (size < 10) {
 		return 0;
 	}
 	static HeadlessStub stub;
@@ -23,12 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		vid.init();
 		ready = true;
 	}
-	const uint16 offset = READ_BE_UINT16(data);
+	// Mostly offsets inside the segment, so that decoding gets going; the
+	// top bit lets some fall outside.
+	const uint16 rawOffset = READ_BE_UINT16(data);
 	const uint16 zoom = READ_BE_UINT16(data + 2);
 	const uint8 colour = data[4];
 	const Point pos((int16)READ_BE_UINT16(data + 5), (int16)READ_BE_UINT16(data + 7));
 	// An exactly sized copy, so that a read past the segment is caught.
 	std::vector<uint8> seg(data + 9, data + size);
+	const uint16 offset = (rawOffset & 0x8000) ? rawOffset : (uint16)((rawOffset % seg.size()) & ~1u);
 	vid.changePagePtr1(data[4] & 3);
 	vid.setShapeSource(seg.data(), offset, (uint32)seg.size());
 	vid.drawShape(colour, zoom, pos);
