@@ -12,6 +12,7 @@
 #include "palettes.h"
 #include "png_io.h"
 #include "shapes.h"
+#include "texts.h"
 #include "video_fixture.h"
 
 using orvkit::ShapePoint;
@@ -108,11 +109,7 @@ TEST(ShapeCompiler, CompiledPolygonsFillTheirOutline) {
 	ASSERT_TRUE(compile(src, seg, err, &ctx)) << err;
 	VideoRig rig;
 	rig.draw(seg, (uint16)(ctx.symbols["art.rect"] * 2), 64, 100, 50);
-	const VideoRig::Box b = VideoRig::paintedBox(rig.vid._pagePtr1);
-	EXPECT_EQ(b.x0, 95);
-	EXPECT_EQ(b.x1, 105);
-	EXPECT_EQ(b.y0, 48);
-	EXPECT_EQ(b.y1, 51);
+	EXPECT_EQ(VideoRig::boxText(rig.vid._pagePtr1), "95..105,48..51");
 	EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), 44);
 
 	VideoRig rig2;
@@ -368,4 +365,48 @@ TEST(BitmapCompiler, Errors) {
 	std::string err;
 	EXPECT_FALSE(orvkit::compileBitmap(in, ctx, out, err));
 	EXPECT_EQ(err.find("/nonexistent/pic.png: cannot open"), 0u) << err;
+}
+
+namespace {
+
+// The code block after "## Example" in one of the docs.
+std::string docExample(const char *doc) {
+	FILE *fp = fopen((std::string(ORV_SOURCE_DIR) + "/docs/" + doc).c_str(), "rb");
+	if (!fp) {
+		return "";
+	}
+	std::string text;
+	char buf[4096];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof(buf), fp)) > 0) {
+		text.append(buf, n);
+	}
+	fclose(fp);
+	const size_t ex = text.find("## Example");
+	const size_t open = text.find("```\n", ex);
+	const size_t close = text.find("```", open + 4);
+	if (ex == std::string::npos || open == std::string::npos || close == std::string::npos) {
+		return "";
+	}
+	return text.substr(open + 4, close - open - 4);
+}
+
+} // namespace
+
+TEST(PictureDocs, ExamplesCompile) {
+	std::vector<uint8_t> out;
+	std::string err;
+	orvkit::BuildContext ctx;
+	const std::string shapes = docExample("shapes.md");
+	ASSERT_FALSE(shapes.empty());
+	EXPECT_TRUE(orvkit::compileShapeText(shapes, "shapes.md", "town", ctx, out, err)) << err;
+	EXPECT_EQ(ctx.symbols.count("town.street"), 1u);
+	const std::string palettes = docExample("palettes.md");
+	ASSERT_FALSE(palettes.empty());
+	EXPECT_TRUE(orvkit::compilePaletteText(palettes, "palettes.md", out, err)) << err;
+	const std::string texts = docExample("texts.md");
+	ASSERT_FALSE(texts.empty());
+	static TextStore store;
+	char why[128] = "";
+	EXPECT_TRUE(store.parse(texts.data(), (uint32)texts.size(), why, sizeof(why))) << why;
 }

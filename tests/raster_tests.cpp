@@ -185,11 +185,7 @@ TEST(Raster, RectangleCoversElevenColumnsOnFourRows) {
 	const std::vector<uint8> seg = { 0xC5, 10, 4, 4, 10, 0, 10, 4, 0, 4, 0, 0 };
 	VideoRig rig;
 	rig.draw(seg, 0, 64, 100, 50);
-	const VideoRig::Box b = VideoRig::paintedBox(rig.vid._pagePtr1);
-	EXPECT_EQ(b.x0, 95);
-	EXPECT_EQ(b.x1, 105);
-	EXPECT_EQ(b.y0, 48);
-	EXPECT_EQ(b.y1, 51);
+	EXPECT_EQ(VideoRig::boxText(rig.vid._pagePtr1), "95..105,48..51");
 	EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), 44);
 	EXPECT_EQ(VideoRig::pixel(rig.vid._pagePtr1, 100, 50), 5);
 }

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "headlessstub.h"
@@ -54,6 +55,12 @@ struct VideoRig {
 			}
 		}
 		return b;
+	}
+
+	// The painted area as "x0..x1,y0..y1", for comparing in one line.
+	static std::string boxText(const uint8 *page) {
+		const Box b = paintedBox(page);
+		return std::to_string(b.x0) + ".." + std::to_string(b.x1) + "," + std::to_string(b.y0) + ".." + std::to_string(b.y1);
 	}
 
 	static int countPainted(const uint8 *page) {

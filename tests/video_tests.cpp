@@ -301,21 +301,17 @@ TEST(Video, GroupPlacesChildrenByZoom) {
 	putDot(seg, 0xC7);
 	struct Case {
 		uint16 zoom;
-		VideoRig::Box box;
+		const char *box;
 	} cases[] = {
-		{ 64, { 145, 145, 93, 93 } },
+		{ 64, "145..145,93..93" },
 		// Double size: origin (120, 80), child at (130, 86); the dot grows to
 		// height 2, so it is filled as rows 85 and 86 of column 130.
-		{ 128, { 130, 130, 85, 86 } },
+		{ 128, "130..130,85..86" },
 	};
 	for (const Case &c : cases) {
 		VideoRig rig;
 		rig.draw(seg, 0, c.zoom, 160, 100);
-		const VideoRig::Box b = VideoRig::paintedBox(rig.vid._pagePtr1);
-		EXPECT_EQ(b.x0, c.box.x0) << "zoom " << c.zoom;
-		EXPECT_EQ(b.x1, c.box.x1) << "zoom " << c.zoom;
-		EXPECT_EQ(b.y0, c.box.y0) << "zoom " << c.zoom;
-		EXPECT_EQ(b.y1, c.box.y1) << "zoom " << c.zoom;
+		EXPECT_EQ(VideoRig::boxText(rig.vid._pagePtr1), c.box) << "zoom " << c.zoom;
 	}
 }
 
