@@ -34,14 +34,15 @@ struct Bank {
 	// buf (which holds room bytes) into unpackedSize bytes at the start of buf.
 	bool unpackStream(uint8 *buf, uint32 storedSize, uint32 unpackedSize, uint32 room);
 
+	// The decoding loop; true when the check word matched.
 	bool unpackEntry();
-	void decUnk1(uint8 bitCount, uint8 extra);
-	void decUnk2(uint8 bitCount);
-	uint16 readBits(uint8 bitCount);
-	bool nextChunk();
-	bool shiftBit(bool carryIn);
 
 private:
+	// The decoder proper (literal runs decUnk1, copies decUnk2, readBits,
+	// nextChunk, shiftBit) works on a local copy of the fields above, which
+	// the compiler can keep in registers: writes through the output pointer
+	// would otherwise force every field back to memory.
+	struct Decoder;
 	void fail(const char *why);
 };
 

@@ -137,6 +137,149 @@ TEST(Bank, PackerRefusesWhatCannotBeRestoredInPlace) {
 	EXPECT_TRUE(decode(stream, (uint32)randomEnd.size(), (uint32)randomEnd.size()).out == randomEnd);
 }
 
+namespace {
+
+// The unpacker written plainly, one bit per call, as a reference for the
+// engine's, which takes bits in runs and headers at once.
+struct ReferenceDecoder {
+	std::vector<uint8> buf;
+	long iPos = 0, oPos = 0;
+	uint32 bits = 0, checksum = 0;
+	int32 bytesLeft = 0;
+	uint16 copySize = 0;
+	bool failed = false;
+
+	bool bit() {
+		bool b = bits & 1;
+		bits >>= 1;
+		if (bits == 0) {
+			if (iPos < 0) {
+				failed = true;
+				return false;
+			}
+			bits = READ_BE_UINT32(&buf[iPos]);
+			checksum ^= bits;
+			iPos -= 4;
+			b = bits & 1;
+			bits = (bits >> 1) | 0x80000000u;
+		}
+		return b;
+	}
+	uint16 take(int n) {
+		uint16 v = 0;
+		while (n--) {
+			v = (uint16)((v << 1) | bit());
+		}
+		return v;
+	}
+	bool writable() {
+		if (!(oPos >= iPos && oPos >= 0)) {
+			failed = true;
+		}
+		return !failed;
+	}
+	void literals(int n, int extra) {
+		const int count = take(n) + extra + 1;
+		bytesLeft -= count;
+		for (int i = 0; i < count && writable(); ++i) {
+			const uint8 b = (uint8)take(8);
+			if (failed) {
+				return;
+			}
+			buf[oPos--] = b;
+		}
+	}
+	void copy(int n, long top) {
+		const uint16 offset = take(n);
+		const int count = copySize + 1;
+		bytesLeft -= count;
+		if (!failed && top - oPos < offset) {
+			failed = true;
+		}
+		for (int i = 0; i < count && !failed && writable(); ++i, --oPos) {
+			buf[oPos] = buf[oPos + offset];
+		}
+	}
+	bool run(const std::vector<uint8> &stream, uint32 room) {
+		buf.assign(room, 0);
+		memcpy(buf.data(), stream.data(), stream.size());
+		const long s = (long)stream.size();
+		const uint32 size = READ_BE_UINT32(&buf[s - 4]);
+		oPos = (long)size - 1;
+		const long top = oPos;
+		bytesLeft = (int32)size;
+		const uint32 w0 = READ_BE_UINT32(&buf[s - 12]);
+		checksum = READ_BE_UINT32(&buf[s - 8]) ^ w0;
+		bits = w0;
+		iPos = s - 16;
+		do {
+			if (!bit()) {
+				copySize = 1;
+				if (!bit()) {
+					literals(3, 0);
+				} else {
+					copy(8, top);
+				}
+			} else {
+				const uint16 c = take(2);
+				if (c == 3) {
+					literals(8, 8);
+				} else if (c < 2) {
+					copySize = (uint16)(c + 2);
+					copy(c + 9, top);
+				} else {
+					copySize = take(8);
+					copy(12, top);
+				}
+			}
+		} while (bytesLeft > 0 && !failed);
+		return !failed && checksum == 0;
+	}
+};
+
+} // namespace
+
+// Valid streams and streams with one flipped bit: the engine and the plain
+// reference accept the same ones, with the same bytes and end positions.
+TEST(Bank, RunsOfBitsDecodeAsSingleBitsWould) {
+	std::mt19937 rng(21);
+	int accepted = 0, rejected = 0, completedBad = 0;
+	for (int round = 0; round < 400; ++round) {
+		std::vector<uint8> data(100 + rng() % 3000);
+		const unsigned period = 1 + rng() % 40;
+		for (size_t i = 0; i < data.size(); ++i) {
+			data[i] = (rng() % 5 == 0) ? (uint8)rng() : (uint8)(i % period + (i / 500));
+		}
+		std::vector<uint8_t> stream;
+		std::string err;
+		if (!orvkit::packData(data, stream, err)) {
+			continue;
+		}
+		if (round % 2) {
+			const size_t word = 12 + rng() % (stream.size() - 11);
+			stream[stream.size() - word] ^= (uint8)(1 << (rng() % 8));
+			WRITE_BE_UINT32(&stream[stream.size() - 4], (uint32)data.size());
+		}
+		const uint32 room = (uint32)data.size() + 8;
+		ReferenceDecoder ref;
+		const bool refOk = ref.run(stream, room);
+		const Decoded d = decode(stream, (uint32)data.size(), room);
+		ASSERT_EQ(d.ok, refOk) << "round " << round << ": " << d.failure;
+		(refOk ? accepted : rejected)++;
+		// A stream decoded to its end (check word right or not) gives the
+		// same bytes; one stopped by a check stops the engine too.
+		EXPECT_EQ(ref.failed, d.failure != "" && d.failure != "check word mismatch") << "round " << round;
+		if (!ref.failed) {
+			EXPECT_TRUE(std::equal(d.out.begin(), d.out.end(), ref.buf.begin())) << "round " << round;
+			EXPECT_EQ(d.bytesLeft, ref.bytesLeft) << "round " << round;
+			completedBad += !refOk;
+		}
+	}
+	EXPECT_GT(accepted, 150);
+	EXPECT_GT(rejected, 50);
+	EXPECT_GT(completedBad, 20) << "mutated streams decoded to the end";
+}
+
 TEST(Bank, OffsetOneCopyRepeatsTheLastByte) {
 	StreamBuilder sb;
 	sb.literals({ 'A' }).copyLong(256, 1);
