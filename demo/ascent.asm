@@ -18,6 +18,10 @@ start:
         seti mx, 200
         seti mzoom, 16
         seti t, 0
+        ; make pages 1 and 2 the display pair: 2 on screen, 1 behind it
+        fillpage 2, 1
+        display 2
+        yield
 
 frame:
         selectpage 0xFF

@@ -14,6 +14,7 @@
 .define mist, v0x15
 .define count, v0x16
 .define sy, v0x17
+.define held, v0x18                ; the button was down in the last frame
 
 .equ ACT_FRAMES, 12
 
@@ -41,6 +42,7 @@ stripes:
         seti anim, 0
         seti act, 0
         seti mist, 0
+        seti held, 1                    ; a press that started the scene does not count
 
 frame:
         fillpage 1, 1
@@ -66,7 +68,12 @@ frame:
 
 input:
         jgt act, 0, acting
-        jeq VAR_INPUT_BUTTON, 1, raise
+        jeq VAR_INPUT_BUTTON, 0, released
+        jeq held, 0, raise
+        jmp walk
+released:
+        seti held, 0
+walk:
         ; walk: 4 pixels a frame sideways, 2 up or down
         mov tmp, VAR_INPUT_LEFT_RIGHT
         shl tmp, 2
@@ -94,6 +101,7 @@ stand:
         jmp next
 
 raise:
+        seti held, 1
         seti act, ACT_FRAMES
         sound snd_zap, 24, 63, 0        ; channel 0: the music leaves it free
         palette 1

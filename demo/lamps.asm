@@ -15,6 +15,9 @@
 .define n3, v0x33
 .define n4, v0x34
 .define caption, v0x18
+.define on, v0x19
+.define lx, v0x1A
+.define tmp, v0x1B
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -68,74 +71,70 @@ d5:
         yield
         jmp direct
 
-; Each lamp: blink with its own period, drawing itself lit or dark.
+; Each lamp: blink with its own period, drawing itself lit or dark. The
+; lamp threads share two subroutines through `on` and `lx`: a slice runs to
+; its yield without interruption, so no other thread sees them in between.
 lamp1:
+        mov on, on1
         djnz n1, l1_draw
         seti n1, 6
-        call toggle1
+        call toggle
+        mov on1, on
 l1_draw:
-        jeq on1, 0, l1_dark
-        draw2 common.lamp_lit, 70, 120
-        yield
-        jmp lamp1
-l1_dark:
-        draw2 common.lamp_dark, 70, 120
+        seti lx, 70
+        call draw_lamp
         yield
         jmp lamp1
 
 lamp2:
+        mov on, on2
         djnz n2, l2_draw
         seti n2, 9
-
-        mov v0x30, on2
-        seti on2, 1
-        sub on2, v0x30                  ; on2 = 1 - on2
+        call toggle
+        mov on2, on
 l2_draw:
-        jeq on2, 0, l2_dark
-        draw2 common.lamp_lit, 140, 120
-        yield
-        jmp lamp2
-l2_dark:
-        draw2 common.lamp_dark, 140, 120
+        seti lx, 140
+        call draw_lamp
         yield
         jmp lamp2
 
 lamp3:
+        mov on, on3
         djnz n3, l3_draw
         seti n3, 13
-        mov v0x30, on3
-        seti on3, 1
-        sub on3, v0x30
+        call toggle
+        mov on3, on
 l3_draw:
-        jeq on3, 0, l3_dark
-        draw2 common.lamp_lit, 210, 120
-        yield
-        jmp lamp3
-l3_dark:
-        draw2 common.lamp_dark, 210, 120
+        seti lx, 210
+        call draw_lamp
         yield
         jmp lamp3
 
 lamp4:
+        mov on, on4
         djnz n4, l4_draw
         seti n4, 4
-        mov v0x30, on4
-        seti on4, 1
-        sub on4, v0x30
+        call toggle
+        mov on4, on
 l4_draw:
-        jeq on4, 0, l4_dark
-        draw2 common.lamp_lit, 280, 120
-        yield
-        jmp lamp4
-l4_dark:
-        draw2 common.lamp_dark, 280, 120
+        seti lx, 280
+        call draw_lamp
         yield
         jmp lamp4
 
-toggle1:
-        mov v0x30, on1
-        seti on1, 1
-        sub on1, v0x30
+; on = 1 - on
+toggle:
+        mov tmp, on
+        seti on, 1
+        sub on, tmp
+        ret
+
+draw_lamp:
+        jeq on, 0, dark
+        draw2 common.lamp_lit, lx, 120
+        ret
+dark:
+        draw2 common.lamp_dark, lx, 120
         ret
 
 ; A one-shot thread: one chime, then it ends.
