@@ -101,6 +101,19 @@ TEST(Packer, ParseIsOptimal) {
 		EXPECT_EQ(stream.size(), 12 + 4 * (bits / 32)) << "round " << round;
 	}
 	EXPECT_GE(compared, 12);
+
+	// Runs of one value of many lengths, where the match search skips the
+	// inside of runs.
+	for (int round = 0; round < 6; ++round) {
+		std::vector<uint8_t> data;
+		while (data.size() < 1500) {
+			data.insert(data.end(), 1 + rng() % (round < 3 ? 12 : 300), (uint8_t)(rng() % 3));
+		}
+		std::vector<uint8_t> stream;
+		std::string err;
+		ASSERT_TRUE(orvkit::packData(data, stream, err)) << err;
+		EXPECT_EQ(stream.size(), 12 + 4 * (referenceBits(data) / 32)) << "runs, round " << round;
+	}
 }
 
 TEST(Packer, EveryStreamItWritesDecodesInPlace) {

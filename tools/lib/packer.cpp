@@ -60,12 +60,33 @@ void findMatches(const std::vector<uint8_t> &r, std::vector<MatchInfo> &mi) {
 	// Chains of earlier positions with the same two-byte key, nearest first.
 	std::vector<int32_t> head(65536, -1);
 	std::vector<int32_t> prev(n, -1);
+	// Runs of one byte value: the length of the run from each position on,
+	// and where the run holding each position starts.
+	std::vector<uint32_t> runLen(n), runStart(n);
+	runLen[n - 1] = 1;
+	for (size_t p = n - 1; p-- > 0;) {
+		runLen[p] = r[p] == r[p + 1] ? runLen[p + 1] + 1 : 1;
+	}
+	for (size_t p = 0; p < n; ++p) {
+		runStart[p] = (p > 0 && r[p] == r[p - 1]) ? runStart[p - 1] : uint32_t(p);
+	}
 	for (size_t i = 0; i + 1 < n; ++i) {
 		const unsigned key = (unsigned(r[i]) << 8) | r[i + 1];
 		MatchInfo &m = mi[i];
 		const size_t cap = std::min<size_t>(MAX_COPY, n - i);
 		size_t best = 0;
-		for (int32_t c = head[key]; c >= 0; c = prev[c]) {
+		// Inside a run longer than the one at i, every candidate matches
+		// exactly as far as i's run reaches (the next byte differs), so the
+		// nearest of them stands for all: the rest of that run is skipped.
+		// This keeps long runs of one value from costing the whole window
+		// at every position.
+		auto nextCandidate = [&](int32_t c) {
+			if (runLen[c] > runLen[i]) {
+				return prev[runStart[c]];
+			}
+			return prev[c];
+		};
+		for (int32_t c = head[key]; c >= 0; c = nextCandidate(c)) {
 			const size_t d = i - size_t(c);
 			if (d > WINDOW) {
 				break;
