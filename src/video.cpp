@@ -236,12 +236,16 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 	if (_shapeDepth == 0) {
 		_shapeVisits = 0;
 	}
-	if (++_shapeVisits > MAX_SHAPE_VISITS) {
-		if (_shapeVisits == MAX_SHAPE_VISITS + 1) {
+	// The count stops one past the budget, so the warning comes once and the
+	// counter cannot wrap round.
+	if (_shapeVisits >= MAX_SHAPE_VISITS) {
+		if (_shapeVisits == MAX_SHAPE_VISITS) {
 			warning("Video::drawShape() more than %d shapes in one drawing, the rest is skipped", (int)MAX_SHAPE_VISITS);
+			++_shapeVisits;
 		}
 		return;
 	}
+	++_shapeVisits;
 	if (!_shapeBase || _shapeCursor < _shapeBase || _shapeCursor >= _shapeEnd) {
 		warning("Video::drawShape() offset 0x%X outside the shape segment", (unsigned)(_shapeCursor - _shapeBase));
 		return;

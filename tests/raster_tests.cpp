@@ -224,6 +224,35 @@ TEST(Raster, DiamondRows) {
 	}
 }
 
+TEST(Raster, HalfPixelEdgesRoundApartOnTheTwoSides) {
+	// Sides moving half a pixel per row: the right side starts at one half
+	// and the left just below it, so at the same fraction the right edge
+	// moves on and the left one stays behind.
+	VideoRig rig;
+	Video &v = rig.vid;
+	setPolygon(v, 6, 4, { Point(4, 0), Point(6, 4), Point(0, 4), Point(2, 0) });
+	v.drawPolygon(1, Point(103, 52)); // box from column 100, row 50
+	const int left[4] = { 2, 1, 1, 0 }, right[4] = { 4, 5, 5, 6 };
+	for (int r = 0; r < 4; ++r) {
+		for (int x = 95; x < 115; ++x) {
+			const bool in = x >= 100 + left[r] && x <= 100 + right[r];
+			EXPECT_EQ(VideoRig::pixel(v._pagePtr1, x, 50 + r), in ? 1 : 0) << "row " << r << " column " << x;
+		}
+	}
+	EXPECT_EQ(VideoRig::countPainted(v._pagePtr1), 3 + 5 + 5 + 7);
+}
+
+TEST(Raster, FlatBandMovesTheEdgesAtOnce) {
+	// A first band of height 0 from (5, 0) to (10, 0) on the right side:
+	// the rows below start from column 10.
+	VideoRig rig;
+	Video &v = rig.vid;
+	setPolygon(v, 10, 4, { Point(5, 0), Point(10, 0), Point(10, 4), Point(0, 4), Point(0, 0), Point(0, 0) });
+	v.drawPolygon(3, Point(105, 52));
+	EXPECT_EQ(VideoRig::boxText(v._pagePtr1), "100..110,50..53");
+	EXPECT_EQ(VideoRig::countPainted(v._pagePtr1), 44);
+}
+
 TEST(Raster, ClippedPolygonEqualsShiftedUnclippedOne) {
 	// Drawing at a position that crosses an edge of the page must give exactly
 	// the unclipped picture moved by the same amount, cut at the page edge.
