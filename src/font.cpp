@@ -4,6 +4,7 @@
 // be read and edited here; they become bytes at compile time. Glyphs keep
 // their bottom row and rightmost column clear so that neighbouring
 // characters and lines stay apart; descenders use the bottom row.
+// clang-format off
 static constexpr const char *GLYPH_ROWS[FONT_NUM_GLYPHS * 8] = {
 	// 0x20 space
 	"........",
@@ -870,6 +871,7 @@ static constexpr const char *GLYPH_ROWS[FONT_NUM_GLYPHS * 8] = {
 	".#.#.#.#",
 	"#.#.#.#.",
 };
+// clang-format on
 
 namespace {
 

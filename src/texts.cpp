@@ -5,6 +5,7 @@
 
 // The built-in texts, looked up by id from the top; for an id listed twice
 // the first row is the one found. '}' draws the C-in-a-circle glyph.
+// clang-format off
 const TextEntry textTable[] = {
 	{ 0x001, "QUENTHAR" },
 	{ 0x002, "PRESS ACTION TO BEGIN" },
@@ -148,6 +149,7 @@ const TextEntry textTable[] = {
 	{ 0x193, "DISK ERROR (second row, never found)" },
 	{ TEXT_END_ID, "" }
 };
+// clang-format on
 
 const int textTableRows = ARRAYSIZE(textTable) - 1;
 
