@@ -416,9 +416,25 @@ TEST(ResourceDeathTest, LoadedListFaults) {
 	uint8 list[64] = { 3, 70 };
 	EXPECT_EXIT(r.restoreLoadedList(list), ::testing::ExitedWithCode(255),
 	            "^ERROR: Resource::restoreLoadedList\\(\\) entry 70 is not in the catalogue!\n$");
+}
+
+TEST(Resource, LoadedListKeepsTheFirst64OfALongerRun) {
+	Rig rig;
+	std::vector<CatalogueEntry> e;
+	for (int i = 0; i < 70; ++i) {
+		e.push_back(entry(i, 0, (uint8)(100 - i), 4, false));
+	}
+	rig.open(e);
+	Resource &r = rig.res;
 	for (int i = 1; i < 70; ++i) {
 		r._memList[i].state = Resource::STATE_REQUESTED;
 	}
 	r.load();
-	EXPECT_EXIT(r.buildLoadedList(list), ::testing::ExitedWithCode(255), "more than 64 entries \\(p < loadedList \\+ 64\\)");
+	uint8 list[64];
+	testing::internal::CaptureStderr();
+	r.buildLoadedList(list);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("(p < loadedList + 64)"), std::string::npos);
+	for (int i = 0; i < 64; ++i) {
+		EXPECT_EQ(list[i], i + 1) << i;
+	}
 }
