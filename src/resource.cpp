@@ -267,6 +267,11 @@ void Resource::restoreLoadedList(const uint8 list[64]) {
 			error("Resource::restoreLoadedList() entry %d is not in the catalogue", num);
 		}
 		MemEntry *me = &_memList[num];
+		// The saved run lay in the script area; a damaged list may not
+		// spill into the bitmap area.
+		if (me->unpackedSize > _scriptEnd - q) {
+			error("Resource::restoreLoadedList() entry %d does not fit the script area", num);
+		}
 		readBank(me, q);
 		me->dataPtr = q;
 		me->state = STATE_LOADED;

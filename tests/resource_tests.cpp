@@ -416,6 +416,13 @@ TEST(ResourceDeathTest, LoadedListFaults) {
 	uint8 list[64] = { 3, 70 };
 	EXPECT_EXIT(r.restoreLoadedList(list), ::testing::ExitedWithCode(255),
 	            "^ERROR: Resource::restoreLoadedList\\(\\) entry 70 is not in the catalogue!\n$");
+
+	// A damaged list whose run would leave the script area.
+	Rig big;
+	big.open({ entry(0, 0, 1, 50), entry(1, 0, 1, 65000, false) });
+	uint8 repeated[64] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+	EXPECT_EXIT(big.res.restoreLoadedList(repeated), ::testing::ExitedWithCode(255),
+	            "^ERROR: Resource::restoreLoadedList\\(\\) entry 1 does not fit the script area!\n$");
 }
 
 TEST(Resource, LoadedListKeepsTheFirst64OfALongerRun) {
