@@ -77,7 +77,8 @@ void BM_LargePolygonFill(benchmark::State &state) {
 	const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 	const double rate = (double)state.iterations() * Video::VID_PAGE_SIZE / secs;
 	state.SetBytesProcessed(state.iterations() * Video::VID_PAGE_SIZE);
-	state.counters["pixels_per_s"] = benchmark::Counter((double)state.iterations() * 320 * 200, benchmark::Counter::kIsRate);
+	state.counters["pixels_per_s"] =
+	    benchmark::Counter((double)state.iterations() * 320 * 200, benchmark::Counter::kIsRate);
 	state.counters["vs_memset"] = rate / baseline;
 }
 BENCHMARK(BM_LargePolygonFill);
@@ -91,8 +92,8 @@ void BM_LargeOctagonFill(benchmark::State &state) {
 	v._polygon.width = 319;
 	v._polygon.height = 200;
 	v._polygon.numPoints = 8;
-	const Point pts[8] = { Point(240, 0), Point(319, 60), Point(319, 140), Point(240, 200),
-		Point(80, 200), Point(0, 140), Point(0, 60), Point(80, 0) };
+	const Point pts[8] = {Point(240, 0),  Point(319, 60), Point(319, 140), Point(240, 200),
+	                      Point(80, 200), Point(0, 140),  Point(0, 60),    Point(80, 0)};
 	for (int i = 0; i < 8; ++i) {
 		v._polygon.points[i] = pts[i];
 	}
@@ -112,7 +113,8 @@ void BM_LargeOctagonFill(benchmark::State &state) {
 	const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 	const double rate = (double)state.iterations() * pixels / 2 / secs;
 	state.SetBytesProcessed(state.iterations() * pixels / 2);
-	state.counters["pixels_per_s"] = benchmark::Counter((double)state.iterations() * pixels, benchmark::Counter::kIsRate);
+	state.counters["pixels_per_s"] =
+	    benchmark::Counter((double)state.iterations() * pixels, benchmark::Counter::kIsRate);
 	state.counters["vs_memset"] = rate / baseline;
 }
 BENCHMARK(BM_LargeOctagonFill);
@@ -129,12 +131,13 @@ struct SmallPolygons {
 			return (int)((seed >> 16) % (uint32)n);
 		};
 		while (offsets.size() < 256) {
-			const int corners = 4 + rnd(7);     // 4..10 corners give 8..20 points
-			const int size = 10 + rnd(31);      // 10..40 pixels across
+			const int corners = 4 + rnd(7); // 4..10 corners give 8..20 points
+			const int size = 10 + rnd(31);  // 10..40 pixels across
 			std::vector<orvkit::ShapePoint> outline;
 			for (int i = 0; i < corners; ++i) {
 				const double a = 2 * M_PI * (i + 0.3 * rnd(100) / 100.0) / corners;
-				outline.push_back({ (int)std::lround(size / 2.0 * std::cos(a)), (int)std::lround(size / 2.0 * std::sin(a)) });
+				outline.push_back(
+				    {(int)std::lround(size / 2.0 * std::cos(a)), (int)std::lround(size / 2.0 * std::sin(a))});
 			}
 			std::vector<orvkit::ShapePoint> pts;
 			int w, h;

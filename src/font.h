@@ -4,10 +4,7 @@
 
 #include "intern.h"
 
-enum {
-	FONT_FIRST_CHAR = 0x20,
-	FONT_NUM_GLYPHS = 96
-};
+enum { FONT_FIRST_CHAR = 0x20, FONT_NUM_GLYPHS = 96 };
 
 // 8 bytes per glyph, top row first; bit 7 is the leftmost pixel.
 extern const uint8 (&font)[FONT_NUM_GLYPHS * 8];

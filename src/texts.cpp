@@ -279,9 +279,10 @@ bool TextStore::parse(const char *data, uint32 size, char *err, uint32 errSize) 
 			text[len++] = c;
 		}
 		if (!isValidText(text, len)) {
-			snprintf(err, errSize, "line %u: text breaks the limits (1..%d characters 0x20..0x7E, "
-				"at most %d line feeds, lines of at most %d)", lineNo, (int)TEXT_MAX_LENGTH,
-				(int)TEXT_MAX_LINE_FEEDS, (int)TEXT_MAX_LINE_LENGTH);
+			snprintf(err, errSize,
+			         "line %u: text breaks the limits (1..%d characters 0x20..0x7E, "
+			         "at most %d line feeds, lines of at most %d)",
+			         lineNo, (int)TEXT_MAX_LENGTH, (int)TEXT_MAX_LINE_FEEDS, (int)TEXT_MAX_LINE_LENGTH);
 			_numRows = 0;
 			return false;
 		}

@@ -29,11 +29,7 @@ bool isValidText(const char *s, uint32 len);
 
 // A text table read from a game directory, held in fixed storage.
 struct TextStore {
-	enum {
-		MAX_ROWS = 512,
-		MAX_CHARS = 48 * 1024,
-		MAX_FILE_SIZE = 128 * 1024
-	};
+	enum { MAX_ROWS = 512, MAX_CHARS = 48 * 1024, MAX_FILE_SIZE = 128 * 1024 };
 
 	TextEntry _rows[MAX_ROWS + 1];
 	char _chars[MAX_CHARS];

@@ -28,9 +28,9 @@ void Polygon::init(const uint8 *p, uint16 zoom) {
 }
 
 Video::Video(Resource *res, SystemStub *stub)
-	: _resource(res), _system(stub), _pendingPalette(0xFF), _currentPalette(0),
-	  _pagePtr1(0), _pagePtr2(0), _pagePtr3(0), _scanline(0), _shapeCursor(0), _shapeBase(0),
-	  _shapeEnd(0), _shapeDepth(0), _shapeVisits(0), _textTable(textTable) {
+    : _resource(res), _system(stub), _pendingPalette(0xFF), _currentPalette(0), _pagePtr1(0), _pagePtr2(0),
+      _pagePtr3(0), _scanline(0), _shapeCursor(0), _shapeBase(0), _shapeEnd(0), _shapeDepth(0), _shapeVisits(0),
+      _textTable(textTable) {
 	for (int i = 0; i < 4; ++i) {
 		_pages[i] = 0;
 	}
@@ -75,7 +75,7 @@ void Video::init() {
 }
 
 void Video::loadTextTable(const char *dataPath) {
-	static const char *const names[] = { "texts.txt", "TEXTS.TXT" };
+	static const char *const names[] = {"texts.txt", "TEXTS.TXT"};
 	FILE *fp = 0;
 	char path[512];
 	for (unsigned i = 0; i < ARRAYSIZE(names) && !fp; ++i) {
@@ -92,7 +92,8 @@ void Video::loadTextTable(const char *dataPath) {
 	fclose(fp);
 	char err[128];
 	if (size > TextStore::MAX_FILE_SIZE) {
-		warning("Video::loadTextTable() '%s' is larger than %d bytes, using the built-in texts", path, (int)TextStore::MAX_FILE_SIZE);
+		warning("Video::loadTextTable() '%s' is larger than %d bytes, using the built-in texts", path,
+		        (int)TextStore::MAX_FILE_SIZE);
 		return;
 	}
 	if (!_textStore.parse(fileBuf, (uint32)size, err, sizeof(err))) {
@@ -107,13 +108,13 @@ uint8 *Video::getPagePtr(uint8 page) {
 		return _pages[page];
 	}
 	switch (page) {
-	case 0xFF:
-		return _pagePtr3;
-	case 0xFE:
-		return _pagePtr2;
-	default:
-		warning("Video::getPagePtr() p != [0,1,2,3,0xFF,0xFE] == 0x%X", page);
-		return _pages[0];
+		case 0xFF:
+			return _pagePtr3;
+		case 0xFE:
+			return _pagePtr2;
+		default:
+			warning("Video::getPagePtr() p != [0,1,2,3,0xFF,0xFE] == 0x%X", page);
+			return _pages[0];
 	}
 }
 
@@ -168,7 +169,7 @@ void Video::copyPagePtr(const uint8 *src) {
 				for (int k = 0; k < 2; ++k) {
 					const int bit = 7 - (j * 2 + k);
 					const uint8 c = (uint8)((((p3 >> bit) & 1) << 3) | (((p2 >> bit) & 1) << 2) |
-						(((p1 >> bit) & 1) << 1) | ((p0 >> bit) & 1));
+					                        (((p1 >> bit) & 1) << 1) | ((p0 >> bit) & 1));
 					b = (uint8)((b << 4) | c);
 				}
 				*dst++ = b;
@@ -188,7 +189,7 @@ void Video::applyPalette(uint8 num) {
 	const uint8 *p = _resource->_partPalettes + num * 32;
 	uint8 pal[16 * 3];
 	for (int i = 0; i < 16; ++i) {
-		const uint8 c[3] = { (uint8)(p[0] & 0x0F), (uint8)(p[1] >> 4), (uint8)(p[1] & 0x0F) };
+		const uint8 c[3] = {(uint8)(p[0] & 0x0F), (uint8)(p[1] >> 4), (uint8)(p[1] & 0x0F)};
 		for (int k = 0; k < 3; ++k) {
 			pal[i * 3 + k] = (uint8)((c[k] << 2) | (c[k] >> 2));
 		}
@@ -240,7 +241,8 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 	// counter cannot wrap round.
 	if (_shapeVisits >= MAX_SHAPE_VISITS) {
 		if (_shapeVisits == MAX_SHAPE_VISITS) {
-			warning("Video::drawShape() more than %d shapes in one drawing, the rest is skipped", (int)MAX_SHAPE_VISITS);
+			warning("Video::drawShape() more than %d shapes in one drawing, the rest is skipped",
+			        (int)MAX_SHAPE_VISITS);
 			++_shapeVisits;
 		}
 		return;
@@ -263,7 +265,9 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 		}
 		const uint8 n = _shapeCursor[2];
 		if ((n & 1) != 0 || n >= MAX_POINTS) {
-			warning("Video::drawShape() polygon at 0x%X has %d points, not (numPoints & 1) == 0 && numPoints < MAX_POINTS", (unsigned)(typePos - _shapeBase), n);
+			warning(
+			    "Video::drawShape() polygon at 0x%X has %d points, not (numPoints & 1) == 0 && numPoints < MAX_POINTS",
+			    (unsigned)(typePos - _shapeBase), n);
 			return;
 		}
 		if (avail < 3u + 2u * n) {
@@ -276,7 +280,8 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 		i &= 0x3F;
 		if (i == 2) {
 			if (_shapeDepth >= MAX_SHAPE_DEPTH) {
-				warning("Video::drawShape() group at 0x%X nested deeper than %d", (unsigned)(typePos - _shapeBase), (int)MAX_SHAPE_DEPTH);
+				warning("Video::drawShape() group at 0x%X nested deeper than %d", (unsigned)(typePos - _shapeBase),
+				        (int)MAX_SHAPE_DEPTH);
 				return;
 			}
 			++_shapeDepth;
@@ -408,8 +413,7 @@ __attribute__((noinline)) void copyBytes(uint8 *dst, const uint8 *src, int count
 
 // One span of row `row` (page 0's same row in `src`), shared by the three
 // drawLine routines and the filler's inlined row loop.
-template<int KIND>
-inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, uint8 color) {
+template <int KIND> inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, uint8 color) {
 	const Span s(x1, x2);
 	int b = s.first, e = s.last;
 	if (KIND == SPAN_PLAIN) {
@@ -455,8 +459,7 @@ inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, uint8 col
 // prints its line; otherwise the span is filled inline.
 // Whole rows `count` bytes long starting at `row`: full-width spans of
 // consecutive rows lie back to back, so they are filled in one go.
-template<int KIND>
-void fillRows(uint8 *row, const uint8 *src, int count, uint8 color) {
+template <int KIND> void fillRows(uint8 *row, const uint8 *src, int count, uint8 color) {
 	if (KIND == SPAN_PLAIN) {
 		const uint8 c = color & 0x0F;
 		setBytes(row, (uint8)((c << 4) | c), count);
@@ -473,8 +476,7 @@ void fillRows(uint8 *row, const uint8 *src, int count, uint8 color) {
 // channel on, every span goes through its drawLine routine so that each row
 // prints its line; otherwise spans are filled inline, and runs of
 // full-width rows are gathered into one fill.
-template<int KIND>
-void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
+template <int KIND> void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
 	const Polygon &pg = v._polygon;
 	const int n = pg.numPoints;
 	const bool traced = (g_debugMask & DEBUG_VIDEO) != 0;

@@ -45,15 +45,15 @@ TEST(ShapeCompiler, OutlineToFillerOrder) {
 		std::string points; // filler order
 		int w, h;
 	} cases[] = {
-		{ "rectangle", { { 0, 0 }, { 10, 0 }, { 10, 4 }, { 0, 4 } }, "10,0 10,4 0,4 0,0 ", 10, 4 },
-		{ "rectangle, other winding and start", { { 10, 4 }, { 10, 0 }, { 0, 0 }, { 0, 4 } }, "10,0 10,4 0,4 0,0 ", 10, 4 },
-		{ "shifted coordinates", { { -5, 10 }, { 5, 10 }, { 5, 14 }, { -5, 14 } }, "10,0 10,4 0,4 0,0 ", 10, 4 },
-		{ "diamond", { { 20, 0 }, { 40, 20 }, { 20, 40 }, { 0, 20 } }, "20,0 40,20 20,40 20,40 0,20 20,0 ", 40, 40 },
-		// A triangle: the long left edge is cut at the middle corner's height
-		// (x = 10 * 10 / 30, rounded to 3).
-		{ "triangle", { { 0, 0 }, { 20, 10 }, { 10, 30 } }, "0,0 20,10 10,30 10,30 3,10 0,0 ", 20, 30 },
-		{ "repeated closing corner", { { 0, 0 }, { 6, 0 }, { 6, 6 }, { 0, 6 }, { 0, 0 } }, "6,0 6,6 0,6 0,0 ", 6, 6 },
-		{ "collinear corner kept as a cut", { { 0, 0 }, { 8, 0 }, { 8, 4 }, { 8, 8 }, { 0, 8 } }, "8,0 8,4 8,8 0,8 0,4 0,0 ", 8, 8 },
+	    {"rectangle", {{0, 0}, {10, 0}, {10, 4}, {0, 4}}, "10,0 10,4 0,4 0,0 ", 10, 4},
+	    {"rectangle, other winding and start", {{10, 4}, {10, 0}, {0, 0}, {0, 4}}, "10,0 10,4 0,4 0,0 ", 10, 4},
+	    {"shifted coordinates", {{-5, 10}, {5, 10}, {5, 14}, {-5, 14}}, "10,0 10,4 0,4 0,0 ", 10, 4},
+	    {"diamond", {{20, 0}, {40, 20}, {20, 40}, {0, 20}}, "20,0 40,20 20,40 20,40 0,20 20,0 ", 40, 40},
+	    // A triangle: the long left edge is cut at the middle corner's height
+	    // (x = 10 * 10 / 30, rounded to 3).
+	    {"triangle", {{0, 0}, {20, 10}, {10, 30}}, "0,0 20,10 10,30 10,30 3,10 0,0 ", 20, 30},
+	    {"repeated closing corner", {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}}, "6,0 6,6 0,6 0,0 ", 6, 6},
+	    {"collinear corner kept as a cut", {{0, 0}, {8, 0}, {8, 4}, {8, 8}, {0, 8}}, "8,0 8,4 8,8 0,8 0,4 0,0 ", 8, 8},
 	};
 	for (const Case &c : cases) {
 		std::vector<ShapePoint> pts;
@@ -72,21 +72,21 @@ TEST(ShapeCompiler, OutlineErrors) {
 	// right side, a straight left side.
 	std::vector<ShapePoint> tooMany;
 	for (int k = 0; k <= 24; ++k) {
-		tooMany.push_back({ k * (24 - k), k * 4 });
+		tooMany.push_back({k * (24 - k), k * 4});
 	}
 	struct Case {
 		const char *name;
 		std::vector<ShapePoint> outline;
 		const char *why;
 	} cases[] = {
-		{ "two corners", { { 0, 0 }, { 5, 5 } }, "outline is not convex" },
-		{ "flat", { { 0, 3 }, { 5, 3 }, { 9, 3 } }, "outline has no height" },
-		{ "concave", { { 0, 0 }, { 10, 0 }, { 5, 3 }, { 10, 10 }, { 0, 10 } }, "outline is not convex" },
-		{ "self-crossing", { { 0, 0 }, { 10, 10 }, { 10, 0 }, { 0, 10 } }, "outline is not convex" },
-		{ "star winding twice", { { 0, -10 }, { 6, 8 }, { -9, -3 }, { 9, -3 }, { -6, 8 } }, "outline is not convex" },
-		{ "too wide", { { 0, 0 }, { 256, 0 }, { 256, 4 }, { 0, 4 } }, "polygon is wider than 255" },
-		{ "too tall", { { 0, 0 }, { 4, 0 }, { 4, 300 }, { 0, 300 } }, "polygon is taller than 255" },
-		{ "too many heights", tooMany, "outline has more than 24 different corner heights" },
+	    {"two corners", {{0, 0}, {5, 5}}, "outline is not convex"},
+	    {"flat", {{0, 3}, {5, 3}, {9, 3}}, "outline has no height"},
+	    {"concave", {{0, 0}, {10, 0}, {5, 3}, {10, 10}, {0, 10}}, "outline is not convex"},
+	    {"self-crossing", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}, "outline is not convex"},
+	    {"star winding twice", {{0, -10}, {6, 8}, {-9, -3}, {9, -3}, {-6, 8}}, "outline is not convex"},
+	    {"too wide", {{0, 0}, {256, 0}, {256, 4}, {0, 4}}, "polygon is wider than 255"},
+	    {"too tall", {{0, 0}, {4, 0}, {4, 300}, {0, 300}}, "polygon is taller than 255"},
+	    {"too many heights", tooMany, "outline has more than 24 different corner heights"},
 	};
 	for (const Case &c : cases) {
 		std::vector<ShapePoint> pts;
@@ -100,9 +100,8 @@ TEST(ShapeCompiler, OutlineErrors) {
 TEST(ShapeCompiler, CompiledPolygonsFillTheirOutline) {
 	// Compiled outlines drawn at zoom 64: every row from the top corner to the
 	// row above the bottom one holds exactly the columns inside the outline.
-	const char *src =
-		"polygon rect 3\n  0,0 10,0 10,4 0,4\nend\n"
-		"polygon diamond 5\n  20,0 40,20 20,40 0,20\nend\n";
+	const char *src = "polygon rect 3\n  0,0 10,0 10,4 0,4\nend\n"
+	                  "polygon diamond 5\n  20,0 40,20 20,40 0,20\nend\n";
 	std::vector<uint8_t> seg;
 	std::string err;
 	orvkit::BuildContext ctx;
@@ -124,19 +123,18 @@ TEST(ShapeCompiler, CompiledPolygonsFillTheirOutline) {
 }
 
 TEST(ShapeCompiler, GroupsLayoutAndSymbols) {
-	const char *src =
-		"# a comment\n"
-		"group scene 20,10   # placed before its children\n"
-		"  dot 5,3\n"
-		"  dot 7,3 0x45\n"
-		"  sub 0,0\n"
-		"end\n"
-		"rawpolygon dot 6 0,1\n"
-		"  0,0 0,1 0,1 0,0\n"
-		"end\n"
-		"group sub 1,1\n"
-		"  dot 2,2 bright\n"
-		"end\n";
+	const char *src = "# a comment\n"
+	                  "group scene 20,10   # placed before its children\n"
+	                  "  dot 5,3\n"
+	                  "  dot 7,3 0x45\n"
+	                  "  sub 0,0\n"
+	                  "end\n"
+	                  "rawpolygon dot 6 0,1\n"
+	                  "  0,0 0,1 0,1 0,0\n"
+	                  "end\n"
+	                  "group sub 1,1\n"
+	                  "  dot 2,2 bright\n"
+	                  "end\n";
 	std::vector<uint8_t> seg;
 	std::string err;
 	orvkit::BuildContext ctx;
@@ -144,13 +142,8 @@ TEST(ShapeCompiler, GroupsLayoutAndSymbols) {
 	ASSERT_TRUE(orvkit::compileShapeText(src, "a.shp", "art", ctx, seg, err)) << err;
 	// scene: 4 + 4 + 6 + 4 = 18 bytes, dot at 18 (12 bytes), sub at 30.
 	const std::vector<uint8_t> want = {
-		0x02, 20, 10, 2,
-		0x00, 9, 5, 3,
-		0x80, 9, 7, 3, 0x45, 0,
-		0x00, 15, 0, 0,
-		0xC6, 0, 1, 4, 0, 0, 0, 1, 0, 1, 0, 0,
-		0x02, 1, 1, 0,
-		0x80, 9, 2, 2, 16, 0,
+	    0x02, 20, 10, 2, 0x00, 9, 5, 3, 0x80, 9, 7,    3, 0x45, 0, 0x00, 15, 0, 0, 0xC6, 0,
+	    1,    4,  0,  0, 0,    1, 0, 1, 0,    0, 0x02, 1, 1,    0, 0x80, 9,  2, 2, 16,   0,
 	};
 	EXPECT_EQ(seg, want);
 	EXPECT_EQ(ctx.symbols["art.scene"], 0);
@@ -175,23 +168,26 @@ TEST(ShapeCompiler, Errors) {
 		std::string src;
 		const char *err;
 	} cases[] = {
-		{ "blob x 1\nend\n", "art.shp:1: expected 'polygon', 'rawpolygon' or 'group', got 'blob'" },
-		{ "polygon a 1\n 0,0 4,0 4,4\n", "art.shp:1: shape 'a' has no 'end'" },
-		{ "\npolygon a 64\n0,0 1,1 0,1\nend\n", "art.shp:2: expected a colour 0..63, 'bright' or 'page0', got '64'" },
-		{ "polygon 9a 1\nend\n", "art.shp:1: '9a' is not a name" },
-		{ "polygon a 1\n0,0 4,0\n4;4\nend\n", "art.shp:3: expected a corner as x,y, got '4;4'" },
-		{ "polygon a 1\n0,0 4,0 2,2 4,4 0,4\nend\n", "art.shp:1: polygon 'a': outline is not convex" },
-		{ "polygon a 1\n0,0 4,0 4,4\nend\npolygon a 2\n0,0 4,0 4,4\nend\n", "art.shp:4: shape 'a' is already defined on line 1" },
-		{ "group g 0,0\n  nope 1,1\nend\n", "art.shp:2: unknown shape 'nope'" },
-		{ "group g 0,0\nend\n", "art.shp:2: group 'g' has 0 children, not 1..256" },
-		{ "group g 0,256\n", "art.shp:1: the drawing position 0,256 outside 0..255" },
-		{ "group g 0,0\n  g 1,1\nend\n", "art.shp:2: group 'g' contains itself" },
-		{ "group a 0,0\n  b 1,1\nend\ngroup b 0,0\n  c 0,0\nend\ngroup c 0,0\n  a 0,0\nend\n", "art.shp:8: group 'a' contains itself" },
-		{ "group g 0,0\n  p 1,1 128\nend\npolygon p 1\n0,0 4,0 4,4\nend\n", "art.shp:2: expected a colour 0..127" },
-		{ "rawpolygon r 1 4,4\n 0,0 4,4 0,0\nend\n", "art.shp:1: polygon 'r': a polygon has an even number of points, 2 to 48" },
-		{ "rawpolygon r 1 4,4\n 4,0 4,4 0,3 0,0\nend\n", "art.shp:1: polygon 'r': points 1 and 2 are not on one row" },
-		{ "rawpolygon r 1 4,4\n 4,4 4,0 0,0 0,4\nend\n", "art.shp:1: polygon 'r': the sides go up at point 1" },
-		{ "rawpolygon r 1 4,4\n 4,0 256,4 0,4 0,0\nend\n", "art.shp:2: a point 256,4 outside 0..255" },
+	    {"blob x 1\nend\n", "art.shp:1: expected 'polygon', 'rawpolygon' or 'group', got 'blob'"},
+	    {"polygon a 1\n 0,0 4,0 4,4\n", "art.shp:1: shape 'a' has no 'end'"},
+	    {"\npolygon a 64\n0,0 1,1 0,1\nend\n", "art.shp:2: expected a colour 0..63, 'bright' or 'page0', got '64'"},
+	    {"polygon 9a 1\nend\n", "art.shp:1: '9a' is not a name"},
+	    {"polygon a 1\n0,0 4,0\n4;4\nend\n", "art.shp:3: expected a corner as x,y, got '4;4'"},
+	    {"polygon a 1\n0,0 4,0 2,2 4,4 0,4\nend\n", "art.shp:1: polygon 'a': outline is not convex"},
+	    {"polygon a 1\n0,0 4,0 4,4\nend\npolygon a 2\n0,0 4,0 4,4\nend\n",
+	     "art.shp:4: shape 'a' is already defined on line 1"},
+	    {"group g 0,0\n  nope 1,1\nend\n", "art.shp:2: unknown shape 'nope'"},
+	    {"group g 0,0\nend\n", "art.shp:2: group 'g' has 0 children, not 1..256"},
+	    {"group g 0,256\n", "art.shp:1: the drawing position 0,256 outside 0..255"},
+	    {"group g 0,0\n  g 1,1\nend\n", "art.shp:2: group 'g' contains itself"},
+	    {"group a 0,0\n  b 1,1\nend\ngroup b 0,0\n  c 0,0\nend\ngroup c 0,0\n  a 0,0\nend\n",
+	     "art.shp:8: group 'a' contains itself"},
+	    {"group g 0,0\n  p 1,1 128\nend\npolygon p 1\n0,0 4,0 4,4\nend\n", "art.shp:2: expected a colour 0..127"},
+	    {"rawpolygon r 1 4,4\n 0,0 4,4 0,0\nend\n",
+	     "art.shp:1: polygon 'r': a polygon has an even number of points, 2 to 48"},
+	    {"rawpolygon r 1 4,4\n 4,0 4,4 0,3 0,0\nend\n", "art.shp:1: polygon 'r': points 1 and 2 are not on one row"},
+	    {"rawpolygon r 1 4,4\n 4,4 4,0 0,0 0,4\nend\n", "art.shp:1: polygon 'r': the sides go up at point 1"},
+	    {"rawpolygon r 1 4,4\n 4,0 256,4 0,4 0,0\nend\n", "art.shp:2: a point 256,4 outside 0..255"},
 	};
 	for (const Case &c : cases) {
 		std::vector<uint8_t> seg;
@@ -223,13 +219,12 @@ TEST(ShapeCompiler, SegmentBeyondAddressableOffsets) {
 }
 
 TEST(PaletteCompiler, CompilesColoursCopiesAndBlack) {
-	const char *src =
-		"# title\n"
-		"palette 0\n"
-		"  #000 #111 #222 #333 #444 #555 #666 #777\n"
-		"  #888 #999 #AAA #BBB #CCC #DDD #EEE #F8c   # last colour\n"
-		"palette 5 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #fed\n"
-		"palette 31 = 0\n";
+	const char *src = "# title\n"
+	                  "palette 0\n"
+	                  "  #000 #111 #222 #333 #444 #555 #666 #777\n"
+	                  "  #888 #999 #AAA #BBB #CCC #DDD #EEE #F8c   # last colour\n"
+	                  "palette 5 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #123 #fed\n"
+	                  "palette 31 = 0\n";
 	std::vector<uint8_t> out;
 	std::string err;
 	ASSERT_TRUE(orvkit::compilePaletteText(src, "pal.txt", out, err)) << err;
@@ -245,7 +240,7 @@ TEST(PaletteCompiler, CompilesColoursCopiesAndBlack) {
 	EXPECT_EQ(out[5 * 32 + 30], 0x0F);
 	EXPECT_EQ(out[5 * 32 + 31], 0xED);
 	EXPECT_TRUE(std::equal(out.begin(), out.begin() + 32, out.begin() + 31 * 32));
-	for (int n : { 1, 4, 6, 30 }) {
+	for (int n : {1, 4, 6, 30}) {
 		for (int i = 0; i < 32; ++i) {
 			ASSERT_EQ(out[n * 32 + i], 0) << "palette " << n << " is black";
 		}
@@ -267,17 +262,17 @@ TEST(PaletteCompiler, Errors) {
 		std::string src;
 		const char *err;
 	} cases[] = {
-		{ "palette 32" + c15 + " #000\n", "p.txt:1: expected a palette number 0..31 after 'palette'" },
-		{ "palette\n", "p.txt:1: expected a palette number 0..31" },
-		{ "\npalette 1" + c15 + "\n", "p.txt:2: palette 1 has 15 colours, not 16" },
-		{ "palette 1" + c15 + "\npalette 2\n", "p.txt:1: palette 1 has 15 colours, not 16" },
-		{ "palette 1" + c15 + " #000 #000\n", "p.txt:1: colour #000 outside a palette" },
-		{ "palette 1" + c15 + " x00\n", "p.txt:1: unexpected 'x00'" },
-		{ "palette 1" + c15 + " #00G\n", "p.txt:1: palette 1 has 15 colours" }, // '#00G' begins a comment
-		{ "palette 1" + c15 + " 000\n", "p.txt:1: unexpected '000'" },
-		{ "palette 1" + c15 + " #000\npalette 1 = 0\n", "p.txt:2: palette 1 is defined twice" },
-		{ "palette 2 = 3\n", "p.txt:1: palette 3 is not defined before this line" },
-		{ "#FFF\n", "p.txt:1: colour #FFF outside a palette" },
+	    {"palette 32" + c15 + " #000\n", "p.txt:1: expected a palette number 0..31 after 'palette'"},
+	    {"palette\n", "p.txt:1: expected a palette number 0..31"},
+	    {"\npalette 1" + c15 + "\n", "p.txt:2: palette 1 has 15 colours, not 16"},
+	    {"palette 1" + c15 + "\npalette 2\n", "p.txt:1: palette 1 has 15 colours, not 16"},
+	    {"palette 1" + c15 + " #000 #000\n", "p.txt:1: colour #000 outside a palette"},
+	    {"palette 1" + c15 + " x00\n", "p.txt:1: unexpected 'x00'"},
+	    {"palette 1" + c15 + " #00G\n", "p.txt:1: palette 1 has 15 colours"}, // '#00G' begins a comment
+	    {"palette 1" + c15 + " 000\n", "p.txt:1: unexpected '000'"},
+	    {"palette 1" + c15 + " #000\npalette 1 = 0\n", "p.txt:2: palette 1 is defined twice"},
+	    {"palette 2 = 3\n", "p.txt:1: palette 3 is not defined before this line"},
+	    {"#FFF\n", "p.txt:1: colour #FFF outside a palette"},
 	};
 	for (const Case &c : cases) {
 		std::vector<uint8_t> out;
@@ -339,9 +334,9 @@ TEST(BitmapCompiler, Errors) {
 		int badX, badY; // a pixel with index 16, or -1
 		const char *err;
 	} cases[] = {
-		{ 320, 199, -1, -1, "the picture is 320x199, a bitmap is 320x200" },
-		{ 16, 16, -1, -1, "the picture is 16x16" },
-		{ 320, 200, 17, 3, "pixel (17, 3) has colour index 16, above 15" },
+	    {320, 199, -1, -1, "the picture is 320x199, a bitmap is 320x200"},
+	    {16, 16, -1, -1, "the picture is 16x16"},
+	    {320, 200, 17, 3, "pixel (17, 3) has colour index 16, above 15"},
 	};
 	for (const Case &c : cases) {
 		std::vector<uint8_t> pixels((size_t)c.w * c.h, 1);

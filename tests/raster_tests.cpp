@@ -25,9 +25,15 @@ enum SpanKind { SPAN_N, SPAN_T, SPAN_P };
 
 void callSpan(Video &v, SpanKind k, int16 x1, int16 x2, uint8 c) {
 	switch (k) {
-	case SPAN_N: v.drawLineN(x1, x2, c); break;
-	case SPAN_T: v.drawLineT(x1, x2, c); break;
-	case SPAN_P: v.drawLineP(x1, x2, c); break;
+		case SPAN_N:
+			v.drawLineN(x1, x2, c);
+			break;
+		case SPAN_T:
+			v.drawLineT(x1, x2, c);
+			break;
+		case SPAN_P:
+			v.drawLineP(x1, x2, c);
+			break;
 	}
 }
 
@@ -55,9 +61,9 @@ TEST(Raster, LineNPartialNibbles) {
 }
 
 TEST(Raster, SpanKindsCoverExactlyTheirColumnsInEitherOrder) {
-	const int spans[][2] = { { 3, 8 }, { 8, 3 }, { 5, 5 }, { 4, 4 }, { 0, 319 }, { 319, 0 }, { 0, 0 },
-		{ 319, 319 }, { 1, 2 }, { 2, 1 }, { 100, 227 }, { 101, 226 } };
-	for (SpanKind k : { SPAN_N, SPAN_T, SPAN_P }) {
+	const int spans[][2] = {{3, 8}, {8, 3},     {5, 5}, {4, 4}, {0, 319},   {319, 0},
+	                        {0, 0}, {319, 319}, {1, 2}, {2, 1}, {100, 227}, {101, 226}};
+	for (SpanKind k : {SPAN_N, SPAN_T, SPAN_P}) {
 		for (const auto &s : spans) {
 			VideoRig rig;
 			Video &v = rig.vid;
@@ -74,7 +80,7 @@ TEST(Raster, SpanKindsCoverExactlyTheirColumnsInEitherOrder) {
 					want = k == SPAN_N ? 6 : (k == SPAN_T ? (before | 8) : (uint8)((x + 5) & 15));
 				}
 				ASSERT_EQ(VideoRig::pixel(v._pagePtr1, x, 120), want)
-					<< "kind " << k << " span " << s[0] << ".." << s[1] << " column " << x;
+				    << "kind " << k << " span " << s[0] << ".." << s[1] << " column " << x;
 			}
 			EXPECT_EQ(v._pagePtr1[119 * 160 + 80], 0);
 			EXPECT_EQ(v._pagePtr1[121 * 160 + 80], 0);
@@ -109,6 +115,7 @@ TEST(Raster, SpanDebugLines) {
 }
 
 TEST(Raster, DrawPoint) {
+	// clang-format off
 	struct Case {
 		uint8 colour;
 		int16 x, y;
@@ -118,6 +125,7 @@ TEST(Raster, DrawPoint) {
 		{ 21, 0, 0, 9 }, { 7, 319, 199, 7 },
 		{ 5, -1, 10, -1 }, { 5, 320, 10, -1 }, { 5, 10, -1, -1 }, { 5, 10, 200, -1 },
 	};
+	// clang-format on
 	for (const Case &c : cases) {
 		VideoRig rig;
 		Video &v = rig.vid;
@@ -136,7 +144,8 @@ TEST(Raster, DrawPoint) {
 				}
 			}
 		}
-		EXPECT_EQ(changed, c.want < 0 || c.want == 3 ? 0 : 1) << "colour " << (int)c.colour << " at " << c.x << "," << c.y;
+		EXPECT_EQ(changed, c.want < 0 || c.want == 3 ? 0 : 1)
+		    << "colour " << (int)c.colour << " at " << c.x << "," << c.y;
 	}
 }
 
@@ -146,12 +155,12 @@ TEST(Raster, EdgeStep) {
 		uint16 h;
 		int32 step;
 	} cases[] = {
-		{ Point(0, 0), Point(10, 4), 4, 4096 * 10 * 4 },
-		{ Point(10, 0), Point(0, 4), 4, -4096 * 10 * 4 },
-		{ Point(3, 7), Point(8, 7), 0, 5 * 65536 },  // flat: the whole difference at once
-		{ Point(0, 0), Point(0, 9), 9, 0 },
-		{ Point(0, 0), Point(1, 3), 3, 5461 * 4 },
-		{ Point(0, 0), Point(255, 1023), 1023, 16 * 255 * 4 },
+	    {Point(0, 0), Point(10, 4), 4, 4096 * 10 * 4},
+	    {Point(10, 0), Point(0, 4), 4, -4096 * 10 * 4},
+	    {Point(3, 7), Point(8, 7), 0, 5 * 65536}, // flat: the whole difference at once
+	    {Point(0, 0), Point(0, 9), 9, 0},
+	    {Point(0, 0), Point(1, 3), 3, 5461 * 4},
+	    {Point(0, 0), Point(255, 1023), 1023, 16 * 255 * 4},
 	};
 	VideoRig rig;
 	for (const Case &c : cases) {
@@ -175,14 +184,14 @@ void setPolygon(Video &v, uint16 w, uint16 h, std::initializer_list<Point> pts) 
 // A diamond 40 wide and 40 tall in the filler's order: right side down,
 // left side up, with corner heights 0, 20, 40.
 void setDiamond(Video &v) {
-	setPolygon(v, 40, 40, { Point(20, 0), Point(40, 20), Point(20, 40), Point(20, 40), Point(0, 20), Point(20, 0) });
+	setPolygon(v, 40, 40, {Point(20, 0), Point(40, 20), Point(20, 40), Point(20, 40), Point(0, 20), Point(20, 0)});
 }
 
 } // namespace
 
 TEST(Raster, RectangleCoversElevenColumnsOnFourRows) {
 	// The record's box and points, decoded at zoom 64 and drawn at (100, 50).
-	const std::vector<uint8> seg = { 0xC5, 10, 4, 4, 10, 0, 10, 4, 0, 4, 0, 0 };
+	const std::vector<uint8> seg = {0xC5, 10, 4, 4, 10, 0, 10, 4, 0, 4, 0, 0};
 	VideoRig rig;
 	rig.draw(seg, 0, 64, 100, 50);
 	EXPECT_EQ(VideoRig::boxText(rig.vid._pagePtr1), "95..105,48..51");
@@ -193,7 +202,7 @@ TEST(Raster, RectangleCoversElevenColumnsOnFourRows) {
 TEST(Raster, SinglePixelPolygon) {
 	VideoRig rig;
 	Video &v = rig.vid;
-	setPolygon(v, 0, 1, { Point(0, 0), Point(0, 1), Point(0, 1), Point(0, 0) });
+	setPolygon(v, 0, 1, {Point(0, 0), Point(0, 1), Point(0, 1), Point(0, 0)});
 	g_debugMask = DEBUG_VIDEO;
 	testing::internal::CaptureStdout();
 	v.drawPolygon(7, Point(33, 44));
@@ -230,9 +239,9 @@ TEST(Raster, HalfPixelEdgesRoundApartOnTheTwoSides) {
 	// moves on and the left one stays behind.
 	VideoRig rig;
 	Video &v = rig.vid;
-	setPolygon(v, 6, 4, { Point(4, 0), Point(6, 4), Point(0, 4), Point(2, 0) });
+	setPolygon(v, 6, 4, {Point(4, 0), Point(6, 4), Point(0, 4), Point(2, 0)});
 	v.drawPolygon(1, Point(103, 52)); // box from column 100, row 50
-	const int left[4] = { 2, 1, 1, 0 }, right[4] = { 4, 5, 5, 6 };
+	const int left[4] = {2, 1, 1, 0}, right[4] = {4, 5, 5, 6};
 	for (int r = 0; r < 4; ++r) {
 		for (int x = 95; x < 115; ++x) {
 			const bool in = x >= 100 + left[r] && x <= 100 + right[r];
@@ -247,7 +256,7 @@ TEST(Raster, FlatBandMovesTheEdgesAtOnce) {
 	// the rows below start from column 10.
 	VideoRig rig;
 	Video &v = rig.vid;
-	setPolygon(v, 10, 4, { Point(5, 0), Point(10, 0), Point(10, 4), Point(0, 4), Point(0, 0), Point(0, 0) });
+	setPolygon(v, 10, 4, {Point(5, 0), Point(10, 0), Point(10, 4), Point(0, 4), Point(0, 0), Point(0, 0)});
 	v.drawPolygon(3, Point(105, 52));
 	EXPECT_EQ(VideoRig::boxText(v._pagePtr1), "100..110,50..53");
 	EXPECT_EQ(VideoRig::countPainted(v._pagePtr1), 44);
@@ -261,12 +270,12 @@ TEST(Raster, ClippedPolygonEqualsShiftedUnclippedOne) {
 		int16 x, y;   // clipped position
 		int16 rx, ry; // reference position, fully on the page
 	} cases[] = {
-		{ "top", 100, 5, 100, 100 },
-		{ "bottom", 100, 190, 100, 100 },
-		{ "left", 3, 100, 100, 100 },
-		{ "right", 310, 100, 100, 100 },
-		{ "top left corner", -5, -5, 100, 100 },
-		{ "bottom right corner", 325, 205, 200, 150 },
+	    {"top", 100, 5, 100, 100},
+	    {"bottom", 100, 190, 100, 100},
+	    {"left", 3, 100, 100, 100},
+	    {"right", 310, 100, 100, 100},
+	    {"top left corner", -5, -5, 100, 100},
+	    {"bottom right corner", 325, 205, 200, 150},
 	};
 	// A diamond (slanted sides) and a rectangle (upright sides, whose bands
 	// are filled in bulk).
@@ -274,33 +283,33 @@ TEST(Raster, ClippedPolygonEqualsShiftedUnclippedOne) {
 		if (shape == 0) {
 			setDiamond(v);
 		} else {
-			setPolygon(v, 60, 40, { Point(60, 0), Point(60, 40), Point(0, 40), Point(0, 0) });
+			setPolygon(v, 60, 40, {Point(60, 0), Point(60, 40), Point(0, 40), Point(0, 0)});
 		}
 	};
 	for (int shape = 0; shape < 2; ++shape)
-	for (const Case &c : cases) {
-		VideoRig clipped, ref;
-		setShape(clipped.vid, shape);
-		setShape(ref.vid, shape);
-		clipped.vid.drawPolygon(9, Point(c.x, c.y));
-		ref.vid.drawPolygon(9, Point(c.rx, c.ry));
-		const int dx = c.rx - c.x, dy = c.ry - c.y;
-		int painted = 0;
-		for (int y = 0; y < 200; ++y) {
-			for (int x = 0; x < 320; ++x) {
-				const int sx = x + dx, sy = y + dy;
-				uint8 want = 0;
-				if (sx >= 0 && sx < 320 && sy >= 0 && sy < 200) {
-					want = VideoRig::pixel(ref.vid._pagePtr1, sx, sy);
+		for (const Case &c : cases) {
+			VideoRig clipped, ref;
+			setShape(clipped.vid, shape);
+			setShape(ref.vid, shape);
+			clipped.vid.drawPolygon(9, Point(c.x, c.y));
+			ref.vid.drawPolygon(9, Point(c.rx, c.ry));
+			const int dx = c.rx - c.x, dy = c.ry - c.y;
+			int painted = 0;
+			for (int y = 0; y < 200; ++y) {
+				for (int x = 0; x < 320; ++x) {
+					const int sx = x + dx, sy = y + dy;
+					uint8 want = 0;
+					if (sx >= 0 && sx < 320 && sy >= 0 && sy < 200) {
+						want = VideoRig::pixel(ref.vid._pagePtr1, sx, sy);
+					}
+					const uint8 got = VideoRig::pixel(clipped.vid._pagePtr1, x, y);
+					ASSERT_EQ(got, want) << "shape " << shape << " " << c.edge << " at " << x << "," << y;
+					painted += got != 0;
 				}
-				const uint8 got = VideoRig::pixel(clipped.vid._pagePtr1, x, y);
-				ASSERT_EQ(got, want) << "shape " << shape << " " << c.edge << " at " << x << "," << y;
-				painted += got != 0;
 			}
+			EXPECT_GT(painted, 0) << c.edge;
+			EXPECT_LT(painted, VideoRig::countPainted(ref.vid._pagePtr1)) << c.edge;
 		}
-		EXPECT_GT(painted, 0) << c.edge;
-		EXPECT_LT(painted, VideoRig::countPainted(ref.vid._pagePtr1)) << c.edge;
-	}
 }
 
 TEST(Raster, RejectedByBoundingBoxBeforeAnyEdge) {
@@ -310,12 +319,12 @@ TEST(Raster, RejectedByBoundingBoxBeforeAnyEdge) {
 		int16 x, y;
 		int painted;
 	} cases[] = {
-		{ -6, 100, 0 }, { -5, 100, 1 }, { 325, 100, 0 }, { 100, -6, 0 }, { 100, 206, 0 },
+	    {-6, 100, 0}, {-5, 100, 1}, {325, 100, 0}, {100, -6, 0}, {100, 206, 0},
 	};
 	for (const Case &c : cases) {
 		VideoRig rig;
 		Video &v = rig.vid;
-		setPolygon(v, 10, 10, { Point(200, 0), Point(200, 10), Point(0, 10), Point(0, 0) });
+		setPolygon(v, 10, 10, {Point(200, 0), Point(200, 10), Point(0, 10), Point(0, 0)});
 		v.drawPolygon(2, Point(c.x, c.y));
 		const int n = VideoRig::countPainted(v._pagePtr1);
 		EXPECT_EQ(n > 0, c.painted > 0) << "position " << c.x << "," << c.y;
@@ -327,7 +336,7 @@ TEST(Raster, BandsOutsideTheColumnsDrawNothing) {
 	// half slants back onto the page: only the lower rows are drawn.
 	VideoRig rig;
 	Video &v = rig.vid;
-	setPolygon(v, 100, 20, { Point(100, 0), Point(100, 10), Point(100, 20), Point(0, 20), Point(90, 10), Point(90, 0) });
+	setPolygon(v, 100, 20, {Point(100, 0), Point(100, 10), Point(100, 20), Point(0, 20), Point(90, 10), Point(90, 0)});
 	v.drawPolygon(3, Point(280, 100)); // x1 = 230: upper band at columns 320..330
 	const VideoRig::Box b = VideoRig::paintedBox(v._pagePtr1);
 	// Row 100 starts the lower band with its left end still at column 320.
@@ -338,7 +347,7 @@ TEST(Raster, BandsOutsideTheColumnsDrawNothing) {
 
 TEST(Raster, PolygonWithTwoPointsDrawsNothing) {
 	VideoRig rig;
-	setPolygon(rig.vid, 4, 4, { Point(4, 0), Point(0, 0) });
+	setPolygon(rig.vid, 4, 4, {Point(4, 0), Point(0, 0)});
 	rig.vid.drawPolygon(3, Point(50, 50));
 	EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), 0);
 }
@@ -386,8 +395,8 @@ end
 )";
 
 const uint8 SCENE_PALETTE[16 * 3] = {
-	0, 0, 0, 128, 0, 0, 0, 128, 0, 128, 128, 0, 0, 0, 128, 128, 0, 128, 0, 128, 128, 192, 192, 192,
-	128, 128, 128, 255, 0, 0, 0, 255, 0, 255, 255, 0, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 255,
+    0,   0,   0,   128, 0, 0, 0, 128, 0, 128, 128, 0, 0, 0, 128, 128, 0, 128, 0, 128, 128, 192, 192, 192,
+    128, 128, 128, 255, 0, 0, 0, 255, 0, 255, 255, 0, 0, 0, 255, 255, 0, 255, 0, 255, 255, 255, 255, 255,
 };
 
 std::vector<uint8> renderScene(bool traced) {

@@ -18,22 +18,22 @@ TEST(Text, ListedGlyphsByteForByte) {
 		uint8 ch;
 		uint8 rows[8];
 	} cases[] = {
-		{ 0x20, { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 } },
-		{ 0x30, { 0x78, 0x84, 0x8C, 0x94, 0xA4, 0xC4, 0x78, 0x00 } },
-		{ 0x41, { 0x78, 0x84, 0x84, 0xFC, 0x84, 0x84, 0x84, 0x00 } },
-		{ 0x51, { 0x78, 0x84, 0x84, 0x84, 0x84, 0x8C, 0x7C, 0x03 } },
-		{ 0x67, { 0x00, 0x00, 0x3C, 0x44, 0x44, 0x3C, 0x04, 0x78 } },
-		{ 0x5B, { 0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00 } },
-		{ 0x5C, { 0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00 } },
-		{ 0x5D, { 0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00 } },
-		{ 0x5E, { 0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00 } },
-		{ 0x60, { 0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00 } },
-		{ 0x5F, { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE } },
-		{ 0x7B, { 0x60, 0x90, 0x20, 0x40, 0xF0, 0x00, 0x00, 0x00 } },
-		{ 0x7C, { 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0x00 } },
-		{ 0x7D, { 0x38, 0x44, 0xBA, 0xA2, 0xBA, 0x44, 0x38, 0x00 } },
-		{ 0x7E, { 0x38, 0x44, 0x82, 0x82, 0x44, 0x28, 0xEE, 0x00 } },
-		{ 0x7F, { 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA } },
+	    {0x20, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
+	    {0x30, {0x78, 0x84, 0x8C, 0x94, 0xA4, 0xC4, 0x78, 0x00}},
+	    {0x41, {0x78, 0x84, 0x84, 0xFC, 0x84, 0x84, 0x84, 0x00}},
+	    {0x51, {0x78, 0x84, 0x84, 0x84, 0x84, 0x8C, 0x7C, 0x03}},
+	    {0x67, {0x00, 0x00, 0x3C, 0x44, 0x44, 0x3C, 0x04, 0x78}},
+	    {0x5B, {0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00}},
+	    {0x5C, {0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00}},
+	    {0x5D, {0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00}},
+	    {0x5E, {0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00}},
+	    {0x60, {0x3C, 0x30, 0x30, 0x30, 0x30, 0x30, 0x3C, 0x00}},
+	    {0x5F, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE}},
+	    {0x7B, {0x60, 0x90, 0x20, 0x40, 0xF0, 0x00, 0x00, 0x00}},
+	    {0x7C, {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0x00}},
+	    {0x7D, {0x38, 0x44, 0xBA, 0xA2, 0xBA, 0x44, 0x38, 0x00}},
+	    {0x7E, {0x38, 0x44, 0x82, 0x82, 0x44, 0x28, 0xEE, 0x00}},
+	    {0x7F, {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}},
 	};
 	for (const Case &c : cases) {
 		for (int r = 0; r < 8; ++r) {
@@ -65,9 +65,9 @@ TEST(Text, GlyphsKeepTheirGaps) {
 }
 
 TEST(Text, BuiltInTableIdsAndLimits) {
-	const int ranges[][2] = { { 0x001, 0x008 }, { 0x00A, 0x01C }, { 0x021, 0x02C }, { 0x031, 0x039 },
-		{ 0x03C, 0x04C }, { 0x12C, 0x144 }, { 0x15E, 0x174 }, { 0x181, 0x188 }, { 0x18B, 0x18E },
-		{ 0x258, 0x25D }, { 0x263, 0x265 }, { 0x190, 0x194 }, { 0x193, 0x193 } };
+	const int ranges[][2] = {{0x001, 0x008}, {0x00A, 0x01C}, {0x021, 0x02C}, {0x031, 0x039}, {0x03C, 0x04C},
+	                         {0x12C, 0x144}, {0x15E, 0x174}, {0x181, 0x188}, {0x18B, 0x18E}, {0x258, 0x25D},
+	                         {0x263, 0x265}, {0x190, 0x194}, {0x193, 0x193}};
 	std::vector<int> ids;
 	for (const auto &r : ranges) {
 		for (int id = r[0]; id <= r[1]; ++id) {
@@ -89,16 +89,16 @@ TEST(Text, TextLimits) {
 		std::string text;
 		bool ok;
 	} cases[] = {
-		{ "A", true },
-		{ "", false },
-		{ std::string(40, 'x'), true },
-		{ std::string(41, 'x'), false },
-		{ std::string(40, 'x') + "\n" + std::string(40, 'y'), true },
-		{ "a\tb", false },
-		{ "a\x7F", false },
-		{ "~ }", true },
-		{ std::string(14, '\n') + "x", true },
-		{ std::string(15, '\n') + "x", false },
+	    {"A", true},
+	    {"", false},
+	    {std::string(40, 'x'), true},
+	    {std::string(41, 'x'), false},
+	    {std::string(40, 'x') + "\n" + std::string(40, 'y'), true},
+	    {"a\tb", false},
+	    {"a\x7F", false},
+	    {"~ }", true},
+	    {std::string(14, '\n') + "x", true},
+	    {std::string(15, '\n') + "x", false},
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(isValidText(c.text.data(), (uint32)c.text.size()), c.ok) << "'" << c.text << "'";
@@ -134,7 +134,7 @@ bool glyphAt(const uint8 *page, char ch, int col, int row, uint8 colour) {
 TEST(Text, DrawStringPlacesGlyphs) {
 	VideoRig rig;
 	Video &v = rig.vid;
-	const TextEntry table[] = { { 1, "AB\nQg" }, { 2, "Hello" }, { 3, "x" }, { TEXT_END_ID, "" } };
+	const TextEntry table[] = {{1, "AB\nQg"}, {2, "Hello"}, {3, "x"}, {TEXT_END_ID, ""}};
 	v._textTable = table;
 	uint8 *page = v._pagePtr1;
 	v.drawString(7, 3, 20, 1);
@@ -156,7 +156,7 @@ TEST(Text, DrawStringPlacesGlyphs) {
 }
 
 TEST(Text, RowsBelow192AreNotDrawn) {
-	const TextEntry table[] = { { 1, "|" }, { TEXT_END_ID, "" } };
+	const TextEntry table[] = {{1, "|"}, {TEXT_END_ID, ""}};
 	VideoRig rig;
 	rig.vid._textTable = table;
 	rig.vid.drawString(9, 0, 193, 1);
@@ -171,7 +171,7 @@ TEST(Text, RowsBelow192AreNotDrawn) {
 }
 
 TEST(Text, RedrawKeepsPageBetweenStrokes) {
-	const TextEntry table[] = { { 5, "0" }, { TEXT_END_ID, "" } };
+	const TextEntry table[] = {{5, "0"}, {TEXT_END_ID, ""}};
 	VideoRig rig;
 	Video &v = rig.vid;
 	v._textTable = table;
@@ -193,9 +193,9 @@ TEST(Text, LookupAndDebugLine) {
 		const char *line;
 		bool draws;
 	} cases[] = {
-		{ 0x001, "drawString(3, 1, 2, 'QUENTHAR')\n", true },
-		{ 0x100, "drawString(3, 1, 2, '')\n", false },
-		{ 0xFFFF, "drawString(3, 1, 2, '')\n", false },
+	    {0x001, "drawString(3, 1, 2, 'QUENTHAR')\n", true},
+	    {0x100, "drawString(3, 1, 2, '')\n", false},
+	    {0xFFFF, "drawString(3, 1, 2, '')\n", false},
 	};
 	for (const Case &c : cases) {
 		VideoRig rig;
@@ -262,9 +262,9 @@ TEST(Text, TableFileReplacesBuiltInTable) {
 		const char *name;
 		std::string data;
 	} cases[] = {
-		{ "texts.txt", "# comment\n\n0x001 Hello there\n2 two\\nlines \\\\ ok\n0x001 shadowed\n" },
-		{ "TEXTS.TXT", "0x001 Hello there\r\n2\ttwo\\nlines \\\\ ok\r\n" },
-		{ "texts.txt", "0x001 Hello there\n0X2 two\\nlines \\\\ ok" }, // no final line feed
+	    {"texts.txt", "# comment\n\n0x001 Hello there\n2 two\\nlines \\\\ ok\n0x001 shadowed\n"},
+	    {"TEXTS.TXT", "0x001 Hello there\r\n2\ttwo\\nlines \\\\ ok\r\n"},
+	    {"texts.txt", "0x001 Hello there\n0X2 two\\nlines \\\\ ok"}, // no final line feed
 	};
 	for (const Case &c : cases) {
 		TempDir dir;
@@ -284,36 +284,36 @@ TEST(Text, MalformedTableFileKeepsBuiltInTable) {
 		const char *reason;
 	};
 	std::vector<Case> cases = {
-		{ "0x001 ok\nhello world\n", "line 2: expected a text id" },
-		{ "0xFFFF end\n", "line 1: expected a text id" },
-		{ "0x10000 big\n", "line 1: expected a text id" },
-		{ "0x001\n", "line 1: expected a blank and a text" },
-		{ "0x001 \n", "line 1: text breaks the limits" },
-		{ "0x001x text\n", "line 1: expected a blank" },
-		{ "1 bad \\t escape\n", "line 1: unknown escape" },
-		{ "1 trailing \\\n", "line 1: unknown escape" },
-		{ "1 " + std::string(41, 'a') + "\n", "line 1: text breaks the limits" },
-		{ "1 a\tb\n", "line 1: text breaks the limits" },
-		{ "1 caf\xC3\xA9\n", "line 1: text breaks the limits" },
-		{ "# only a comment\n", "holds no texts" },
-		{ "", "holds no texts" },
+	    {"0x001 ok\nhello world\n", "line 2: expected a text id"},
+	    {"0xFFFF end\n", "line 1: expected a text id"},
+	    {"0x10000 big\n", "line 1: expected a text id"},
+	    {"0x001\n", "line 1: expected a blank and a text"},
+	    {"0x001 \n", "line 1: text breaks the limits"},
+	    {"0x001x text\n", "line 1: expected a blank"},
+	    {"1 bad \\t escape\n", "line 1: unknown escape"},
+	    {"1 trailing \\\n", "line 1: unknown escape"},
+	    {"1 " + std::string(41, 'a') + "\n", "line 1: text breaks the limits"},
+	    {"1 a\tb\n", "line 1: text breaks the limits"},
+	    {"1 caf\xC3\xA9\n", "line 1: text breaks the limits"},
+	    {"# only a comment\n", "holds no texts"},
+	    {"", "holds no texts"},
 	};
 	{
 		std::string many;
 		for (int i = 0; i < 513; ++i) {
 			many += std::to_string(i + 1) + " t\n";
 		}
-		cases.push_back({ many, "line 513: more than 512 texts" });
+		cases.push_back({many, "line 513: more than 512 texts"});
 	}
 	{
 		std::string big;
 		for (int i = 0; i < 400; ++i) {
 			big += std::to_string(i + 1) + " " + std::string(30, 'a') + "\\n" + std::string(30, 'b') + "\\n" +
-				std::string(30, 'c') + "\\n" + std::string(30, 'd') + "\n";
+			       std::string(30, 'c') + "\\n" + std::string(30, 'd') + "\n";
 		}
-		cases.push_back({ big, "exceed 49152 characters" });
+		cases.push_back({big, "exceed 49152 characters"});
 	}
-	cases.push_back({ std::string(128 * 1024 + 1, '#'), "is larger than 131072 bytes" });
+	cases.push_back({std::string(128 * 1024 + 1, '#'), "is larger than 131072 bytes"});
 	for (const Case &c : cases) {
 		TempDir dir;
 		dir.write("texts.txt", c.data);

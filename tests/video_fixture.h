@@ -43,13 +43,16 @@ struct VideoRig {
 		int x0, x1, y0, y1;
 	};
 	static Box paintedBox(const uint8 *page) {
-		Box b = { -1, -1, -1, -1 };
+		Box b = {-1, -1, -1, -1};
 		for (int y = 0; y < 200; ++y) {
 			for (int x = 0; x < 320; ++x) {
 				if (pixel(page, x, y) != 0) {
-					if (b.x0 < 0 || x < b.x0) b.x0 = x;
-					if (x > b.x1) b.x1 = x;
-					if (b.y0 < 0) b.y0 = y;
+					if (b.x0 < 0 || x < b.x0)
+						b.x0 = x;
+					if (x > b.x1)
+						b.x1 = x;
+					if (b.y0 < 0)
+						b.y0 = y;
 					b.y1 = y;
 				}
 			}
@@ -60,7 +63,8 @@ struct VideoRig {
 	// The painted area as "x0..x1,y0..y1", for comparing in one line.
 	static std::string boxText(const uint8 *page) {
 		const Box b = paintedBox(page);
-		return std::to_string(b.x0) + ".." + std::to_string(b.x1) + "," + std::to_string(b.y0) + ".." + std::to_string(b.y1);
+		return std::to_string(b.x0) + ".." + std::to_string(b.x1) + "," + std::to_string(b.y0) + ".." +
+		       std::to_string(b.y1);
 	}
 
 	static int countPainted(const uint8 *page) {

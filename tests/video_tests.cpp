@@ -53,6 +53,7 @@ TEST(Video, InitSetsPageRolesAndReciprocals) {
 }
 
 TEST(Video, PageNumbering) {
+	// clang-format off
 	struct Case {
 		uint8 num;
 		int page; // -1: the on-screen page, -2: the back buffer
@@ -62,6 +63,7 @@ TEST(Video, PageNumbering) {
 		{ 0xFE, -1, false }, { 0xFF, -2, false },
 		{ 4, 0, true }, { 0x40, 0, true }, { 0xFD, 0, true },
 	};
+	// clang-format on
 	for (const Case &c : cases) {
 		VideoRig rig;
 		Video &v = rig.vid;
@@ -99,6 +101,7 @@ TEST(Video, FillPageOfBackBuffer) {
 TEST(Video, CopyPage) {
 	// Destination row d holds source row d - shift of srcPage for rows
 	// lo..hi; every other row keeps its own mark.
+	// clang-format off
 	struct Case {
 		uint8 src, dst;
 		int16 vscroll;
@@ -118,6 +121,7 @@ TEST(Video, CopyPage) {
 		{ 0x80, 2, -200, -1, 0, 1, 0 },
 		{ 0x93, 0xFE, 3, 3, 3, 3, 199 },    // src & 3 after clearing bit 6
 	};
+	// clang-format on
 	for (const Case &c : cases) {
 		VideoRig rig;
 		Video &v = rig.vid;
@@ -127,8 +131,8 @@ TEST(Video, CopyPage) {
 		for (int r = 0; r < 200; ++r) {
 			const bool copied = c.srcPage >= 0 && r >= c.lo && r <= c.hi;
 			const uint8 want = copied ? rowMark(c.srcPage, r - c.shift) : rowMark(dst, r);
-			ASSERT_EQ(v._pages[dst][r * 160], want) << "src 0x" << std::hex << (int)c.src << std::dec
-				<< " vscroll " << c.vscroll << " row " << r;
+			ASSERT_EQ(v._pages[dst][r * 160], want)
+			    << "src 0x" << std::hex << (int)c.src << std::dec << " vscroll " << c.vscroll << " row " << r;
 			ASSERT_EQ(v._pages[dst][r * 160 + 159], want) << "row " << r;
 		}
 		for (int p = 0; p < 4; ++p) {
@@ -184,7 +188,7 @@ std::vector<uint8> testPalettes() {
 }
 
 uint8 six(int c) {
-	static const uint8 table[16] = { 0, 4, 8, 12, 17, 21, 25, 29, 34, 38, 42, 46, 51, 55, 59, 63 };
+	static const uint8 table[16] = {0, 4, 8, 12, 17, 21, 25, 29, 34, 38, 42, 46, 51, 55, 59, 63};
 	return table[c];
 }
 
@@ -238,6 +242,7 @@ TEST(Video, UpdateDisplayPageRoles) {
 	VideoRig rig;
 	Video &v = rig.vid;
 	markPages(v);
+	// clang-format off
 	struct Step {
 		uint8 page;
 		int shown; // page index handed to the platform
@@ -247,6 +252,7 @@ TEST(Video, UpdateDisplayPageRoles) {
 		{ 3, 3 }, { 0xFF, 2 }, { 0xFF, 3 },   // a fixed page enters the display pair
 		{ 9, 0 },                              // invalid: page 0, with a warning
 	};
+	// clang-format on
 	for (const Step &s : steps) {
 		testing::internal::CaptureStderr();
 		v.updateDisplay(s.page);
@@ -272,7 +278,7 @@ TEST(Video, DebugLines) {
 	const std::string out = testing::internal::GetCapturedStdout();
 	g_debugMask = 0;
 	EXPECT_EQ(out, "Video::changePagePtr1(1)\nVideo::fillPage(2, 7)\nVideo::copyPage(129, 2)\n"
-		"Video::copyPagePtr()\nVideo::updateDisplay(255)\n");
+	               "Video::copyPagePtr()\nVideo::updateDisplay(255)\n");
 }
 
 // Shape decoding. Segments are built byte by byte, in vectors of their exact
@@ -286,7 +292,7 @@ void put16(std::vector<uint8> &s, uint16 v) {
 
 // A polygon that draws one pixel at its position (width 0, height 1, 4 points).
 void putDot(std::vector<uint8> &s, uint8 type) {
-	const uint8 rec[] = { type, 0, 1, 4, 0, 0, 0, 1, 0, 1, 0, 0 };
+	const uint8 rec[] = {type, 0, 1, 4, 0, 0, 0, 1, 0, 1, 0, 0};
 	s.insert(s.end(), rec, rec + sizeof(rec));
 }
 
@@ -294,7 +300,7 @@ void putDot(std::vector<uint8> &s, uint8 type) {
 
 TEST(Video, GroupPlacesChildrenByZoom) {
 	// Group at 0: dx 20, dy 10, one child at (5, 3) pointing to a dot at 8.
-	std::vector<uint8> seg = { 0x02, 20, 10, 0 };
+	std::vector<uint8> seg = {0x02, 20, 10, 0};
 	put16(seg, 8 / 2);
 	seg.push_back(5);
 	seg.push_back(3);
@@ -303,10 +309,10 @@ TEST(Video, GroupPlacesChildrenByZoom) {
 		uint16 zoom;
 		const char *box;
 	} cases[] = {
-		{ 64, "145..145,93..93" },
-		// Double size: origin (120, 80), child at (130, 86); the dot grows to
-		// height 2, so it is filled as rows 85 and 86 of column 130.
-		{ 128, "130..130,85..86" },
+	    {64, "145..145,93..93"},
+	    // Double size: origin (120, 80), child at (130, 86); the dot grows to
+	    // height 2, so it is filled as rows 85 and 86 of column 130.
+	    {128, "130..130,85..86"},
 	};
 	for (const Case &c : cases) {
 		VideoRig rig;
@@ -320,19 +326,19 @@ TEST(Video, ChildColours) {
 	// children of that dot: own colour, colour byte 0x85, colour byte 0x10.
 	std::vector<uint8> seg;
 	putDot(seg, 0xC3);
-	seg.insert(seg.end(), { 0x02, 0, 0, 2 });
+	seg.insert(seg.end(), {0x02, 0, 0, 2});
 	put16(seg, 0);
-	seg.insert(seg.end(), { 10, 10 });
+	seg.insert(seg.end(), {10, 10});
 	put16(seg, 0x8000);
-	seg.insert(seg.end(), { 20, 10, 0x85, 0xEE });
+	seg.insert(seg.end(), {20, 10, 0x85, 0xEE});
 	put16(seg, 0x8000);
-	seg.insert(seg.end(), { 30, 10, 0x10, 0 });
+	seg.insert(seg.end(), {30, 10, 0x10, 0});
 
 	VideoRig rig;
 	uint8 *page = rig.vid._pagePtr1;
-	rig.draw(seg, 0, 64, 1, 1);        // colour 0xFF: its own colour
-	rig.draw(seg, 0, 64, 2, 1, 0x09);  // a colour below 0x80 replaces it
-	rig.draw(seg, 0, 64, 3, 1, 0x80);  // bit 7: own colour again
+	rig.draw(seg, 0, 64, 1, 1);       // colour 0xFF: its own colour
+	rig.draw(seg, 0, 64, 2, 1, 0x09); // a colour below 0x80 replaces it
+	rig.draw(seg, 0, 64, 3, 1, 0x80); // bit 7: own colour again
 	VideoRig::setPixel(page, 30, 10, 5);
 	rig.draw(seg, 12, 64, 0, 0);
 	EXPECT_EQ(VideoRig::pixel(page, 1, 1), 3);
@@ -347,21 +353,21 @@ TEST(Video, GroupCountZeroDrawsOneChildAndDecodingContinues) {
 	// Group A (offset 0) with count 0 and two records: only the first draws.
 	// Group B (offset 16) draws group C (whose decoding moves the cursor far)
 	// and then a dot: the dot still comes from B's next record.
-	std::vector<uint8> seg = { 0x02, 0, 0, 0 };
+	std::vector<uint8> seg = {0x02, 0, 0, 0};
 	put16(seg, 40 / 2);
-	seg.insert(seg.end(), { 10, 10 });
+	seg.insert(seg.end(), {10, 10});
 	put16(seg, 40 / 2);
-	seg.insert(seg.end(), { 50, 50 });
+	seg.insert(seg.end(), {50, 50});
 	seg.resize(16, 0);
-	seg.insert(seg.end(), { 0x02, 0, 0, 1 });
+	seg.insert(seg.end(), {0x02, 0, 0, 1});
 	put16(seg, 28 / 2);
-	seg.insert(seg.end(), { 0, 0 });
+	seg.insert(seg.end(), {0, 0});
 	put16(seg, 40 / 2);
-	seg.insert(seg.end(), { 70, 70 });
+	seg.insert(seg.end(), {70, 70});
 	seg.resize(28, 0);
-	seg.insert(seg.end(), { 0x02, 0, 0, 0 }); // C: one dot
+	seg.insert(seg.end(), {0x02, 0, 0, 0}); // C: one dot
 	put16(seg, 40 / 2);
-	seg.insert(seg.end(), { 90, 90 });
+	seg.insert(seg.end(), {90, 90});
 	seg.resize(40, 0);
 	putDot(seg, 0xC4);
 
@@ -381,19 +387,19 @@ TEST(Video, TypeBytes) {
 		uint8 type;
 		const char *warning; // empty: drawn as a group of one dot
 	} cases[] = {
-		{ 0x42, "" },
-		{ 0x02, "" },
-		{ 0x82, "" },
-		{ 0x01, "WARNING: Video::drawShape() ec=0xF80 (i != 2)!\n" },
-		{ 0x81, "WARNING: Video::drawShape() ec=0xF80 (i != 2)!\n" },
-		{ 0x00, "WARNING: Video::drawShape() ec=0xFBB (i != 2)!\n" },
-		{ 0x3F, "WARNING: Video::drawShape() ec=0xFBB (i != 2)!\n" },
-		{ 0xBF, "WARNING: Video::drawShape() ec=0xFBB (i != 2)!\n" },
+	    {0x42, ""},
+	    {0x02, ""},
+	    {0x82, ""},
+	    {0x01, "WARNING: Video::drawShape() ec=0xF80 (i != 2)!\n"},
+	    {0x81, "WARNING: Video::drawShape() ec=0xF80 (i != 2)!\n"},
+	    {0x00, "WARNING: Video::drawShape() ec=0xFBB (i != 2)!\n"},
+	    {0x3F, "WARNING: Video::drawShape() ec=0xFBB (i != 2)!\n"},
+	    {0xBF, "WARNING: Video::drawShape() ec=0xFBB (i != 2)!\n"},
 	};
 	for (const Case &c : cases) {
-		std::vector<uint8> seg = { c.type, 0, 0, 0 };
+		std::vector<uint8> seg = {c.type, 0, 0, 0};
 		put16(seg, 8 / 2);
-		seg.insert(seg.end(), { 7, 7 });
+		seg.insert(seg.end(), {7, 7});
 		putDot(seg, 0xC2);
 		VideoRig rig;
 		testing::internal::CaptureStderr();
@@ -404,16 +410,16 @@ TEST(Video, TypeBytes) {
 }
 
 TEST(Video, PolygonInitScales) {
-	const uint8 rec[] = { 5, 1, 4, 10, 0, 10, 1, 0, 1, 0, 0 };
+	const uint8 rec[] = {5, 1, 4, 10, 0, 10, 1, 0, 1, 0, 0};
 	struct Case {
 		uint16 zoom;
 		uint16 w, h;
 		int16 x0, y1;
 	} cases[] = {
-		{ 64, 5, 1, 10, 1 },
-		{ 32, 2, 0, 5, 0 },
-		{ 128, 10, 2, 20, 2 },
-		{ 65535, 5119, 1023, 10239, 1023 },
+	    {64, 5, 1, 10, 1},
+	    {32, 2, 0, 5, 0},
+	    {128, 10, 2, 20, 2},
+	    {65535, 5119, 1023, 10239, 1023},
 	};
 	for (const Case &c : cases) {
 		Polygon pg;
@@ -427,9 +433,9 @@ TEST(Video, PolygonInitScales) {
 }
 
 TEST(Video, DrawShapePartsDebugLine) {
-	std::vector<uint8> seg = { 0x02, 0, 0, 0 };
+	std::vector<uint8> seg = {0x02, 0, 0, 0};
 	put16(seg, 4);
-	seg.insert(seg.end(), { 5, 5 });
+	seg.insert(seg.end(), {5, 5});
 	putDot(seg, 0xC1);
 	VideoRig rig;
 	g_debugMask = DEBUG_VIDEO;
@@ -450,57 +456,73 @@ TEST(Video, UntrustedShapeData) {
 		int painted;         // pixels painted in the end
 	};
 	std::vector<Case> cases;
-	cases.push_back({ "odd point count", { 0xC5, 4, 4, 3, 4, 0, 4, 4, 0, 4 }, 0, 64,
-		"has 3 points, not (numPoints & 1) == 0 && numPoints < MAX_POINTS", 0 });
+	cases.push_back({"odd point count",
+	                 {0xC5, 4, 4, 3, 4, 0, 4, 4, 0, 4},
+	                 0,
+	                 64,
+	                 "has 3 points, not (numPoints & 1) == 0 && numPoints < MAX_POINTS",
+	                 0});
 	{
-		std::vector<uint8> s = { 0xC5, 4, 4, 50 };
+		std::vector<uint8> s = {0xC5, 4, 4, 50};
 		s.resize(4 + 100, 0);
-		cases.push_back({ "50 points", s, 0, 64, "has 50 points", 0 });
+		cases.push_back({"50 points", s, 0, 64, "has 50 points", 0});
 	}
-	cases.push_back({ "points past the segment end", { 0xC5, 4, 4, 4, 4, 0, 4, 4, 0, 4 }, 0, 64,
-		"runs past the shape segment", 0 });
-	cases.push_back({ "polygon header cut", { 0xC5, 4 }, 0, 64, "runs past the shape segment", 0 });
-	cases.push_back({ "offset beyond the segment", { 0xC5, 0, 1, 4, 0, 0, 0, 1, 0, 1, 0, 0 }, 12, 64,
-		"offset 0xC outside the shape segment", 0 });
+	cases.push_back(
+	    {"points past the segment end", {0xC5, 4, 4, 4, 4, 0, 4, 4, 0, 4}, 0, 64, "runs past the shape segment", 0});
+	cases.push_back({"polygon header cut", {0xC5, 4}, 0, 64, "runs past the shape segment", 0});
+	cases.push_back({"offset beyond the segment",
+	                 {0xC5, 0, 1, 4, 0, 0, 0, 1, 0, 1, 0, 0},
+	                 12,
+	                 64,
+	                 "offset 0xC outside the shape segment",
+	                 0});
 	{
-		std::vector<uint8> s = { 0x02, 0, 0, 1 };
+		std::vector<uint8> s = {0x02, 0, 0, 1};
 		put16(s, 0x7FFF);
-		s.insert(s.end(), { 1, 1 });
+		s.insert(s.end(), {1, 1});
 		put16(s, 14 / 2);
-		s.insert(s.end(), { 3, 3 });
+		s.insert(s.end(), {3, 3});
 		s.resize(14, 0);
 		putDot(s, 0xC6);
-		cases.push_back({ "child offset beyond the segment, next child still drawn", s, 0, 64,
-			"offset 0xFFFE outside the shape segment", 1 });
+		cases.push_back({"child offset beyond the segment, next child still drawn", s, 0, 64,
+		                 "offset 0xFFFE outside the shape segment", 1});
 	}
-	cases.push_back({ "group header cut", { 0x02, 0 }, 0, 64, "group runs past the shape segment", 0 });
-	cases.push_back({ "child record cut", { 0x02, 0, 0, 3, 0, 4, 1 }, 0, 64, "child record runs past", 0 });
-	cases.push_back({ "child colour cut", { 0x02, 0, 0, 0, 0x80, 4, 1, 1, 5 }, 0, 64, "child record runs past", 0 });
+	cases.push_back({"group header cut", {0x02, 0}, 0, 64, "group runs past the shape segment", 0});
+	cases.push_back({"child record cut", {0x02, 0, 0, 3, 0, 4, 1}, 0, 64, "child record runs past", 0});
+	cases.push_back({"child colour cut", {0x02, 0, 0, 0, 0x80, 4, 1, 1, 5}, 0, 64, "child record runs past", 0});
 	{
 		// A group drawing itself and then a dot: the nesting limit ends it.
-		std::vector<uint8> s = { 0x02, 0, 0, 1 };
+		std::vector<uint8> s = {0x02, 0, 0, 1};
 		put16(s, 0);
-		s.insert(s.end(), { 0, 0 });
+		s.insert(s.end(), {0, 0});
 		put16(s, 14 / 2);
-		s.insert(s.end(), { 9, 9 });
+		s.insert(s.end(), {9, 9});
 		s.resize(14, 0);
 		putDot(s, 0xC6);
-		cases.push_back({ "group containing itself", s, 0, 64, "nested deeper than 16", 1 });
+		cases.push_back({"group containing itself", s, 0, 64, "nested deeper than 16", 1});
 	}
 	{
 		// 256 children that all point back at the group: without a budget
 		// this would be 256^16 shapes.
-		std::vector<uint8> s = { 0x02, 0, 0, 255 };
+		std::vector<uint8> s = {0x02, 0, 0, 255};
 		for (int i = 0; i < 256; ++i) {
 			put16(s, 0);
-			s.insert(s.end(), { 0, 0 });
+			s.insert(s.end(), {0, 0});
 		}
-		cases.push_back({ "group fanning out into itself", s, 0, 64, "more than 4096 shapes in one drawing", 0 });
+		cases.push_back({"group fanning out into itself", s, 0, 64, "more than 4096 shapes in one drawing", 0});
 	}
-	cases.push_back({ "edge running upwards", { 0xC5, 4, 4, 4, 4, 4, 4, 0, 0, 0, 0, 4 }, 0, 64,
-		"Video::drawPolygon() an edge runs upwards or is taller than 1023 rows", 0 });
-	cases.push_back({ "edge taller than 1023 rows", { 0xC5, 4, 255, 4, 4, 0, 4, 255, 0, 255, 0, 0 }, 0, 300,
-		"Video::drawPolygon() an edge runs upwards", 0 });
+	cases.push_back({"edge running upwards",
+	                 {0xC5, 4, 4, 4, 4, 4, 4, 0, 0, 0, 0, 4},
+	                 0,
+	                 64,
+	                 "Video::drawPolygon() an edge runs upwards or is taller than 1023 rows",
+	                 0});
+	cases.push_back({"edge taller than 1023 rows",
+	                 {0xC5, 4, 255, 4, 4, 0, 4, 255, 0, 255, 0, 0},
+	                 0,
+	                 300,
+	                 "Video::drawPolygon() an edge runs upwards",
+	                 0});
 	for (const Case &c : cases) {
 		VideoRig rig;
 		testing::internal::CaptureStderr();

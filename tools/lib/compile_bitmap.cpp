@@ -13,7 +13,8 @@ bool compileBitmap(const CompileInput &in, BuildContext &ctx, std::vector<uint8_
 		return false;
 	}
 	if (img.width != 320 || img.height != 200) {
-		err = in.sourcePath + ": the picture is " + std::to_string(img.width) + "x" + std::to_string(img.height) + ", a bitmap is 320x200";
+		err = in.sourcePath + ": the picture is " + std::to_string(img.width) + "x" + std::to_string(img.height) +
+		      ", a bitmap is 320x200";
 		return false;
 	}
 	if (!img.indexed) {
@@ -25,7 +26,8 @@ bool compileBitmap(const CompileInput &in, BuildContext &ctx, std::vector<uint8_
 		for (int x = 0; x < 320; ++x) {
 			const uint8_t c = img.pixels[y * 320 + x];
 			if (c > 15) {
-				err = in.sourcePath + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") has colour index " + std::to_string(c) + ", above 15";
+				err = in.sourcePath + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+				      ") has colour index " + std::to_string(c) + ", above 15";
 				out.clear();
 				return false;
 			}

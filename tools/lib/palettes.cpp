@@ -49,12 +49,13 @@ bool parseNumber(const std::string &t, int &v) {
 
 } // namespace
 
-bool compilePaletteText(const std::string &text, const std::string &fileName, std::vector<uint8_t> &out, std::string &err) {
+bool compilePaletteText(const std::string &text, const std::string &fileName, std::vector<uint8_t> &out,
+                        std::string &err) {
 	out.assign(PALETTE_ENTRY_SIZE, 0);
 	bool defined[PALETTE_COUNT] = {};
-	int current = -1;     // palette collecting colours
-	int colours = 0;      // colours collected for it
-	int startLine = 0;    // where it began, for a palette left short
+	int current = -1;  // palette collecting colours
+	int colours = 0;   // colours collected for it
+	int startLine = 0; // where it began, for a palette left short
 	std::istringstream is(text);
 	std::string line;
 	int lineNo = 0;
@@ -71,7 +72,8 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 			const std::string &t = tok[k];
 			if (t == "palette") {
 				if (current >= 0) {
-					return fail(startLine, "palette " + std::to_string(current) + " has " + std::to_string(colours) + " colours, not 16");
+					return fail(startLine, "palette " + std::to_string(current) + " has " + std::to_string(colours) +
+					                           " colours, not 16");
 				}
 				int n;
 				if (k + 1 >= tok.size() || !parseNumber(tok[k + 1], n) || n >= PALETTE_COUNT) {
@@ -114,7 +116,8 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 		}
 	}
 	if (current >= 0) {
-		return fail(startLine, "palette " + std::to_string(current) + " has " + std::to_string(colours) + " colours, not 16");
+		return fail(startLine,
+		            "palette " + std::to_string(current) + " has " + std::to_string(colours) + " colours, not 16");
 	}
 	return true;
 }

@@ -12,7 +12,8 @@ enum { PALETTE_COUNT = 32, PALETTE_COLOURS = 16, PALETTE_ENTRY_SIZE = PALETTE_CO
 
 // Compiles palette source text into the 1024 bytes of a palette entry.
 // `fileName` only names the source in messages ("file:line: what").
-bool compilePaletteText(const std::string &text, const std::string &fileName, std::vector<uint8_t> &out, std::string &err);
+bool compilePaletteText(const std::string &text, const std::string &fileName, std::vector<uint8_t> &out,
+                        std::string &err);
 
 } // namespace orvkit
 

@@ -91,8 +91,8 @@ bool readPng(const std::string &path, PngImage &img, std::string &err) {
 	return true;
 }
 
-bool writeIndexedPng(const std::string &path, int width, int height, const uint8_t *pixels,
-	const uint8_t *paletteRgb, int numColours, std::string &err) {
+bool writeIndexedPng(const std::string &path, int width, int height, const uint8_t *pixels, const uint8_t *paletteRgb,
+                     int numColours, std::string &err) {
 	FileCloser f{fopen(path.c_str(), "wb")};
 	if (!f.fp) {
 		err = path + ": cannot create: " + strerror(errno);
@@ -116,8 +116,8 @@ bool writeIndexedPng(const std::string &path, int width, int height, const uint8
 		return false;
 	}
 	png_init_io(png, f.fp);
-	png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+	             PNG_FILTER_TYPE_DEFAULT);
 	for (int i = 0; i < numColours; ++i) {
 		pal[i].red = paletteRgb[i * 3];
 		pal[i].green = paletteRgb[i * 3 + 1];

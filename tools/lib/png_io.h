@@ -23,8 +23,8 @@ bool readPng(const std::string &path, PngImage &img, std::string &err);
 
 // Writes an indexed PNG of bit depth 8 from one index per pixel and
 // `numColours` 8-bit RGB triples.
-bool writeIndexedPng(const std::string &path, int width, int height, const uint8_t *pixels,
-	const uint8_t *paletteRgb, int numColours, std::string &err);
+bool writeIndexedPng(const std::string &path, int width, int height, const uint8_t *pixels, const uint8_t *paletteRgb,
+                     int numColours, std::string &err);
 
 } // namespace orvkit
 

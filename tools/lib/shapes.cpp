@@ -54,8 +54,8 @@ int edgeXAt(const ShapePoint &a, const ShapePoint &b, int y) {
 
 } // namespace
 
-bool outlineToFillerPoints(const std::vector<ShapePoint> &outline, std::vector<ShapePoint> &points,
-	int &width, int &height, std::string &why) {
+bool outlineToFillerPoints(const std::vector<ShapePoint> &outline, std::vector<ShapePoint> &points, int &width,
+                           int &height, std::string &why) {
 	std::vector<ShapePoint> p;
 	for (const ShapePoint &q : outline) {
 		if (p.empty() || p.back().x != q.x || p.back().y != q.y) {
@@ -139,10 +139,10 @@ bool outlineToFillerPoints(const std::vector<ShapePoint> &outline, std::vector<S
 	}
 	points.clear();
 	for (size_t k = 0; k < levels.size(); ++k) {
-		points.push_back({ right[k], levels[k] - minY });
+		points.push_back({right[k], levels[k] - minY});
 	}
 	for (size_t k = levels.size(); k-- > 0;) {
-		points.push_back({ left[k], levels[k] - minY });
+		points.push_back({left[k], levels[k] - minY});
 	}
 	width = maxX - minX;
 	height = maxY - minY;
@@ -193,7 +193,7 @@ struct Shape {
 	int width = 0, height = 0;
 	std::vector<ShapePoint> points; // polygons, in filler order
 	int dx = 0, dy = 0;
-	std::vector<Child> children;    // groups
+	std::vector<Child> children; // groups
 	size_t offset = 0;
 
 	size_t sizeBytes() const {
@@ -234,10 +234,11 @@ bool parsePair(const std::string &t, int &x, int &y) {
 
 void needPair(const std::string &t, int line, int lo, int hi, int &x, int &y, const char *what) {
 	if (!parsePair(t, x, y)) {
-		throw ParseError{ line, std::string("expected ") + what + " as x,y, got '" + t + "'" };
+		throw ParseError{line, std::string("expected ") + what + " as x,y, got '" + t + "'"};
 	}
 	if (x < lo || x > hi || y < lo || y > hi) {
-		throw ParseError{ line, std::string(what) + " " + t + " outside " + std::to_string(lo) + ".." + std::to_string(hi) };
+		throw ParseError{line,
+		                 std::string(what) + " " + t + " outside " + std::to_string(lo) + ".." + std::to_string(hi)};
 	}
 }
 
@@ -250,7 +251,8 @@ int needColour(const std::string &t, int line, int maxColour) {
 	}
 	int v;
 	if (!parseInt(t, v) || v < 0 || v > maxColour) {
-		throw ParseError{ line, "expected a colour 0.." + std::to_string(maxColour) + ", 'bright' or 'page0', got '" + t + "'" };
+		throw ParseError{line, "expected a colour 0.." + std::to_string(maxColour) + ", 'bright' or 'page0', got '" +
+		                           t + "'"};
 	}
 	return v;
 }
@@ -296,18 +298,20 @@ std::vector<Shape> parseShapes(const std::string &text) {
 		if (!cur) {
 			const std::string &kw = tok[0];
 			if (kw != "polygon" && kw != "rawpolygon" && kw != "group") {
-				throw ParseError{ lineNo, "expected 'polygon', 'rawpolygon' or 'group', got '" + kw + "'" };
+				throw ParseError{lineNo, "expected 'polygon', 'rawpolygon' or 'group', got '" + kw + "'"};
 			}
 			const size_t want = kw == "rawpolygon" ? 4 : 3;
 			if (tok.size() != want) {
-				throw ParseError{ lineNo, kw == "rawpolygon" ? "expected 'rawpolygon NAME COLOUR W,H'" :
-					(kw == "polygon" ? "expected 'polygon NAME COLOUR'" : "expected 'group NAME DX,DY'") };
+				throw ParseError{lineNo, kw == "rawpolygon" ? "expected 'rawpolygon NAME COLOUR W,H'"
+				                                            : (kw == "polygon" ? "expected 'polygon NAME COLOUR'"
+				                                                               : "expected 'group NAME DX,DY'")};
 			}
 			if (!isName(tok[1])) {
-				throw ParseError{ lineNo, "'" + tok[1] + "' is not a name (letters, digits and _)" };
+				throw ParseError{lineNo, "'" + tok[1] + "' is not a name (letters, digits and _)"};
 			}
 			if (lines.count(tok[1])) {
-				throw ParseError{ lineNo, "shape '" + tok[1] + "' is already defined on line " + std::to_string(lines[tok[1]]) };
+				throw ParseError{lineNo,
+				                 "shape '" + tok[1] + "' is already defined on line " + std::to_string(lines[tok[1]])};
 			}
 			lines[tok[1]] = lineNo;
 			shapes.emplace_back();
@@ -331,13 +335,15 @@ std::vector<Shape> parseShapes(const std::string &text) {
 		if (tok.size() == 1 && tok[0] == "end") {
 			if (cur->kind == SHAPE_GROUP) {
 				if (cur->children.empty() || cur->children.size() > 256) {
-					throw ParseError{ lineNo, "group '" + cur->name + "' has " + std::to_string(cur->children.size()) + " children, not 1..256" };
+					throw ParseError{lineNo, "group '" + cur->name + "' has " + std::to_string(cur->children.size()) +
+					                             " children, not 1..256"};
 				}
 			} else {
 				std::string why;
-				const bool ok = raw ? checkFillerPoints(outline, why) : outlineToFillerPoints(outline, cur->points, cur->width, cur->height, why);
+				const bool ok = raw ? checkFillerPoints(outline, why)
+				                    : outlineToFillerPoints(outline, cur->points, cur->width, cur->height, why);
 				if (!ok) {
-					throw ParseError{ cur->line, "polygon '" + cur->name + "': " + why };
+					throw ParseError{cur->line, "polygon '" + cur->name + "': " + why};
 				}
 				if (raw) {
 					cur->points = outline;
@@ -348,7 +354,7 @@ std::vector<Shape> parseShapes(const std::string &text) {
 		}
 		if (cur->kind == SHAPE_GROUP) {
 			if (tok.size() < 2 || tok.size() > 3 || !isName(tok[0])) {
-				throw ParseError{ lineNo, "expected 'CHILD X,Y [COLOUR]' or 'end'" };
+				throw ParseError{lineNo, "expected 'CHILD X,Y [COLOUR]' or 'end'"};
 			}
 			Child c;
 			c.name = tok[0];
@@ -371,7 +377,7 @@ std::vector<Shape> parseShapes(const std::string &text) {
 		}
 	}
 	if (cur) {
-		throw ParseError{ cur->line, "shape '" + cur->name + "' has no 'end'" };
+		throw ParseError{cur->line, "shape '" + cur->name + "' has no 'end'"};
 	}
 	return shapes;
 }
@@ -379,7 +385,7 @@ std::vector<Shape> parseShapes(const std::string &text) {
 } // namespace
 
 bool compileShapeText(const std::string &text, const std::string &fileName, const std::string &entryName,
-	BuildContext &ctx, std::vector<uint8_t> &out, std::string &err) {
+                      BuildContext &ctx, std::vector<uint8_t> &out, std::string &err) {
 	out.clear();
 	try {
 		std::vector<Shape> shapes = parseShapes(text);
@@ -389,14 +395,15 @@ bool compileShapeText(const std::string &text, const std::string &fileName, cons
 			index[shapes[i].name] = i;
 			shapes[i].offset = offset;
 			if (offset / 2 > 0x7FFF) {
-				throw ParseError{ shapes[i].line, "shape '" + shapes[i].name + "' lies beyond the 64 KiB a segment can address" };
+				throw ParseError{shapes[i].line,
+				                 "shape '" + shapes[i].name + "' lies beyond the 64 KiB a segment can address"};
 			}
 			offset += shapes[i].sizeBytes();
 		}
 		for (const Shape &s : shapes) {
 			for (const Child &c : s.children) {
 				if (!index.count(c.name)) {
-					throw ParseError{ c.line, "unknown shape '" + c.name + "'" };
+					throw ParseError{c.line, "unknown shape '" + c.name + "'"};
 				}
 			}
 		}
@@ -413,7 +420,7 @@ bool compileShapeText(const std::string &text, const std::string &fileName, cons
 				for (const Child &c : shapes[i].children) {
 					const size_t j = index[c.name];
 					if (state[j] == 1) {
-						throw ParseError{ c.line, "group '" + shapes[j].name + "' contains itself" };
+						throw ParseError{c.line, "group '" + shapes[j].name + "' contains itself"};
 					}
 					if (state[j] == 0) {
 						visit(j);
@@ -421,7 +428,7 @@ bool compileShapeText(const std::string &text, const std::string &fileName, cons
 				}
 				state[i] = 2;
 			}
-		} walker{ shapes, index, state };
+		} walker{shapes, index, state};
 		for (size_t i = 0; i < shapes.size(); ++i) {
 			if (state[i] == 0) {
 				walker.visit(i);
