@@ -33,15 +33,10 @@ enum {
 const int VAR_MUSIC_MARK = 0xF4;
 const int VAR_PAGE_SCROLL = 0xF9;
 
-// The whole game: start on the title, walk out of the cave, watch every
-// scene, and come back to the title at the end.
-const char *kPlaythrough =
-	"180 press action\n" // the prompt is up from music mark 3 on
-	"200 down right\n"
-	"215 up right\n"
-	"220 press action\n" // Ember raises the lamp
-	"240 down right\n"
-	"300 up right\n";
+// Input scripts of the runs (tests/demo/*.txt).
+std::string script(const char *name) {
+	return demo::readFile(std::string(ORV_SOURCE_DIR) + "/tests/demo/" + name);
+}
 
 std::string g_dataDir;
 
@@ -50,7 +45,7 @@ protected:
 	static void SetUpTestSuite() {
 		g_dataDir = demo::buildDemo();
 		ASSERT_FALSE(g_dataDir.empty());
-		s_run = new DemoRun(g_dataDir, kPlaythrough, g_dataDir + "/play.wav");
+		s_run = new DemoRun(g_dataDir, script("playthrough.txt"), g_dataDir + "/play.wav");
 		s_run->run(1500);
 		s_wav = demo::readFile(g_dataDir + "/play.wav");
 	}
@@ -408,22 +403,7 @@ TEST_F(DemoE2E, EndingShowsTheTextsThenTheTitleReturns) {
 TEST(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
 	const std::string dir = demo::buildDemo();
 	ASSERT_FALSE(dir.empty());
-	const char *script =
-		"170 down down\n"
-		"172 up down\n"
-		"180 code\n"
-		"190 char x\n"
-		"195 char backspace\n"
-		"200 char a\n"
-		"202 char b\n"
-		"204 char c\n"
-		"206 char d\n"
-		"260 char s\n"
-		"262 char o\n"
-		"264 char n\n"
-		"266 char g\n"
-		"330 quit\n";
-	DemoRun run(dir, script);
+	DemoRun run(dir, script("codes.txt"));
 	run.run(400);
 	std::filesystem::remove_all(dir);
 	ASSERT_GE(run.frames.size(), 330u);
@@ -471,7 +451,7 @@ TEST(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
 TEST(DemoSaves, QuickLoadRestoresTheSceneSavedMidWalk) {
 	const std::string dir = demo::buildDemo();
 	ASSERT_FALSE(dir.empty());
-	const char *script =
+	const char *saveScript =
 		"180 press action\n"
 		"200 down right\n"
 		"215 up right\n"
@@ -480,7 +460,7 @@ TEST(DemoSaves, QuickLoadRestoresTheSceneSavedMidWalk) {
 		"235 up right\n"
 		"240 load\n"
 		"250 quit\n";
-	DemoRun run(dir, script);
+	DemoRun run(dir, saveScript);
 	run.run(300);
 	ASSERT_TRUE(std::filesystem::exists(run.saveDir + "/orv.s00"));
 	std::filesystem::remove_all(dir);

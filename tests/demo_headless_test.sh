@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The demo from the toolkit's command line: it builds, `orvkit check` finds
+# nothing wrong, and `orvkit play` runs the whole game headless with captures
+# and the same result every time.
+# Usage: demo_headless_test.sh ORV ORVKIT BUILD_DIR
+set -u
+ORVKIT=$(realpath "$2")
+SRC=$(dirname "$(realpath "$0")")/..
+. "$(dirname "$(realpath "$0")")/shell_check.sh"
+
+"$ORVKIT" build "$SRC/demo/manifest.txt" game >build.txt 2>&1
+rc=$?
+check "orvkit build of the demo exits 0 (got $rc)" test "$rc" -eq 0
+cp "$SRC/demo/texts.txt" game/
+"$ORVKIT" check game >check.txt 2>&1
+rc=$?
+check "orvkit check passes on the demo (got $rc)" test "$rc" -eq 0
+check "orvkit check read every entry with no fault" grep -qE '^[0-9]+ entries checked, 0 bad$' check.txt
+
+{
+	cat "$SRC/tests/demo/playthrough.txt"
+	echo "1400 quit"
+} >script.txt
+"$ORVKIT" play game --input script.txt --png-dir frames --wav sound.wav >out1.txt 2>err1.txt
+rc=$?
+check "the playthrough ends with status 0 (got $rc)" test "$rc" -eq 0
+check "it shows 1401 frames (quit lands in frame 1401)" grep -qE '^frames 1401 hash [0-9a-f]{16}$' out1.txt
+check "no warning on the way" test ! -s err1.txt
+check "one PNG per frame" test "$(find frames -name 'frame-*.png' | wc -l)" -eq 1401
+# 1401 frames of 40 ms: about 56 s of 8-bit mono sound at 44100 Hz.
+size=$(stat -c %s sound.wav)
+check "the WAV covers the run ($size bytes)" test "$size" -gt $((55 * 44100))
+check "the WAV is not all silence" test "$(tail -c +45 sound.wav | tr -d '\200' | wc -c)" -gt 100000
+
+"$ORVKIT" play game --input script.txt >out2.txt 2>/dev/null
+check "a second run gives the same frames (same closing line)" cmp -s out1.txt out2.txt
+
+# The code screen through the command line: the run ends in the music box.
+"$ORVKIT" play game --input "$SRC/tests/demo/codes.txt" --debug 2 >codes.txt 2>&1
+rc=$?
+check "the code-entry run ends with status 0 (got $rc)" test "$rc" -eq 0
+check "SONG loads the music box's bytecode (entry 36)" grep -q 'Resource::readBank(36)' codes.txt
+finish_checks

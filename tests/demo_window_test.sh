@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The demo on the real platform: orv runs it in its SDL window on a virtual X
+# server. Keys sent with xdotool reach the game (the action key leaves the
+# title, the right arrow moves Ember), screenshots match the headless frames
+# of the same moments once the 240 screen rows are brought back to 200, the
+# disk audio driver writes sound while the music plays, and Escape ends the
+# program with status 0. Without Xvfb the test says so and passes.
+# Usage: demo_window_test.sh ORV ORVKIT BUILD_DIR
+set -u
+ORV=$(realpath "$1")
+ORVKIT=$(realpath "$2")
+SRC=$(dirname "$(realpath "$0")")/..
+. "$(dirname "$(realpath "$0")")/shell_check.sh"
+
+for tool in Xvfb xdotool import convert compare; do
+	if ! command -v "$tool" >/dev/null 2>&1; then
+		echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
+		exit 0
+	fi
+done
+
+"$ORVKIT" build "$SRC/demo/manifest.txt" game >/dev/null || { echo "FAIL: the demo does not build"; exit 1; }
+cp "$SRC/demo/texts.txt" game/
+
+# The headless frames to compare with: the title once its credits and prompt
+# are up (frame 178), and the cave right after the action key (frame 198).
+echo "180 press action" >keys.txt
+"$ORVKIT" play game --frames 200 --input keys.txt --png-dir headless >/dev/null
+
+# A virtual screen of the window's size and depth, on a free display number.
+Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp 3>display.txt 2>xvfb.log &
+xvfb=$!
+for _ in $(seq 50); do
+	test -s display.txt && break
+	sleep 0.1
+done
+if ! test -s display.txt; then
+	kill "$xvfb" 2>/dev/null
+	echo "SKIP: Xvfb did not start: $(head -c 300 xvfb.log)"
+	exit 0
+fi
+export DISPLAY=:$(head -n 1 display.txt)
+cleanup() {
+	kill "$orv" "$xvfb" 2>/dev/null
+	rm -rf "$WORK"
+}
+
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" \
+	timeout 120 "$ORV" --datapath=game --savepath=. >orv.out 2>orv.err &
+orv=$!
+trap cleanup EXIT
+
+# Mean difference of two pictures reduced to 40 x 25 blocks of colour, in
+# percent of full scale: the screenshot is squeezed from 240 rows to 200.
+difference() {
+	convert "$1" -scale '320x200!' -scale '40x25!' a.png
+	convert "$2" -define png:color-type=2 -scale '40x25!' b.png
+	compare -metric MAE a.png b.png null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' | awk '{ printf "%d", $1 * 100 }'
+}
+# Takes screenshots until one differs from the frame by at most 4 percent;
+# gives up after about $2 tries.
+wait_for_frame() {
+	local frame=$1 tries=$2
+	for _ in $(seq "$tries"); do
+		import -window root shot.png 2>/dev/null
+		if test -s shot.png && test "$(difference shot.png "$frame")" -le 4; then
+			return 0
+		fi
+		sleep 0.25
+	done
+	return 1
+}
+key() { # holds a key for a while, so that the game's frame sees it down
+	xdotool keydown "$1"
+	sleep "$2"
+	xdotool keyup "$1"
+}
+
+check "the title appears in the window and matches the headless frame" wait_for_frame headless/frame-000178.png 80
+cp shot.png title.png
+check "the title is not the cave (the comparison can tell them apart)" \
+	test "$(difference title.png headless/frame-000198.png)" -ge 10
+
+# The title takes the key only once its prompt is up (music mark 3), so the
+# key is pressed again until the cave shows.
+start_cave() {
+	for _ in $(seq 15); do
+		key Return 0.2
+		wait_for_frame headless/frame-000198.png 4 && return 0
+	done
+	return 1
+}
+check "the action key starts the cave, which matches the headless frame" start_cave
+cp shot.png cave.png
+
+key Right 1
+sleep 0.3
+import -window root walked.png
+# Ember stood at x 30: that part of the screen changes, the window stays.
+convert cave.png -crop 40x70+12+138 +repage a0.png
+convert walked.png -crop 40x70+12+138 +repage b0.png
+moved=$(compare -metric MAE a0.png b0.png null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' | awk '{ printf "%d", $1 * 100 }')
+check "holding the right arrow moves Ember away ($moved percent change)" test "$moved" -ge 5
+
+key Escape 0.1
+for _ in $(seq 100); do
+	kill -0 "$orv" 2>/dev/null || break
+	sleep 0.1
+done
+wait "$orv"
+rc=$?
+check "Escape ends orv with status 0 (got $rc)" test "$rc" -eq 0
+
+# SDL's disk driver writes signed 8-bit samples; silence is 0.
+loud=$(tr -d '\000' <audio.raw | wc -c)
+check "the disk audio holds sound while the music played ($loud non-zero bytes)" test "$loud" -gt 20000
+finish_checks
