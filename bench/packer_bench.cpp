@@ -31,7 +31,7 @@ struct Registrar {
 	Registrar() {
 		for (const corpus::Item &item : corpus::kItems) {
 			benchmark::RegisterBenchmark((std::string("BM_Pack/") + item.name).c_str(), BM_Pack, &item)
-				->Unit(benchmark::kMillisecond);
+			    ->Unit(benchmark::kMillisecond);
 		}
 	}
 } registrar;

@@ -14,9 +14,9 @@
 namespace corpus {
 
 inline std::vector<uint8_t> text() {
-	static const char *words[] = { "the", "cavern", "door", "opens", "slowly", "and", "a", "light", "falls",
-	                               "on", "stone", "walls", "where", "water", "runs", "under", "old", "bridge",
-	                               "guard", "sees", "you", "run", "towards", "gate", "of", "city" };
+	static const char *words[] = {"the",   "cavern", "door",  "opens", "slowly",  "and",  "a",     "light", "falls",
+	                              "on",    "stone",  "walls", "where", "water",   "runs", "under", "old",   "bridge",
+	                              "guard", "sees",   "you",   "run",   "towards", "gate", "of",    "city"};
 	std::mt19937 rng(1);
 	std::string s;
 	while (s.size() < 40000) {
@@ -73,37 +73,39 @@ inline std::vector<uint8_t> bytecode() {
 		const int op = rng() % 12;
 		v.push_back((uint8_t)op);
 		switch (op) {
-		case 0: // variable = constant
-			v.push_back((uint8_t)(rng() % 40));
-			v.push_back(0);
-			v.push_back((uint8_t)(rng() % 8));
-			break;
-		case 1: case 2: // variable op variable
-			v.push_back((uint8_t)(rng() % 40));
-			v.push_back((uint8_t)(rng() % 40));
-			break;
-		case 4: case 7: { // jump / call
-			const uint16_t t = (uint16_t)(v.size() + (rng() % 400) - 200);
-			v.push_back((uint8_t)(t >> 8));
-			v.push_back((uint8_t)t);
-			break;
-		}
-		case 10: // conditional jump
-			v.push_back((uint8_t)(0x80 | (rng() % 6)));
-			v.push_back((uint8_t)(rng() % 40));
-			v.push_back((uint8_t)(rng() % 20));
-			v.push_back(0x10);
-			v.push_back((uint8_t)rng());
-			break;
-		case 11: // draw shape: offset, x, y
-			v.push_back((uint8_t)(0x80 | (rng() % 16)));
-			v.push_back((uint8_t)rng());
-			v.push_back((uint8_t)(rng() % 200));
-			v.push_back((uint8_t)(rng() % 200));
-			break;
-		default:
-			v.push_back((uint8_t)(rng() % 40));
-			break;
+			case 0: // variable = constant
+				v.push_back((uint8_t)(rng() % 40));
+				v.push_back(0);
+				v.push_back((uint8_t)(rng() % 8));
+				break;
+			case 1:
+			case 2: // variable op variable
+				v.push_back((uint8_t)(rng() % 40));
+				v.push_back((uint8_t)(rng() % 40));
+				break;
+			case 4:
+			case 7: { // jump / call
+				const uint16_t t = (uint16_t)(v.size() + (rng() % 400) - 200);
+				v.push_back((uint8_t)(t >> 8));
+				v.push_back((uint8_t)t);
+				break;
+			}
+			case 10: // conditional jump
+				v.push_back((uint8_t)(0x80 | (rng() % 6)));
+				v.push_back((uint8_t)(rng() % 40));
+				v.push_back((uint8_t)(rng() % 20));
+				v.push_back(0x10);
+				v.push_back((uint8_t)rng());
+				break;
+			case 11: // draw shape: offset, x, y
+				v.push_back((uint8_t)(0x80 | (rng() % 16)));
+				v.push_back((uint8_t)rng());
+				v.push_back((uint8_t)(rng() % 200));
+				v.push_back((uint8_t)(rng() % 200));
+				break;
+			default:
+				v.push_back((uint8_t)(rng() % 40));
+				break;
 		}
 	}
 	v.resize(30000);
@@ -129,10 +131,10 @@ struct Item {
 };
 
 const Item kItems[] = {
-	{ "text", text },
-	{ "picture", planarPicture },
-	{ "bytecode", bytecode },
-	{ "sample", sample },
+    {"text", text},
+    {"picture", planarPicture},
+    {"bytecode", bytecode},
+    {"sample", sample},
 };
 
 // Size of the raw deflate stream (no zlib header or trailer) at level 9.

@@ -31,8 +31,8 @@ const ReverseTable kReverse;
 } // namespace
 
 Bank::Bank(const char *dataPath)
-	: _copySize(0), _checksum(0), _bits(0), _bytesLeft(0), _dataPath(dataPath), _iBuf(0), _oBuf(0), _startBuf(0),
-	  _failure(0), _outEnd(0) {}
+    : _copySize(0), _checksum(0), _bits(0), _bytesLeft(0), _dataPath(dataPath), _iBuf(0), _oBuf(0), _startBuf(0),
+      _failure(0), _outEnd(0) {}
 
 void Bank::fail(const char *why) {
 	if (!_failure) {
@@ -298,25 +298,25 @@ struct Bank::Decoder {
 				return;
 			}
 			switch (reversed((w >> 1) & 3, 2)) {
-			case 0:
-				consume(12, avail, next);
-				_copySize = 2;
-				copyBytes(9, (uint16)reversed((w >> 3) & 0x1FF, 9));
-				break;
-			case 1:
-				consume(13, avail, next);
-				_copySize = 3;
-				copyBytes(10, (uint16)reversed((w >> 3) & 0x3FF, 10));
-				break;
-			case 2:
-				consume(23, avail, next);
-				_copySize = (uint16)reversed((w >> 3) & 0xFF, 8);
-				copyBytes(12, (uint16)reversed((w >> 11) & 0xFFF, 12));
-				break;
-			default:
-				consume(11, avail, next);
-				literals(8, 8, (uint16)reversed((w >> 3) & 0xFF, 8));
-				break;
+				case 0:
+					consume(12, avail, next);
+					_copySize = 2;
+					copyBytes(9, (uint16)reversed((w >> 3) & 0x1FF, 9));
+					break;
+				case 1:
+					consume(13, avail, next);
+					_copySize = 3;
+					copyBytes(10, (uint16)reversed((w >> 3) & 0x3FF, 10));
+					break;
+				case 2:
+					consume(23, avail, next);
+					_copySize = (uint16)reversed((w >> 3) & 0xFF, 8);
+					copyBytes(12, (uint16)reversed((w >> 11) & 0xFFF, 12));
+					break;
+				default:
+					consume(11, avail, next);
+					literals(8, 8, (uint16)reversed((w >> 3) & 0xFF, 8));
+					break;
 			}
 			return;
 		}

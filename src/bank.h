@@ -37,7 +37,7 @@ struct Bank {
 	// The decoding loop; true when the check word matched.
 	bool unpackEntry();
 
-private:
+  private:
 	// The decoder proper (literal runs decUnk1, copies decUnk2, readBits,
 	// nextChunk, shiftBit) works on a local copy of the fields above, which
 	// the compiler can keep in registers: writes through the output pointer

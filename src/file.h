@@ -26,7 +26,7 @@ struct File {
 	void writeBE16(uint16 n);
 	void writeBE32(uint32 n);
 
-private:
+  private:
 	File(const File &);
 	File &operator=(const File &);
 };

@@ -8,24 +8,15 @@
 #include <stdlib.h>
 #include <string.h>
 
-const uint16 Resource::partTable[10][4] = {
-	{ 20, 21, 22, 0 },
-	{ 23, 24, 25, 0 },
-	{ 26, 27, 28, 17 },
-	{ 29, 30, 31, 17 },
-	{ 32, 33, 34, 17 },
-	{ 35, 36, 37, 0 },
-	{ 38, 39, 40, 17 },
-	{ 41, 42, 43, 17 },
-	{ 125, 126, 127, 0 },
-	{ 125, 126, 127, 0 }
-};
+const uint16 Resource::partTable[10][4] = {{20, 21, 22, 0},    {23, 24, 25, 0},   {26, 27, 28, 17}, {29, 30, 31, 17},
+                                           {32, 33, 34, 17},   {35, 36, 37, 0},   {38, 39, 40, 17}, {41, 42, 43, 17},
+                                           {125, 126, 127, 0}, {125, 126, 127, 0}};
 
 Resource::Resource(Video *vid, const char *dataPath)
-	: _video(vid), _dataPath(dataPath), _numMemList(0), _currentPartId(0), _requestedPartId(0),
-	  _memBlock(0), _scriptMark(0), _scriptFree(0), _scriptEnd(0), _bitmapArea(0), _useShapes2(0),
-	  _partPalettes(0), _partBytecode(0), _partShapes(0), _partShapes2(0),
-	  _partPalettesSize(0), _partBytecodeSize(0), _partShapesSize(0), _partShapes2Size(0) {
+    : _video(vid), _dataPath(dataPath), _numMemList(0), _currentPartId(0), _requestedPartId(0), _memBlock(0),
+      _scriptMark(0), _scriptFree(0), _scriptEnd(0), _bitmapArea(0), _useShapes2(0), _partPalettes(0), _partBytecode(0),
+      _partShapes(0), _partShapes2(0), _partPalettesSize(0), _partBytecodeSize(0), _partShapesSize(0),
+      _partShapes2Size(0) {
 	memset(_memList, 0, sizeof(_memList));
 }
 
@@ -133,8 +124,8 @@ void Resource::load() {
 			me->state = STATE_NOT_LOADED;
 			continue;
 		}
-		debug(DEBUG_RESOURCE, "Resource::load() bufPos=%X size=%X type=%X pos=%X bankNum=%X", (unsigned)(dst - _memBlock),
-		      me->storedSize, me->type, me->bankOffset, me->bankNum);
+		debug(DEBUG_RESOURCE, "Resource::load() bufPos=%X size=%X type=%X pos=%X bankNum=%X",
+		      (unsigned)(dst - _memBlock), me->storedSize, me->type, me->bankOffset, me->bankNum);
 		readBank(me, dst);
 		if (me->type == TYPE_BITMAP) {
 			_video->copyPagePtr(_bitmapArea);
@@ -246,7 +237,8 @@ void Resource::buildLoadedList(uint8 list[64]) {
 		// list holds: the state is still saved, with the first 64. The
 		// restore then loads those only, and the others stay unloaded.
 		if (!(p < 64)) {
-			warning("Resource::buildLoadedList() more than 64 loaded entries (p < loadedList + 64), the first 64 are kept");
+			warning(
+			    "Resource::buildLoadedList() more than 64 loaded entries (p < loadedList + 64), the first 64 are kept");
 			break;
 		}
 		list[p++] = (uint8)found;

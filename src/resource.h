@@ -19,18 +19,9 @@ struct Serializer;
 struct Video;
 
 struct Resource {
-	enum {
-		TYPE_SAMPLE = 0,
-		TYPE_MODULE = 1,
-		TYPE_BITMAP = 2
-	};
+	enum { TYPE_SAMPLE = 0, TYPE_MODULE = 1, TYPE_BITMAP = 2 };
 
-	enum {
-		STATE_NOT_LOADED = 0,
-		STATE_LOADED = 1,
-		STATE_REQUESTED = 2,
-		STATE_END_OF_LIST = 0xFF
-	};
+	enum { STATE_NOT_LOADED = 0, STATE_LOADED = 1, STATE_REQUESTED = 2, STATE_END_OF_LIST = 0xFF };
 
 	enum {
 		MEM_BLOCK_SIZE = 614400,   // 0x96000

@@ -46,7 +46,7 @@ Decoded decode(const std::vector<uint8> &stream, uint32 unpackedSize, uint32 roo
 }
 
 std::vector<uint8> text(size_t n) {
-	static const char *words[] = { "the ", "cavern ", "door ", "opens ", "slowly ", "and ", "light ", "falls ", "\n" };
+	static const char *words[] = {"the ", "cavern ", "door ", "opens ", "slowly ", "and ", "light ", "falls ", "\n"};
 	std::mt19937 rng(7);
 	std::string s;
 	while (s.size() < n) {
@@ -73,19 +73,19 @@ TEST(Bank, PackedDataRoundTripsInPlace) {
 	};
 	std::vector<uint8> repeats;
 	while (repeats.size() < 60000) {
-		repeats.insert(repeats.end(), { 'a', 'b', 'c', 'd', 'e' });
+		repeats.insert(repeats.end(), {'a', 'b', 'c', 'd', 'e'});
 	}
 	std::vector<uint8> full(65535);
 	for (size_t i = 0; i < full.size(); ++i) {
 		full[i] = (uint8)((i * i) >> 9);
 	}
 	const Case cases[] = {
-		{ "zeros", std::vector<uint8>(1000, 0) },
-		{ "text", text(20000) },
-		{ "random over 16 values", randomBytes(4000, 15, 1) },
-		{ "long repeats", repeats },
-		{ "65535 bytes", full },
-		{ "one byte run", std::vector<uint8>(300, 0x7F) },
+	    {"zeros", std::vector<uint8>(1000, 0)},
+	    {"text", text(20000)},
+	    {"random over 16 values", randomBytes(4000, 15, 1)},
+	    {"long repeats", repeats},
+	    {"65535 bytes", full},
+	    {"one byte run", std::vector<uint8>(300, 0x7F)},
 	};
 	for (const Case &c : cases) {
 		std::vector<uint8_t> stream;
@@ -113,12 +113,12 @@ TEST(Bank, PackerRefusesWhatCannotBeRestoredInPlace) {
 		std::vector<uint8> data;
 	};
 	const Case cases[] = {
-		{ "empty", {} },
-		{ "one byte", { 0x42 } },
-		{ "eight bytes", std::vector<uint8>(8, 1) },
-		{ "random bytes", randomBytes(3000, 255, 2) },
-		{ "random start, compressible end", randomStart },
-		{ "too large", std::vector<uint8>(65536, 0) },
+	    {"empty", {}},
+	    {"one byte", {0x42}},
+	    {"eight bytes", std::vector<uint8>(8, 1)},
+	    {"random bytes", randomBytes(3000, 255, 2)},
+	    {"random start, compressible end", randomStart},
+	    {"too large", std::vector<uint8>(65536, 0)},
 	};
 	for (const Case &c : cases) {
 		std::vector<uint8_t> stream;
@@ -282,7 +282,7 @@ TEST(Bank, RunsOfBitsDecodeAsSingleBitsWould) {
 
 TEST(Bank, OffsetOneCopyRepeatsTheLastByte) {
 	StreamBuilder sb;
-	sb.literals({ 'A' }).copyLong(256, 1);
+	sb.literals({'A'}).copyLong(256, 1);
 	const Decoded d = decode(sb.build(257, 0), 257, 257);
 	ASSERT_TRUE(d.ok) << d.failure;
 	EXPECT_EQ(d.out, std::vector<uint8>(257, 'A'));
@@ -292,7 +292,7 @@ TEST(Bank, OffsetOneCopyRepeatsTheLastByte) {
 
 TEST(Bank, OffsetZeroCopyKeepsTheBufferBytes) {
 	StreamBuilder sb;
-	sb.literals({ 'x' }).copyLong(3, 0).copyLong(36, 4);
+	sb.literals({'x'}).copyLong(3, 0).copyLong(36, 4);
 	const Decoded d = decode(sb.build(40, 27), 40, 40, 0xEE);
 	ASSERT_TRUE(d.ok) << d.failure;
 	EXPECT_EQ(d.out[39], 'x');
@@ -307,15 +307,15 @@ TEST(Bank, OffsetZeroCopyKeepsTheBufferBytes) {
 // same bits split differently between W0 and W1 give the same output.
 TEST(Bank, MarkerOnlyFirstWord) {
 	StreamBuilder sb;
-	sb.literals({ 0x5A, 0xC3, 0x01 });
-	for (int w0Bits : { 0, 1, 5, 29 }) {
+	sb.literals({0x5A, 0xC3, 0x01});
+	for (int w0Bits : {0, 1, 5, 29}) {
 		const std::vector<uint8> s = sb.build(3, w0Bits);
 		if (w0Bits == 0) {
 			ASSERT_EQ(READ_BE_UINT32(&s[s.size() - 12]), 1u);
 		}
 		const Decoded d = decode(s, 3, (uint32)s.size());
 		EXPECT_TRUE(d.ok) << w0Bits << ": " << d.failure;
-		EXPECT_EQ(d.out, std::vector<uint8>({ 0x01, 0xC3, 0x5A })) << w0Bits;
+		EXPECT_EQ(d.out, std::vector<uint8>({0x01, 0xC3, 0x5A})) << w0Bits;
 	}
 }
 
@@ -323,7 +323,7 @@ TEST(Bank, CheckWordOverOtherWordsIsRejected) {
 	// One word below the data words is never loaded; a check word that covers
 	// it too does not match what the decoder loads.
 	StreamBuilder sb;
-	sb.literals({ 'A' }).copyLong(256, 1);
+	sb.literals({'A'}).copyLong(256, 1);
 	const std::vector<uint8> expected(257, 'A');
 	const std::vector<uint8> good = sb.build(257, 4, 1, 0);
 	const std::vector<uint8> bad = sb.build(257, 4, 1, 1);
@@ -338,11 +338,11 @@ TEST(Bank, CheckWordOverOtherWordsIsRejected) {
 
 TEST(Bank, MalformedStreamsFailCleanlyWithinTheBuffer) {
 	StreamBuilder eight;
-	eight.literals({ 1, 2, 3, 4, 5, 6, 7, 8 });
+	eight.literals({1, 2, 3, 4, 5, 6, 7, 8});
 	StreamBuilder farCopy;
-	farCopy.copy2(5).literals({ 1, 2, 3, 4, 5, 6, 7, 8 });
+	farCopy.copy2(5).literals({1, 2, 3, 4, 5, 6, 7, 8});
 	StreamBuilder crossing;
-	crossing.literals({ 9 }).copyLong(39, 1);
+	crossing.literals({9}).copyLong(39, 1);
 	StreamBuilder starved;
 	starved.put(7, 3).put(91, 8).put(0xFF, 8);
 	struct Case {
@@ -354,13 +354,14 @@ TEST(Bank, MalformedStreamsFailCleanlyWithinTheBuffer) {
 	};
 	const std::vector<uint8> eightStream = eight.build(8, 5);
 	const Case cases[] = {
-		{ "stored size below 12", std::vector<uint8>(eightStream.end() - 8, eightStream.end()), 8, 64, "shorter than 12" },
-		{ "size differs from the catalogue", eightStream, 9, 64, "differs from the catalogue" },
-		{ "stored size beyond the room", eightStream, 8, 16, "larger than the room" },
-		{ "unpacked size beyond the room", eight.build(80, 5), 80, 64, "larger than the room" },
-		{ "copy from beyond the written bytes", farCopy.build(10, 0), 10, 64, "copy source beyond" },
-		{ "output crosses the input", crossing.build(40, 0, 8), 40, 52, "(_oBuf >= _iBuf && _oBuf >= _startBuf)" },
-		{ "input runs below the start", starved.build(100, 0), 100, 100, "(_iBuf >= _startBuf)" },
+	    {"stored size below 12", std::vector<uint8>(eightStream.end() - 8, eightStream.end()), 8, 64,
+	     "shorter than 12"},
+	    {"size differs from the catalogue", eightStream, 9, 64, "differs from the catalogue"},
+	    {"stored size beyond the room", eightStream, 8, 16, "larger than the room"},
+	    {"unpacked size beyond the room", eight.build(80, 5), 80, 64, "larger than the room"},
+	    {"copy from beyond the written bytes", farCopy.build(10, 0), 10, 64, "copy source beyond"},
+	    {"output crosses the input", crossing.build(40, 0, 8), 40, 52, "(_oBuf >= _iBuf && _oBuf >= _startBuf)"},
+	    {"input runs below the start", starved.build(100, 0), 100, 100, "(_iBuf >= _startBuf)"},
 	};
 	for (const Case &c : cases) {
 		const Decoded d = decode(c.stream, c.unpackedSize, c.room);
@@ -390,7 +391,7 @@ TEST(Bank, ReadsPlainAndPackedEntriesFromTheBankFile) {
 	// The plain entry's bytes would be a valid-looking stream: they must be
 	// copied as read, never unpacked.
 	StreamBuilder sb;
-	sb.literals({ 1, 2, 3, 4, 5, 6, 7, 8 });
+	sb.literals({1, 2, 3, 4, 5, 6, 7, 8});
 	std::vector<CatalogueEntry> entries(2);
 	entries[0].bank = 0x0D;
 	entries[0].data = sb.build(8, 5);
@@ -435,12 +436,13 @@ TEST(BankDeathTest, MissingBankFile) {
 	me.storedSize = me.unpackedSize = 4;
 	uint8 buf[4];
 	Bank bk(dir.path.c_str());
-	EXPECT_EXIT(bk.read(&me, buf), ::testing::ExitedWithCode(255), "^ERROR: Bank::read\\(\\) unable to open 'bank0d'!\n$");
+	EXPECT_EXIT(bk.read(&me, buf), ::testing::ExitedWithCode(255),
+	            "^ERROR: Bank::read\\(\\) unable to open 'bank0d'!\n$");
 }
 
 TEST(Bank, DebugLinesOnlyOnTheResourceChannel) {
 	StreamBuilder sb;
-	sb.literals({ 'q' }).copyLong(4, 1);
+	sb.literals({'q'}).copyLong(4, 1);
 	const std::vector<uint8> s = sb.build(5, 0);
 	const uint16 saved = g_debugMask;
 	g_debugMask = DEBUG_RESOURCE;

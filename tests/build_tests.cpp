@@ -8,12 +8,11 @@
 using namespace orvkit;
 
 TEST(Manifest, ParsesEntriesAndOptions) {
-	const std::string text =
-		"# a comment line\n"
-		"\n"
-		"20 pal_intro palette 0x10 1 palette art/intro.pal packed   # trailing comment\n"
-		"3  snd_step  sample  1    2 sample  step.wav      plain loop_start=10 loop_len=0\n"
-		"7  blob      200     255  0 raw     -             plain\n";
+	const std::string text = "# a comment line\n"
+	                         "\n"
+	                         "20 pal_intro palette 0x10 1 palette art/intro.pal packed   # trailing comment\n"
+	                         "3  snd_step  sample  1    2 sample  step.wav      plain loop_start=10 loop_len=0\n"
+	                         "7  blob      200     255  0 raw     -             plain\n";
 	std::vector<ManifestEntry> m;
 	std::string err;
 	ASSERT_TRUE(parseManifest(text, "/games/demo", "demo.txt", m, err)) << err;
@@ -43,25 +42,27 @@ TEST(Manifest, FaultsNameTheLine) {
 		const char *message;
 	};
 	const Case cases[] = {
-		{ "1 a sample 0 1 raw x", "m.txt:2: expected INDEX NAME TYPE PRIORITY BANK FORMAT SOURCE STORAGE, got 7 fields" },
-		{ "149 a sample 0 1 raw x plain", "m.txt:2: index '149' is not a number from 0 to 148" },
-		{ "1 b sample 0 1 raw x plain", "m.txt:2: index 1 given twice" },
-		{ "2 first sample 0 1 raw x plain", "m.txt:2: name 'first' given twice" },
-		{ "2 9lives sample 0 1 raw x plain", "m.txt:2: name '9lives' must be letters, digits and _, not starting with a digit" },
-		{ "2 a sound 0 1 raw x plain", "m.txt:2: unknown type 'sound'" },
-		{ "2 a 256 0 1 raw x plain", "m.txt:2: unknown type '256'" },
-		{ "2 a sample 300 1 raw x plain", "m.txt:2: priority '300' is not a number from 0 to 255" },
-		{ "2 a sample 0 0x1G raw x plain", "m.txt:2: bank '0x1G' is not a number from 0 to 255" },
-		{ "2 a sample 0 1 wav x plain", "m.txt:2: unknown format 'wav'" },
-		{ "2 a sample 0 1 raw x zipped", "m.txt:2: storage 'zipped' must be packed or plain" },
-		{ "2 a sample 0 1 raw x plain loop", "m.txt:2: option 'loop' is not key=value" },
-		{ "2 a sample 0 1 raw x plain k=1 k=2", "m.txt:2: option 'k' given twice" },
+	    {"1 a sample 0 1 raw x", "m.txt:2: expected INDEX NAME TYPE PRIORITY BANK FORMAT SOURCE STORAGE, got 7 fields"},
+	    {"149 a sample 0 1 raw x plain", "m.txt:2: index '149' is not a number from 0 to 148"},
+	    {"1 b sample 0 1 raw x plain", "m.txt:2: index 1 given twice"},
+	    {"2 first sample 0 1 raw x plain", "m.txt:2: name 'first' given twice"},
+	    {"2 9lives sample 0 1 raw x plain",
+	     "m.txt:2: name '9lives' must be letters, digits and _, not starting with a digit"},
+	    {"2 a sound 0 1 raw x plain", "m.txt:2: unknown type 'sound'"},
+	    {"2 a 256 0 1 raw x plain", "m.txt:2: unknown type '256'"},
+	    {"2 a sample 300 1 raw x plain", "m.txt:2: priority '300' is not a number from 0 to 255"},
+	    {"2 a sample 0 0x1G raw x plain", "m.txt:2: bank '0x1G' is not a number from 0 to 255"},
+	    {"2 a sample 0 1 wav x plain", "m.txt:2: unknown format 'wav'"},
+	    {"2 a sample 0 1 raw x zipped", "m.txt:2: storage 'zipped' must be packed or plain"},
+	    {"2 a sample 0 1 raw x plain loop", "m.txt:2: option 'loop' is not key=value"},
+	    {"2 a sample 0 1 raw x plain k=1 k=2", "m.txt:2: option 'k' given twice"},
 	};
 	for (const Case &c : cases) {
 		std::vector<ManifestEntry> m;
 		std::string err;
-		EXPECT_FALSE(parseManifest(std::string("1 first sample 0 1 raw x plain\n") + c.line + "\n", ".", "m.txt", m, err))
-			<< c.line;
+		EXPECT_FALSE(
+		    parseManifest(std::string("1 first sample 0 1 raw x plain\n") + c.line + "\n", ".", "m.txt", m, err))
+		    << c.line;
 		EXPECT_EQ(err, c.message);
 	}
 }
@@ -75,11 +76,12 @@ TEST(Build, WritesTheGameDirectoryWithGapsAndFallbacks) {
 		text.insert(text.end(), line.begin(), line.end());
 	}
 	ASSERT_TRUE(writeFileBytes(src.path + "/text.txt", text, err));
-	ASSERT_TRUE(writeFileBytes(src.path + "/tiny.bin", { 1, 2, 3 }, err));
+	ASSERT_TRUE(writeFileBytes(src.path + "/tiny.bin", {1, 2, 3}, err));
 	const std::string manifest = "5 txt 7 3 2 raw text.txt packed\n"
 	                             "2 tiny sample 9 1 raw tiny.bin packed\n"
 	                             "1 plainer sample 0 1 raw text.txt plain\n";
-	ASSERT_TRUE(writeFileBytes(src.path + "/manifest.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()), err));
+	ASSERT_TRUE(
+	    writeFileBytes(src.path + "/manifest.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()), err));
 	std::vector<std::string> notes;
 	ASSERT_TRUE(buildGame(src.path + "/manifest.txt", out.path + "/game", notes, err)) << err;
 	ASSERT_EQ(notes.size(), 1u);
@@ -88,7 +90,7 @@ TEST(Build, WritesTheGameDirectoryWithGapsAndFallbacks) {
 	std::vector<CatalogueRecord> recs;
 	ASSERT_TRUE(readCatalogue(out.path + "/game", recs, err)) << err;
 	ASSERT_EQ(recs.size(), 6u) << "up to the highest index";
-	for (int gap : { 0, 3, 4 }) {
+	for (int gap : {0, 3, 4}) {
 		EXPECT_EQ(recs[gap].bank, 0) << gap;
 		EXPECT_EQ(recs[gap].unpackedSize, 0) << gap;
 	}
@@ -99,7 +101,7 @@ TEST(Build, WritesTheGameDirectoryWithGapsAndFallbacks) {
 	EXPECT_FALSE(recs[1].isPacked());
 	EXPECT_FALSE(recs[2].isPacked());
 	EXPECT_EQ(recs[2].bankOffset, (uint32_t)text.size()) << "entries of bank 1 in index order";
-	for (int i : { 1, 5 }) {
+	for (int i : {1, 5}) {
 		std::vector<uint8_t> data;
 		ASSERT_TRUE(readEntryData(out.path + "/game", recs[i], data, err)) << err;
 		EXPECT_TRUE(data == text) << i;
@@ -114,9 +116,9 @@ TEST(Build, FaultsNameTheEntry) {
 		const char *message;
 	};
 	const Case cases[] = {
-		{ "4 gone sample 0 1 raw missing.bin plain\n", "entry 4 (gone, line 1): cannot open '" },
-		{ "4 pal palette 0 1 palette missing.pal plain\n", "entry 4 (pal, line 1): " },
-		{ "1 a sample 0 1 raw big.bin plain\n", "entry 1 (a, line 1): holds 70000 bytes, more than 65535" },
+	    {"4 gone sample 0 1 raw missing.bin plain\n", "entry 4 (gone, line 1): cannot open '"},
+	    {"4 pal palette 0 1 palette missing.pal plain\n", "entry 4 (pal, line 1): "},
+	    {"1 a sample 0 1 raw big.bin plain\n", "entry 1 (a, line 1): holds 70000 bytes, more than 65535"},
 	};
 	ASSERT_TRUE(writeFileBytes(src.path + "/big.bin", std::vector<uint8_t>(70000, 0), err));
 	for (const Case &c : cases) {
@@ -139,8 +141,8 @@ TEST(GameDirectory, CatalogueRecordsRoundTrip) {
 	const std::vector<uint8_t> bytes = encodeCatalogue(recs);
 	ASSERT_EQ(bytes.size(), 60u);
 	const std::vector<uint8_t> first(bytes.begin(), bytes.begin() + 20);
-	EXPECT_EQ(first, std::vector<uint8_t>({ 0, 4, 0, 0, 0, 0, 0x80, 0x0D, 0x12, 0x34, 0x56, 0x78, 0, 0, 0x12, 0x34, 0, 0,
-	                                        0xFE, 0xDC }));
+	EXPECT_EQ(first, std::vector<uint8_t>(
+	                     {0, 4, 0, 0, 0, 0, 0x80, 0x0D, 0x12, 0x34, 0x56, 0x78, 0, 0, 0x12, 0x34, 0, 0, 0xFE, 0xDC}));
 	EXPECT_EQ(bytes[40], 0xFF) << "the end record";
 	std::vector<CatalogueRecord> back;
 	std::string err;

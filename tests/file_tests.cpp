@@ -25,13 +25,9 @@ TEST(File, CaseFoldingTriesLowerThenUpperNameOnly) {
 		bool found;
 	};
 	const Case cases[] = {
-		{ "memlist.bin", "memlist.bin", true },
-		{ "MEMLIST.BIN", "memlist.bin", true },
-		{ "bank0d", "BANK0D", true },
-		{ "BANK0D", "bank0d", true },
-		{ "Memlist.bin", "memlist.bin", false },
-		{ "Bank01", "bank01", false },
-		{ "Bank01", "Bank01", false },
+	    {"memlist.bin", "memlist.bin", true}, {"MEMLIST.BIN", "memlist.bin", true},  {"bank0d", "BANK0D", true},
+	    {"BANK0D", "bank0d", true},           {"Memlist.bin", "memlist.bin", false}, {"Bank01", "bank01", false},
+	    {"Bank01", "Bank01", false},
 	};
 	for (const Case &c : cases) {
 		TempDir d;

@@ -35,9 +35,12 @@ uint32_t referenceBits(const std::vector<uint8_t> &data) {
 			while (len < 256 && i + len < n && r[i + len] == r[i + len - d]) {
 				++len;
 			}
-			if (len >= 2 && d < 256) relax(2, 10);
-			if (len >= 3 && d < 512) relax(3, 12);
-			if (len >= 4 && d < 1024) relax(4, 13);
+			if (len >= 2 && d < 256)
+				relax(2, 10);
+			if (len >= 3 && d < 512)
+				relax(3, 12);
+			if (len >= 4 && d < 1024)
+				relax(4, 13);
 			for (size_t l = 1; l <= len; ++l) {
 				relax(l, 23);
 			}

@@ -55,8 +55,12 @@ struct Rig {
 	VideoRig vr;
 	Resource &res;
 
-	Rig() : vr(dir.path.c_str()), res(vr.res) { res.allocateMemory(); }
-	~Rig() { res.freeMemory(); }
+	Rig() : vr(dir.path.c_str()), res(vr.res) {
+		res.allocateMemory();
+	}
+	~Rig() {
+		res.freeMemory();
+	}
 
 	void write(const std::vector<CatalogueEntry> &entries) {
 		std::string err;
@@ -80,9 +84,9 @@ struct Rig {
 } // namespace
 
 TEST(Resource, ReadsTheCatalogueUnderEitherCase) {
-	for (bool upper : { false, true }) {
+	for (bool upper : {false, true}) {
 		Rig rig;
-		std::vector<CatalogueEntry> e = { entry(0, 0, 1, 100), entry(1, 7, 0x22, 3000), entry(2, 2, 3, 0) };
+		std::vector<CatalogueEntry> e = {entry(0, 0, 1, 100), entry(1, 7, 0x22, 3000), entry(2, 2, 3, 0)};
 		e[1].bank = 0x0D;
 		e[2].bank = 0;
 		rig.write(e);
@@ -131,7 +135,7 @@ TEST(ResourceDeathTest, CatalogueFaults) {
 
 TEST(Resource, LoadsByPriorityAndHighestIndexFirstAmongEquals) {
 	Rig rig;
-	rig.open({ entry(0, 0, 9, 50), entry(1, 0, 5, 300), entry(2, 0, 5, 400), entry(3, 0, 9, 200), entry(4, 0, 0, 100) });
+	rig.open({entry(0, 0, 9, 50), entry(1, 0, 5, 300), entry(2, 0, 5, 400), entry(3, 0, 9, 200), entry(4, 0, 0, 100)});
 	Resource &r = rig.res;
 	for (int i = 1; i <= 4; ++i) {
 		r._memList[i].state = Resource::STATE_REQUESTED;
@@ -151,7 +155,7 @@ TEST(Resource, LoadsByPriorityAndHighestIndexFirstAmongEquals) {
 
 TEST(Resource, UpdateMemListRequestsEntriesOrRecordsAPart) {
 	Rig rig;
-	rig.open({ entry(0, 0, 1, 50), entry(1, 0, 1, 300), entry(2, 0, 1, 200) });
+	rig.open({entry(0, 0, 1, 50), entry(1, 0, 1, 300), entry(2, 0, 1, 200)});
 	Resource &r = rig.res;
 	r.updateMemList(1);
 	EXPECT_EQ(r._memList[1].state, Resource::STATE_LOADED);
@@ -172,7 +176,7 @@ TEST(Resource, UpdateMemListRequestsEntriesOrRecordsAPart) {
 
 TEST(Resource, EntryThatDoesNotFitIsSkippedAndTheRestLoad) {
 	Rig rig;
-	rig.open({ entry(0, 0, 1, 50), entry(1, 0, 9, 200), entry(2, 0, 1, 100), entry(3, 0, 5, 80) });
+	rig.open({entry(0, 0, 1, 50), entry(1, 0, 9, 200), entry(2, 0, 1, 100), entry(3, 0, 5, 80)});
 	Resource &r = rig.res;
 	r._memList[3].bankNum = 0;
 	r._scriptFree = r._scriptEnd - 150;
@@ -180,7 +184,8 @@ TEST(Resource, EntryThatDoesNotFitIsSkippedAndTheRestLoad) {
 	testing::internal::CaptureStderr();
 	r.load();
 	const std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_EQ(err, "WARNING: Resource::load() not enough memory!\nWARNING: Resource::load() ec=0xF00 (me->bankNum == 0)!\n");
+	EXPECT_EQ(err,
+	          "WARNING: Resource::load() not enough memory!\nWARNING: Resource::load() ec=0xF00 (me->bankNum == 0)!\n");
 	EXPECT_EQ(r._memList[1].state, Resource::STATE_NOT_LOADED);
 	EXPECT_EQ(r._memList[3].state, Resource::STATE_NOT_LOADED);
 	EXPECT_EQ(r._memList[2].state, Resource::STATE_LOADED);
@@ -199,7 +204,7 @@ TEST(Resource, PictureIsHandedToVideoAndNeverLeftLoaded) {
 	pic.type = Resource::TYPE_BITMAP;
 	pic.packed = true;
 	pic.data.assign(32000, 0xFF);
-	rig.open({ entry(0, 0, 1, 50), pic });
+	rig.open({entry(0, 0, 1, 50), pic});
 	Resource &r = rig.res;
 	uint8 *page = rig.vr.vid._pages[0];
 	for (int pass = 0; pass < 2; ++pass) {
@@ -217,7 +222,7 @@ TEST(ResourceDeathTest, EntryLargerThanItsArea) {
 	CatalogueEntry pic;
 	pic.type = Resource::TYPE_BITMAP;
 	pic.data.assign(40000, 0);
-	rig.open({ entry(0, 0, 1, 50), pic });
+	rig.open({entry(0, 0, 1, 50), pic});
 	EXPECT_EXIT(rig.res.updateMemList(1), ::testing::ExitedWithCode(255),
 	            "ERROR: Resource::readBank\\(\\) entry 1 of 40000 bytes does not fit its area of 32768 bytes\n!\n$");
 }
@@ -225,10 +230,10 @@ TEST(ResourceDeathTest, EntryLargerThanItsArea) {
 TEST(ResourceDeathTest, StreamFaultsEndInTheUnpackError) {
 	// Each case rewrites one packed entry's record or bytes.
 	enum Fault { CHECK_WORD, STORED_BELOW_12, SIZE_DIFFERS, STORED_BEYOND_ROOM };
-	const char *names[] = { "check word", "stored below 12", "size differs", "stored beyond room" };
+	const char *names[] = {"check word", "stored below 12", "size differs", "stored beyond room"};
 	for (int fault = CHECK_WORD; fault <= STORED_BEYOND_ROOM; ++fault) {
 		Rig rig;
-		std::vector<CatalogueEntry> e = { entry(0, 0, 1, 50), entry(1, 0, 1, 50), entry(2, 0, 1, 4000) };
+		std::vector<CatalogueEntry> e = {entry(0, 0, 1, 50), entry(1, 0, 1, 50), entry(2, 0, 1, 4000)};
 		std::vector<orvkit::WrittenEntry> written;
 		std::string err;
 		ASSERT_TRUE(orvkit::writeGameDirectory(rig.dir.path, e, written, err)) << err;
@@ -241,26 +246,26 @@ TEST(ResourceDeathTest, StreamFaultsEndInTheUnpackError) {
 		std::vector<uint8> bank;
 		ASSERT_TRUE(orvkit::readFileBytes(rig.dir.path + "/bank01", bank, err));
 		switch (fault) {
-		case CHECK_WORD:
-			bank[rec.bankOffset + rec.storedSize - 8] ^= 0x10;
-			break;
-		case STORED_BELOW_12:
-			rec.bankOffset += rec.storedSize - 8;
-			rec.storedSize = 8;
-			break;
-		case SIZE_DIFFERS:
-			rec.unpackedSize += 1;
-			break;
-		case STORED_BEYOND_ROOM:
-			rec.unpackedSize = rec.storedSize - 4;
-			break;
+			case CHECK_WORD:
+				bank[rec.bankOffset + rec.storedSize - 8] ^= 0x10;
+				break;
+			case STORED_BELOW_12:
+				rec.bankOffset += rec.storedSize - 8;
+				rec.storedSize = 8;
+				break;
+			case SIZE_DIFFERS:
+				rec.unpackedSize += 1;
+				break;
+			case STORED_BEYOND_ROOM:
+				rec.unpackedSize = rec.storedSize - 4;
+				break;
 		}
 		rig.writeRaw("bank01", bank);
 		rig.writeRaw("memlist.bin", orvkit::encodeCatalogue(recs));
 		rig.res.readEntries();
 		EXPECT_EXIT(rig.res.updateMemList(2), ::testing::ExitedWithCode(255),
 		            "ERROR: Resource::readBank\\(\\) unable to unpack entry 2\n!\n$")
-			<< names[fault];
+		    << names[fault];
 	}
 }
 
@@ -366,15 +371,15 @@ TEST(ResourceDeathTest, PartFaults) {
 
 TEST(Resource, LoadedListNamesTheRunAndRestoresIt) {
 	Rig rig;
-	rig.open({ entry(0, 0, 1, 50), entry(1, 0, 9, 300), entry(2, 0, 1, 100), entry(3, 0, 5, 0), entry(4, 0, 3, 200),
-	           entry(5, 0, 1, 40) });
+	rig.open({entry(0, 0, 1, 50), entry(1, 0, 9, 300), entry(2, 0, 1, 100), entry(3, 0, 5, 0), entry(4, 0, 3, 200),
+	          entry(5, 0, 1, 40)});
 	Resource &r = rig.res;
 	r._memList[1].state = r._memList[3].state = r._memList[4].state = Resource::STATE_REQUESTED;
 	r.load();
 	r.updateMemList(2);
 	uint8 list[64];
 	r.buildLoadedList(list);
-	uint8 want[64] = { 1, 4, 2 };
+	uint8 want[64] = {1, 4, 2};
 	EXPECT_EQ(memcmp(list, want, 64), 0) << "memory order, the empty entry left out, 61 zeros";
 
 	// Restore over a block holding other data and another loaded entry.
@@ -393,7 +398,7 @@ TEST(Resource, LoadedListNamesTheRunAndRestoresIt) {
 
 TEST(Resource, LoadedListStopsBeforeEntryZero) {
 	Rig rig;
-	rig.open({ entry(0, 0, 5, 50), entry(1, 0, 9, 300), entry(2, 0, 1, 100) });
+	rig.open({entry(0, 0, 5, 50), entry(1, 0, 9, 300), entry(2, 0, 1, 100)});
 	Resource &r = rig.res;
 	r._memList[0].state = r._memList[1].state = r._memList[2].state = Resource::STATE_REQUESTED;
 	r.load();
@@ -413,14 +418,14 @@ TEST(ResourceDeathTest, LoadedListFaults) {
 	}
 	rig.open(e);
 	Resource &r = rig.res;
-	uint8 list[64] = { 3, 70 };
+	uint8 list[64] = {3, 70};
 	EXPECT_EXIT(r.restoreLoadedList(list), ::testing::ExitedWithCode(255),
 	            "^ERROR: Resource::restoreLoadedList\\(\\) entry 70 is not in the catalogue!\n$");
 
 	// A damaged list whose run would leave the script area.
 	Rig big;
-	big.open({ entry(0, 0, 1, 50), entry(1, 0, 1, 65000, false) });
-	uint8 repeated[64] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+	big.open({entry(0, 0, 1, 50), entry(1, 0, 1, 65000, false)});
+	uint8 repeated[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 	EXPECT_EXIT(big.res.restoreLoadedList(repeated), ::testing::ExitedWithCode(255),
 	            "^ERROR: Resource::restoreLoadedList\\(\\) entry 1 does not fit the script area!\n$");
 }

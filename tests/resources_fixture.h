@@ -19,7 +19,9 @@ struct TempDir {
 		char tmpl[] = "/tmp/orv_res_XXXXXX";
 		path = mkdtemp(tmpl);
 	}
-	~TempDir() { std::filesystem::remove_all(path); }
+	~TempDir() {
+		std::filesystem::remove_all(path);
+	}
 	TempDir(const TempDir &) = delete;
 	TempDir &operator=(const TempDir &) = delete;
 };
@@ -50,8 +52,12 @@ struct StreamBuilder {
 		}
 		return *this;
 	}
-	StreamBuilder &copyLong(uint32 count, uint32 offset) { return put(6, 3).put(count - 1, 8).put(offset, 12); }
-	StreamBuilder &copy2(uint32 offset) { return put(1, 2).put(offset, 8); }
+	StreamBuilder &copyLong(uint32 count, uint32 offset) {
+		return put(6, 3).put(count - 1, 8).put(offset, 12);
+	}
+	StreamBuilder &copy2(uint32 offset) {
+		return put(1, 2).put(offset, 8);
+	}
 
 	std::vector<uint8> build(uint32 unpackedSize, int w0Bits, int unusedWords = 0, int extraCheckedWords = 0) const {
 		std::vector<uint32> words;

@@ -12,12 +12,18 @@ namespace {
 typedef bool (*Compiler)(const CompileInput &, BuildContext &, std::vector<uint8_t> &, std::string &);
 
 Compiler compilerFor(const std::string &format) {
-	if (format == "asm") return compileAssembly;
-	if (format == "shapes") return compileShapes;
-	if (format == "palette") return compilePalettes;
-	if (format == "bitmap") return compileBitmap;
-	if (format == "sample") return compileSample;
-	if (format == "module") return compileModule;
+	if (format == "asm")
+		return compileAssembly;
+	if (format == "shapes")
+		return compileShapes;
+	if (format == "palette")
+		return compilePalettes;
+	if (format == "bitmap")
+		return compileBitmap;
+	if (format == "sample")
+		return compileSample;
+	if (format == "module")
+		return compileModule;
 	return nullptr;
 }
 
@@ -44,8 +50,8 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 		e.priority = m.priority;
 		e.bank = m.bank;
 		e.packed = m.packed;
-		const std::string where = "entry " + std::to_string(m.index) + " (" + m.name + ", line " +
-		                          std::to_string(m.line) + "): ";
+		const std::string where =
+		    "entry " + std::to_string(m.index) + " (" + m.name + ", line " + std::to_string(m.line) + "): ";
 		if (m.source.empty()) {
 			continue;
 		}
@@ -76,8 +82,8 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 	}
 	for (size_t i = 0; i < written.size(); ++i) {
 		if (written[i].packRequested && !written[i].record.isPacked() && byIndex[i]) {
-			notes.push_back("note: entry " + std::to_string(i) + " (" + byIndex[i]->name + ") stored plainly: " +
-			                written[i].packNote);
+			notes.push_back("note: entry " + std::to_string(i) + " (" + byIndex[i]->name +
+			                ") stored plainly: " + written[i].packNote);
 		}
 	}
 	return true;

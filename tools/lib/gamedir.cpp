@@ -59,8 +59,12 @@ static void putBE32(std::vector<uint8_t> &v, uint32_t n) {
 	putBE16(v, static_cast<uint16_t>(n));
 }
 
-static uint16_t getBE16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-static uint32_t getBE32(const uint8_t *p) { return (static_cast<uint32_t>(getBE16(p)) << 16) | getBE16(p + 2); }
+static uint16_t getBE16(const uint8_t *p) {
+	return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+static uint32_t getBE32(const uint8_t *p) {
+	return (static_cast<uint32_t>(getBE16(p)) << 16) | getBE16(p + 2);
+}
 
 std::vector<uint8_t> encodeCatalogue(const std::vector<CatalogueRecord> &records) {
 	std::vector<uint8_t> out;
@@ -113,8 +117,10 @@ bool decodeCatalogue(const std::vector<uint8_t> &bytes, std::vector<CatalogueRec
 // Game data names are tried in lower case, then in upper case, as the engine does.
 static std::string findDataFile(const std::string &dir, const std::string &name) {
 	std::string lower = name, upper = name;
-	for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-	for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+	for (char &c : lower)
+		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	for (char &c : upper)
+		c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 	std::string p = dir + "/" + lower;
 	if (fs::exists(p)) {
 		return p;
@@ -190,8 +196,7 @@ bool writeGameDirectory(const std::string &dir, const std::vector<CatalogueEntry
 	for (size_t i = 0; i < entries.size(); ++i) {
 		const CatalogueEntry &e = entries[i];
 		if (e.data.size() > 0xFFFF) {
-			err = "entry " + std::to_string(i) + " holds " + std::to_string(e.data.size()) +
-			      " bytes, more than 65535";
+			err = "entry " + std::to_string(i) + " holds " + std::to_string(e.data.size()) + " bytes, more than 65535";
 			return false;
 		}
 		WrittenEntry w;

@@ -10,10 +10,10 @@
 namespace orvkit {
 
 struct CatalogueEntry {
-	uint8_t type = 0;       // resource type (0 sample, 1 module, 2 bitmap, 3 palette, 4 bytecode, 5 shapes, 6 ...)
+	uint8_t type = 0; // resource type (0 sample, 1 module, 2 bitmap, 3 palette, 4 bytecode, 5 shapes, 6 ...)
 	uint8_t priority = 0;
-	uint8_t bank = 1;       // 0: an entry that cannot be loaded (stored nowhere)
-	bool packed = false;    // store packed if the data packs (else plainly)
+	uint8_t bank = 1;          // 0: an entry that cannot be loaded (stored nowhere)
+	bool packed = false;       // store packed if the data packs (else plainly)
 	std::vector<uint8_t> data; // unpacked bytes
 };
 
@@ -27,7 +27,9 @@ struct CatalogueRecord {
 	uint16_t storedSize = 0;
 	uint16_t unpackedSize = 0;
 
-	bool isPacked() const { return storedSize != unpackedSize; }
+	bool isPacked() const {
+		return storedSize != unpackedSize;
+	}
 };
 
 enum { CATALOGUE_RECORD_SIZE = 20, CATALOGUE_MAX_ENTRIES = 149 };

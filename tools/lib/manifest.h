@@ -10,14 +10,14 @@
 namespace orvkit {
 
 struct ManifestEntry {
-	int line = 0;               // line number in the manifest, for messages
-	unsigned index = 0;         // catalogue index
+	int line = 0;       // line number in the manifest, for messages
+	unsigned index = 0; // catalogue index
 	std::string name;
 	uint8_t type = 0;
 	uint8_t priority = 0;
 	uint8_t bank = 1;
-	std::string format;         // raw asm shapes palette bitmap sample module
-	std::string source;         // resolved path; empty for "-" (an empty entry)
+	std::string format; // raw asm shapes palette bitmap sample module
+	std::string source; // resolved path; empty for "-" (an empty entry)
 	bool packed = false;
 	std::map<std::string, std::string> options;
 };

@@ -105,9 +105,12 @@ void findMatches(const std::vector<uint8_t> &r, std::vector<MatchInfo> &mi) {
 			while (len < cap && r[c + len] == r[i + len]) {
 				++len;
 			}
-			if (!m.d2 && d < 256) m.d2 = uint16_t(d);
-			if (!m.d3 && len >= 3 && d < 512) m.d3 = uint16_t(d);
-			if (!m.d4 && len >= 4 && d < 1024) m.d4 = uint16_t(d);
+			if (!m.d2 && d < 256)
+				m.d2 = uint16_t(d);
+			if (!m.d3 && len >= 3 && d < 512)
+				m.d3 = uint16_t(d);
+			if (!m.d4 && len >= 4 && d < 1024)
+				m.d4 = uint16_t(d);
 			if (len > best) {
 				best = len;
 				m.longLen = uint16_t(len);
@@ -192,9 +195,12 @@ static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, 
 			}
 		}
 		const MatchInfo &m = mi[i];
-		if (m.d2) tryCopy(COPY2, 2, m.d2, 10);
-		if (m.d3) tryCopy(COPY3, 3, m.d3, 12);
-		if (m.d4) tryCopy(COPY4, 4, m.d4, 13);
+		if (m.d2)
+			tryCopy(COPY2, 2, m.d2, 10);
+		if (m.d3)
+			tryCopy(COPY3, 3, m.d3, 12);
+		if (m.d4)
+			tryCopy(COPY4, 4, m.d4, 13);
 		for (size_t len = 2; len <= m.longLen; ++len) {
 			tryCopy(COPY_LONG, len, m.longDist, 23);
 		}
@@ -213,12 +219,31 @@ static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, 
 		// Decision bits as the unpacker takes them: one or two selector bits,
 		// then for the "1" forms a two-bit number; written here as one number.
 		switch (s.kind) {
-		case LIT_SHORT: bw.put(0x0, 2); bw.put(s.len - 1, 3); break;
-		case COPY2: bw.put(0x1, 2); bw.put(s.dist, 8); break;
-		case COPY3: bw.put(0x4, 3); bw.put(s.dist, 9); break;
-		case COPY4: bw.put(0x5, 3); bw.put(s.dist, 10); break;
-		case COPY_LONG: bw.put(0x6, 3); bw.put(s.len - 1, 8); bw.put(s.dist, 12); break;
-		case LIT_LONG: bw.put(0x7, 3); bw.put(s.len - 9, 8); break;
+			case LIT_SHORT:
+				bw.put(0x0, 2);
+				bw.put(s.len - 1, 3);
+				break;
+			case COPY2:
+				bw.put(0x1, 2);
+				bw.put(s.dist, 8);
+				break;
+			case COPY3:
+				bw.put(0x4, 3);
+				bw.put(s.dist, 9);
+				break;
+			case COPY4:
+				bw.put(0x5, 3);
+				bw.put(s.dist, 10);
+				break;
+			case COPY_LONG:
+				bw.put(0x6, 3);
+				bw.put(s.len - 1, 8);
+				bw.put(s.dist, 12);
+				break;
+			case LIT_LONG:
+				bw.put(0x7, 3);
+				bw.put(s.len - 9, 8);
+				break;
 		}
 		if (s.kind == LIT_SHORT || s.kind == LIT_LONG) {
 			for (size_t k = 0; k < s.len; ++k) {
