@@ -56,7 +56,8 @@ frame:
         seti lx, 220
         call draw_letter
 letters_done:
-        text 0x034, 5, 140, 12
+        text 0x034, 6, 140, 12
+        text 0x036, 7, 184, 10
         jeq msg, MSG_NONE, shown
         jeq msg, MSG_WRONG, wrong_text
         text 0x032, 14, 168, 15

@@ -45,7 +45,11 @@ cleanup() {
 	rm -rf "$WORK"
 }
 
+# Under the leak checker: the X client library keeps a few bytes of its own
+# to the end; they are not the interpreter's.
+echo "leak:libX11.so" >lsan.supp
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" \
+	LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
 	timeout 120 "$ORV" --datapath=game --savepath=. >orv.out 2>orv.err &
 orv=$!
 trap cleanup EXIT
@@ -110,6 +114,7 @@ done
 wait "$orv"
 rc=$?
 check "Escape ends orv with status 0 (got $rc)" test "$rc" -eq 0
+test "$rc" -eq 0 || tail -n 20 orv.err
 
 # SDL's disk driver writes signed 8-bit samples; silence is 0.
 loud=$(tr -d '\000' <audio.raw | wc -c)
