@@ -237,8 +237,11 @@ TEST_F(DemoE2E, CaveShowsWindowBeamMistAndEmber) {
 		// The hint at the bottom.
 		EXPECT_EQ(textMismatches(f, 1, 190, "Walk right. ACTION raises the lamp.", 15), 0);
 	}
-	// Holding right moves Ember 4 pixels a frame.
+	// Holding right moves Ember 4 pixels a frame, holding down 2 pixels
+	// (down is held from frame 206 to 210).
 	EXPECT_EQ(frame(cave.first + 30).vars[V_X] - frame(cave.first + 25).vars[V_X], 20);
+	EXPECT_EQ(frame(205).vars[V_Y], 150);
+	EXPECT_EQ(frame(211).vars[V_Y], 160);
 }
 
 TEST_F(DemoE2E, CaveActionFlashesAndPlaysTheEffectOnChannel0) {
