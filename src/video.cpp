@@ -29,8 +29,8 @@ void Polygon::init(const uint8 *p, uint16 zoom) {
 
 Video::Video(Resource *res, SystemStub *stub)
     : _resource(res), _system(stub), _pendingPalette(0xFF), _currentPalette(0), _pagePtr1(0), _pagePtr2(0),
-      _pagePtr3(0), _scanline(0), _shapeCursor(0), _shapeBase(0), _shapeEnd(0), _shapeDepth(0), _shapeVisits(0),
-      _textTable(textTable) {
+      _pagePtr3(0), _scanline(0), _shapeCursor(0), _shapeBase(0), _shapeEnd(0), _shapeBadOffset(0), _shapeDepth(0),
+      _shapeVisits(0), _textTable(textTable) {
 	for (int i = 0; i < 4; ++i) {
 		_pages[i] = 0;
 	}
@@ -229,8 +229,17 @@ void Video::setShapeSource(const uint8 *segment, uint16 offset) {
 
 void Video::setShapeSource(const uint8 *segment, uint16 offset, uint32 segmentSize) {
 	_shapeBase = segment;
-	_shapeCursor = segment + offset;
-	_shapeEnd = segment + segmentSize;
+	_shapeEnd = segment ? segment + segmentSize : 0;
+	placeShapeCursor(offset);
+}
+
+void Video::placeShapeCursor(uint32 offset) {
+	if (_shapeBase && offset < (uint32)(_shapeEnd - _shapeBase)) {
+		_shapeCursor = _shapeBase + offset;
+	} else {
+		_shapeCursor = _shapeEnd;
+		_shapeBadOffset = offset;
+	}
 }
 
 void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
@@ -248,8 +257,8 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 		return;
 	}
 	++_shapeVisits;
-	if (!_shapeBase || _shapeCursor < _shapeBase || _shapeCursor >= _shapeEnd) {
-		warning("Video::drawShape() offset 0x%X outside the shape segment", (unsigned)(_shapeCursor - _shapeBase));
+	if (!_shapeBase || _shapeCursor >= _shapeEnd) {
+		warning("Video::drawShape() offset 0x%X outside the shape segment", (unsigned)_shapeBadOffset);
 		return;
 	}
 	const uint8 *typePos = _shapeCursor;
@@ -326,7 +335,7 @@ void Video::drawShapeParts(uint16 zoom, const Point &pgc) {
 			_shapeCursor += 2;
 		}
 		const uint8 *bak = _shapeCursor;
-		_shapeCursor = _shapeBase + (off & 0x7FFF) * 2;
+		placeShapeCursor((uint32)(off & 0x7FFF) * 2);
 		drawShape(color, zoom, po);
 		_shapeCursor = bak;
 	}

@@ -47,6 +47,9 @@ struct Video {
 	// One past the last byte of the current shape segment; reads of shape
 	// data never reach it.
 	const uint8 *_shapeEnd;
+	// The offset last asked for when it lay outside the segment; the cursor
+	// then rests at `_shapeEnd`, never outside the segment.
+	uint32 _shapeBadOffset;
 	uint16 _shapeDepth;
 	uint16 _shapeVisits;
 
@@ -78,6 +81,7 @@ struct Video {
 	// three-argument form.
 	void setShapeSource(const uint8 *segment, uint16 offset);
 	void setShapeSource(const uint8 *segment, uint16 offset, uint32 segmentSize);
+	void placeShapeCursor(uint32 offset);
 	void drawShape(uint8 color, uint16 zoom, const Point &pt);
 	void drawShapeParts(uint16 zoom, const Point &pt);
 

@@ -472,9 +472,9 @@ TEST(Video, UntrustedShapeData) {
 	cases.push_back({"polygon header cut", {0xC5, 4}, 0, 64, "runs past the shape segment", 0});
 	cases.push_back({"offset beyond the segment",
 	                 {0xC5, 0, 1, 4, 0, 0, 0, 1, 0, 1, 0, 0},
-	                 12,
+	                 0x40,
 	                 64,
-	                 "offset 0xC outside the shape segment",
+	                 "offset 0x40 outside the shape segment",
 	                 0});
 	{
 		std::vector<uint8> s = {0x02, 0, 0, 1};
@@ -551,5 +551,22 @@ TEST(Video, ShapeSourceSizeFromResource) {
 	testing::internal::CaptureStderr();
 	rig.vid.setShapeSource(shapes2.data(), 12);
 	rig.vid.drawShape(0xFF, 64, Point(3, 3));
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("outside the shape segment"), std::string::npos);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "WARNING: Video::drawShape() offset 0xC outside the shape segment!\n");
+	// A part without a second shape set: nothing to read at all.
+	rig.res._partShapes2 = 0;
+	rig.res._partShapes2Size = 0;
+	testing::internal::CaptureStderr();
+	rig.vid.setShapeSource(rig.res._partShapes2, 4);
+	rig.vid.drawShape(0xFF, 64, Point(3, 3));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "WARNING: Video::drawShape() offset 0x4 outside the shape segment!\n");
+	// A segment the resource does not know has no size.
+	std::vector<uint8> other(shapes);
+	testing::internal::CaptureStderr();
+	rig.vid.setShapeSource(other.data(), 0);
+	rig.vid.drawShape(0xFF, 64, Point(3, 3));
+	EXPECT_EQ(testing::internal::GetCapturedStderr(),
+	          "WARNING: Video::drawShape() offset 0x0 outside the shape segment!\n");
+	EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), 2);
 }
