@@ -1,6 +1,7 @@
-; Part 16005: the music box. The music is started, played faster, stopped,
-; the sound resources are dropped between two sequences (load 0), and the
-; music is loaded and started once more from order 2.
+; Part 16005: the music box. The music is started, played faster and
+; stopped (its looping hum goes on), then load 0 silences every channel and
+; drops the sound resources between two sequences, and the music is loaded
+; and started once more from order 2.
 
 .define t, v0x10
 .define playing, v0x11
@@ -43,7 +44,7 @@ drawn:
         seti caption, 1
 b1:
         jne t, 170, b2
-        music 0, 0, 0                   ; the music stops; the last notes ring out
+        music 0, 0, 0                   ; the music stops; the hum goes on
         seti caption, 2
         seti playing, 0
 b2:
@@ -63,6 +64,7 @@ b5:
 first_sequence:
         load ins_bell
         load ins_bass
+        load ins_drone
         load mod_box
         music mod_box, 0, 0
         seti playing, 1
@@ -72,6 +74,7 @@ first_sequence:
 second_sequence:
         load ins_bell
         load ins_bass
+        load ins_drone
         load mod_box
         music mod_box, 0, 2
         seti playing, 1

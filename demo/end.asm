@@ -8,6 +8,7 @@ start:
         palette 0
         load ins_bell
         load ins_bass
+        load ins_drone
         load mod_box
         load pic_summit
         music mod_box, 0, 0

@@ -338,7 +338,11 @@ TEST_F(DemoE2E, MusicBoxPlaysSpeedsUpStopsAndPlaysAgain) {
 	const double playing = loudness(sound(timeAt(10), timeAt(95)));
 	const double again = loudness(sound(timeAt(250), timeAt(310)));
 	const std::vector<uint8> silence = sound(timeAt(195), timeAt(235));
+	// After the music stops (t = 170) its looping hum goes on; load 0 at
+	// t = 190 silences it.
+	const double hum = loudness(sound(timeAt(175), timeAt(188)));
 	EXPECT_GT(playing, 1.0);
+	EXPECT_GT(hum, 1.0);
 	EXPECT_GT(again, 1.0);
 	ASSERT_FALSE(silence.empty());
 	for (size_t i = 0; i < silence.size(); ++i) {
