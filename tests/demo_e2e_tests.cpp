@@ -49,6 +49,9 @@ protected:
 		s_run->run(1500);
 		s_wav = demo::readFile(g_dataDir + "/play.wav");
 	}
+	void SetUp() override {
+		ASSERT_NE(s_run, nullptr) << "the demo did not build";
+	}
 	static void TearDownTestSuite() {
 		delete s_run;
 		s_run = nullptr;
@@ -407,12 +410,25 @@ TEST_F(DemoE2E, EndingShowsTheTextsThenTheTitleReturns) {
 
 // The code screen: from the title (DOWN) to the lobby of part 16008, the code
 // key to part 16009, a letter typed and erased, a wrong code, a right one.
-TEST(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
-	const std::string dir = demo::buildDemo();
-	ASSERT_FALSE(dir.empty());
-	DemoRun run(dir, script("codes.txt"));
+class DemoCodes : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		s_dir = demo::buildDemo();
+	}
+	static void TearDownTestSuite() {
+		std::filesystem::remove_all(s_dir);
+	}
+	void SetUp() override {
+		ASSERT_FALSE(s_dir.empty()) << "the demo did not build";
+	}
+	static std::string s_dir;
+};
+
+std::string DemoCodes::s_dir;
+
+TEST_F(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
+	DemoRun run(s_dir, script("codes.txt"));
 	run.run(400);
-	std::filesystem::remove_all(dir);
 	ASSERT_GE(run.frames.size(), 330u);
 	const uint32 lobby = run.firstFrameOf(16008);
 	const uint32 entry = run.firstFrameOf(16009);
@@ -451,6 +467,29 @@ TEST(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
 	ASSERT_NE(box, 0u);
 	EXPECT_GT(box, 268u);
 	EXPECT_LT(box, 300u);
+}
+
+// Every code of the guide leads to its scene, typed from a scene's code key.
+TEST_F(DemoCodes, EveryDocumentedCodeLeadsToItsScene) {
+	const struct {
+		const char *code;
+		uint16 part;
+	} codes[] = {
+		{ "cave", 16001 }, { "lamp", 16002 }, { "gear", 16003 }, { "view", 16004 },
+		{ "song", 16005 }, { "rope", 16006 }, { "home", 16007 },
+	};
+	for (const auto &c : codes) {
+		// Start the game, open the code screen from the cave, type the code.
+		std::string keys = "180 press action\n190 code\n";
+		for (int i = 0; i < 4; ++i) {
+			keys += std::to_string(200 + 2 * i) + " char " + c.code[i] + "\n";
+		}
+		DemoRun run(s_dir, keys);
+		run.run(260);
+		const uint32 entry = run.firstFrameOf(16009);
+		EXPECT_GT(entry, run.firstFrameOf(16001)) << c.code;
+		EXPECT_NE(run.firstFrameOf(c.part, entry), 0u) << c.code << " should lead to part " << c.part;
+	}
 }
 
 // A quick save in the middle of the cave, a walk, and a quick load: the
