@@ -56,6 +56,9 @@ TEST(Manifest, FaultsNameTheLine) {
 	    {"2 a sample 0 1 raw x zipped", "m.txt:2: storage 'zipped' must be packed or plain"},
 	    {"2 a sample 0 1 raw x plain loop", "m.txt:2: option 'loop' is not key=value"},
 	    {"2 a sample 0 1 raw x plain k=1 k=2", "m.txt:2: option 'k' given twice"},
+	    {"file", "m.txt:2: expected file SOURCE, got 1 fields"},
+	    {"file sub/memlist.bin", "m.txt:2: file 'sub/memlist.bin' would overwrite the catalogue or a bank file"},
+	    {"file bank01", "m.txt:2: file 'bank01' would overwrite the catalogue or a bank file"},
 	};
 	for (const Case &c : cases) {
 		std::vector<ManifestEntry> m;
@@ -78,6 +81,7 @@ TEST(Build, WritesTheGameDirectoryWithGapsAndFallbacks) {
 	ASSERT_TRUE(writeFileBytes(src.path + "/text.txt", text, err));
 	ASSERT_TRUE(writeFileBytes(src.path + "/tiny.bin", {1, 2, 3}, err));
 	const std::string manifest = "5 txt 7 3 2 raw text.txt packed\n"
+	                             "file text.txt\n"
 	                             "2 tiny sample 9 1 raw tiny.bin packed\n"
 	                             "1 plainer sample 0 1 raw text.txt plain\n";
 	ASSERT_TRUE(
@@ -106,6 +110,9 @@ TEST(Build, WritesTheGameDirectoryWithGapsAndFallbacks) {
 		ASSERT_TRUE(readEntryData(out.path + "/game", recs[i], data, err)) << err;
 		EXPECT_TRUE(data == text) << i;
 	}
+	std::vector<uint8_t> copied;
+	ASSERT_TRUE(readFileBytes(out.path + "/game/text.txt", copied, err)) << "a file line copies its source";
+	EXPECT_TRUE(copied == text);
 }
 
 TEST(Build, FaultsNameTheEntry) {
@@ -119,8 +126,10 @@ TEST(Build, FaultsNameTheEntry) {
 	    {"4 gone sample 0 1 raw missing.bin plain\n", "entry 4 (gone, line 1): cannot open '"},
 	    {"4 pal palette 0 1 palette missing.pal plain\n", "entry 4 (pal, line 1): "},
 	    {"1 a sample 0 1 raw big.bin plain\n", "entry 1 (a, line 1): holds 70000 bytes, more than 65535"},
+	    {"1 a sample 0 1 raw small.bin plain\nfile missing.txt\n", "file "},
 	};
 	ASSERT_TRUE(writeFileBytes(src.path + "/big.bin", std::vector<uint8_t>(70000, 0), err));
+	ASSERT_TRUE(writeFileBytes(src.path + "/small.bin", std::vector<uint8_t>(16, 1), err));
 	for (const Case &c : cases) {
 		const std::string m(c.manifest);
 		ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(m.begin(), m.end()), err));

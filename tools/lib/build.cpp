@@ -4,6 +4,8 @@
 #include "gamedir.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace orvkit {
 
@@ -34,6 +36,9 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 	BuildContext ctx;
 	unsigned count = 0;
 	for (const ManifestEntry &m : manifest) {
+		if (m.format == "file") {
+			continue;
+		}
 		ctx.symbols[m.name] = static_cast<long>(m.index);
 		count = std::max(count, m.index + 1);
 	}
@@ -44,6 +49,9 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 	}
 	std::vector<const ManifestEntry *> byIndex(count, nullptr);
 	for (const ManifestEntry &m : manifest) {
+		if (m.format == "file") {
+			continue;
+		}
 		CatalogueEntry &e = entries[m.index];
 		byIndex[m.index] = &m;
 		e.type = m.type;
@@ -79,6 +87,19 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 	std::vector<WrittenEntry> written;
 	if (!writeGameDirectory(outDir, entries, written, err)) {
 		return false;
+	}
+	for (const ManifestEntry &m : manifest) {
+		if (m.format != "file") {
+			continue;
+		}
+		const std::filesystem::path dst = std::filesystem::path(outDir) / std::filesystem::path(m.source).filename();
+		std::error_code ec;
+		std::filesystem::copy_file(m.source, dst, std::filesystem::copy_options::overwrite_existing, ec);
+		if (ec) {
+			err = "file " + m.source + " (line " + std::to_string(m.line) + "): cannot copy to " + dst.string() + ": " +
+			      ec.message();
+			return false;
+		}
 	}
 	for (size_t i = 0; i < written.size(); ++i) {
 		if (written[i].packRequested && !written[i].record.isPacked() && byIndex[i]) {

@@ -65,6 +65,7 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 	std::string raw;
 	std::set<unsigned> indices;
 	std::set<std::string> names;
+	std::set<std::string> files;
 	int lineNo = 0;
 	auto fault = [&](const std::string &msg) {
 		err = label + ":" + std::to_string(lineNo) + ": " + msg;
@@ -82,6 +83,24 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 			f.push_back(w);
 		}
 		if (f.empty()) {
+			continue;
+		}
+		if (f[0] == "file") {
+			if (f.size() != 2) {
+				return fault("expected file SOURCE, got " + std::to_string(f.size()) + " fields");
+			}
+			ManifestEntry e;
+			e.line = lineNo;
+			e.format = "file";
+			e.source = (std::filesystem::path(baseDir) / f[1]).lexically_normal().string();
+			const std::string base = std::filesystem::path(e.source).filename().string();
+			if (base == "memlist.bin" || base.rfind("bank", 0) == 0) {
+				return fault("file '" + f[1] + "' would overwrite the catalogue or a bank file");
+			}
+			if (!files.insert(base).second) {
+				return fault("file '" + base + "' given twice");
+			}
+			entries.push_back(e);
 			continue;
 		}
 		if (f.size() < 8) {

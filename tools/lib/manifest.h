@@ -16,12 +16,16 @@ struct ManifestEntry {
 	uint8_t type = 0;
 	uint8_t priority = 0;
 	uint8_t bank = 1;
-	std::string format; // raw asm shapes palette bitmap sample module
+	std::string format; // raw asm shapes palette bitmap sample module, or "file" for a copied file
 	std::string source; // resolved path; empty for "-" (an empty entry)
 	bool packed = false;
 	std::map<std::string, std::string> options;
 };
 
+// A line "file SOURCE" is not a catalogue entry: the build copies SOURCE into
+// the game directory under its own file name (a text table, for instance).
+// Such entries have format "file" and carry only line and source.
+//
 // Parses manifest text; sources are resolved against baseDir. label names the
 // manifest in messages ("label:LINE: message").
 bool parseManifest(const std::string &text, const std::string &baseDir, const std::string &label,
