@@ -35,6 +35,15 @@ check "the WAV is not all silence" test "$(tail -c +45 sound.wav | tr -d '\200' 
 "$ORVKIT" play game --input script.txt >out2.txt 2>/dev/null
 check "a second run gives the same frames (same closing line)" cmp -s out1.txt out2.txt
 
+# The toolkit reads its own output back: every scene's bytecode disassembles
+# into source that assembles to the same bytes.
+for entry in 21 24 27 30 33 36 39 42 126; do
+	"$ORVKIT" extract game "$entry" code.bin &&
+		"$ORVKIT" disasm code.bin >code.s &&
+		"$ORVKIT" asm code.s again.bin
+	check "the bytecode of entry $entry survives disasm and asm" cmp -s code.bin again.bin
+done
+
 # The code screen through the command line: the run ends in the music box.
 "$ORVKIT" play game --input "$SRC/tests/demo/codes.txt" --debug 2 >codes.txt 2>&1
 rc=$?
