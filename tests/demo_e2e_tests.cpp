@@ -384,9 +384,8 @@ TEST_F(DemoE2E, ClimbSwapsTheDisplayPairAndPlacesEveryDrawingForm) {
 		EXPECT_EQ(f.pixel(310, 100), 3);                // x above 255
 		EXPECT_EQ(f.pixel(5, 100), 3);                  // x as a negative word
 		EXPECT_EQ(f.pixel(131, 197), 7);                // short form past row 199
-		EXPECT_EQ(f.pixel(160, 150) == 5 || f.pixel(160, 150) == 4 || f.pixel(160, 150) == 12 ||
-		              f.pixel(160, 150) == 13,
-		          true); // the rope, or Ember on it
+		const int rope = f.pixel(160, 150); // the rope (5), or Ember on it
+		EXPECT_TRUE(rope == 5 || rope == 4 || rope == 12 || rope == 13) << rope;
 		EXPECT_EQ(f.pixel(30, 20), 15); // a star from the second shape data
 	}
 }
