@@ -41,7 +41,7 @@ std::string script(const char *name) {
 std::string g_dataDir;
 
 class DemoE2E : public ::testing::Test {
-protected:
+  protected:
 	static void SetUpTestSuite() {
 		g_dataDir = demo::buildDemo();
 		ASSERT_FALSE(g_dataDir.empty());
@@ -68,13 +68,13 @@ protected:
 	static std::pair<uint32, uint32> span(uint16 part, uint32 from = 1) {
 		const uint32 first = s_run->firstFrameOf(part, from);
 		if (first == 0) {
-			return { 0, 0 };
+			return {0, 0};
 		}
 		uint32 last = first;
 		while (last < s_run->frames.size() && frame(last + 1).part == part) {
 			++last;
 		}
-		return { first, last };
+		return {first, last};
 	}
 	// The scene's variables as they were while frame n was drawn: the scenes
 	// draw first and update after the display, so these are the values at
@@ -167,7 +167,7 @@ TEST_F(DemoE2E, VisitsEveryPartInOrderAndReturnsToTheTitle) {
 			order.push_back(f.part);
 		}
 	}
-	const std::vector<uint16> expected = { 16000, 16001, 16002, 16003, 16004, 16005, 16006, 16007, 16000 };
+	const std::vector<uint16> expected = {16000, 16001, 16002, 16003, 16004, 16005, 16006, 16007, 16000};
 	EXPECT_EQ(order, expected);
 }
 
@@ -270,7 +270,7 @@ TEST_F(DemoE2E, CaveActionFlashesAndPlaysTheEffectOnChannel0) {
 TEST_F(DemoE2E, LampThreadsArePausedResumedAndRemoved) {
 	const auto hall = span(16002);
 	ASSERT_GT(hall.second, hall.first + 150);
-	const int lampX[4] = { 70, 140, 210, 280 };
+	const int lampX[4] = {70, 140, 210, 280};
 	uint32 checked = 0;
 	bool chimed = false;
 	for (uint32 n = hall.first + 2; n <= hall.second; ++n) {
@@ -307,7 +307,7 @@ TEST_F(DemoE2E, TallyLightsShowEveryComparison) {
 	uint32 values = 0;
 	for (uint32 n = tally.first + 1; n <= tally.second; ++n) {
 		const int v = drawnVars(n)[V_TALLY_N];
-		const bool expected[6] = { v == 5, v != 5, v > 5, v >= 5, v < 5, v <= 5 };
+		const bool expected[6] = {v == 5, v != 5, v > 5, v >= 5, v < 5, v <= 5};
 		for (int i = 0; i < 6; ++i) {
 			const int c = frame(n).pixel(40 + 48 * i, 70);
 			EXPECT_EQ(c, expected[i] ? 14 : 8) << "frame " << n << " n " << v << " light " << i;
@@ -384,7 +384,7 @@ TEST_F(DemoE2E, ClimbSwapsTheDisplayPairAndPlacesEveryDrawingForm) {
 		EXPECT_EQ(f.pixel(310, 100), 3);                // x above 255
 		EXPECT_EQ(f.pixel(5, 100), 3);                  // x as a negative word
 		EXPECT_EQ(f.pixel(131, 197), 7);                // short form past row 199
-		const int rope = f.pixel(160, 150); // the rope (5), or Ember on it
+		const int rope = f.pixel(160, 150);             // the rope (5), or Ember on it
 		EXPECT_TRUE(rope == 5 || rope == 4 || rope == 12 || rope == 13) << rope;
 		EXPECT_EQ(f.pixel(30, 20), 15); // a star from the second shape data
 	}
@@ -410,7 +410,7 @@ TEST_F(DemoE2E, EndingShowsTheTextsThenTheTitleReturns) {
 // The code screen: from the title (DOWN) to the lobby of part 16008, the code
 // key to part 16009, a letter typed and erased, a wrong code, a right one.
 class DemoCodes : public ::testing::Test {
-protected:
+  protected:
 	static void SetUpTestSuite() {
 		s_dir = demo::buildDemo();
 	}
@@ -445,7 +445,7 @@ TEST_F(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
 	EXPECT_FALSE(dot(190, 0, 0, 0));
 	EXPECT_TRUE(dot(192, 0, 0, 0));
 	EXPECT_FALSE(dot(192, 0, 2, 0));
-	EXPECT_TRUE(dot(192, 0, 2, 3)); // the middle of the X
+	EXPECT_TRUE(dot(192, 0, 2, 3));  // the middle of the X
 	EXPECT_FALSE(dot(197, 0, 0, 0)); // backspace took it back
 	EXPECT_EQ(run.frame(197).vars[V_CODE_N], 0);
 
@@ -474,8 +474,8 @@ TEST_F(DemoCodes, EveryDocumentedCodeLeadsToItsScene) {
 		const char *code;
 		uint16 part;
 	} codes[] = {
-		{ "cave", 16001 }, { "lamp", 16002 }, { "gear", 16003 }, { "view", 16004 },
-		{ "song", 16005 }, { "rope", 16006 }, { "home", 16007 },
+	    {"cave", 16001}, {"lamp", 16002}, {"gear", 16003}, {"view", 16004},
+	    {"song", 16005}, {"rope", 16006}, {"home", 16007},
 	};
 	for (const auto &c : codes) {
 		// Start the game, open the code screen from the cave, type the code.
@@ -496,15 +496,14 @@ TEST_F(DemoCodes, EveryDocumentedCodeLeadsToItsScene) {
 TEST(DemoSaves, QuickLoadRestoresTheSceneSavedMidWalk) {
 	const std::string dir = demo::buildDemo();
 	ASSERT_FALSE(dir.empty());
-	const char *saveScript =
-		"180 press action\n"
-		"200 down right\n"
-		"215 up right\n"
-		"216 save\n"
-		"220 down right\n"
-		"235 up right\n"
-		"240 load\n"
-		"250 quit\n";
+	const char *saveScript = "180 press action\n"
+	                         "200 down right\n"
+	                         "215 up right\n"
+	                         "216 save\n"
+	                         "220 down right\n"
+	                         "235 up right\n"
+	                         "240 load\n"
+	                         "250 quit\n";
 	DemoRun run(dir, saveScript);
 	run.run(300);
 	ASSERT_TRUE(std::filesystem::exists(run.saveDir + "/orv.s00"));

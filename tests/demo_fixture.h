@@ -63,13 +63,13 @@ inline std::string buildDemo() {
 // One displayed frame of a run, as the callback found it right after the
 // frame: the variables are those at the end of the frame's slices.
 struct FrameInfo {
-	uint16 part;                  // the game part that displayed it
-	uint64_t timeMs;              // the virtual clock when it was shown
-	std::vector<uint8> page;      // the page shown, packed 4-bit pixels
-	std::vector<uint8> palette;   // 16 RGB triples, components 0..63
-	std::vector<int16> vars;      // the 256 script variables
-	uint8 channelsActive;         // bit i: mixer channel i is playing
-	int shownPage;                // index 0..3 of the page on screen
+	uint16 part;                // the game part that displayed it
+	uint64_t timeMs;            // the virtual clock when it was shown
+	std::vector<uint8> page;    // the page shown, packed 4-bit pixels
+	std::vector<uint8> palette; // 16 RGB triples, components 0..63
+	std::vector<int16> vars;    // the 256 script variables
+	uint8 channelsActive;       // bit i: mixer channel i is playing
+	int shownPage;              // index 0..3 of the page on screen
 
 	int pixel(int x, int y) const {
 		const uint8 b = page[y * 160 + x / 2];
@@ -113,7 +113,8 @@ struct DemoRun {
 			// Every scene of the demo shows one page per frame; the capture
 			// below relies on that.
 			if (stub.frameCount() > seen + 1) {
-				ADD_FAILURE() << "frame " << seen + 1 << ": " << stub.frameCount() - seen << " pages shown in one frame";
+				ADD_FAILURE() << "frame " << seen + 1 << ": " << stub.frameCount() - seen
+				              << " pages shown in one frame";
 			}
 			while (seen < stub.frameCount()) {
 				++seen;
