@@ -42,8 +42,8 @@ inline std::string makeTempDir(const char *prefix) {
 	return d ? std::string(d) : std::string();
 }
 
-// Builds the demo into a fresh directory, with its text table beside the
-// catalogue. Returns the directory, or "" with a failure recorded.
+// Builds the demo into a fresh directory. Returns the directory, or "" with
+// a failure recorded.
 inline std::string buildDemo() {
 	const std::string dir = makeTempDir("orvdemo");
 	if (dir.empty()) {
@@ -56,7 +56,6 @@ inline std::string buildDemo() {
 		ADD_FAILURE() << "building the demo failed: " << err;
 		return "";
 	}
-	std::filesystem::copy_file(sourceDir() + "/texts.txt", dir + "/texts.txt");
 	return dir;
 }
 

@@ -11,9 +11,9 @@ SRC=$(dirname "$(realpath "$0")")/..
 "$ORVKIT" build "$SRC/demo/manifest.txt" game >build.txt 2>&1
 rc=$?
 check "orvkit build of the demo exits 0 (got $rc)" test "$rc" -eq 0
-cp "$SRC/demo/texts.txt" game/
 "$ORVKIT" check game >check.txt 2>&1
 rc=$?
+check "the build puts the text table beside the catalogue" cmp -s "$SRC/demo/texts.txt" game/texts.txt
 check "orvkit check passes on the demo (got $rc)" test "$rc" -eq 0
 check "orvkit check read every entry with no fault" grep -qE '^[0-9]+ entries checked, 0 bad$' check.txt
 

@@ -9,7 +9,6 @@ SRC=$(dirname "$(realpath "$0")")/..
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 "$ORVKIT" build "$SRC/demo/manifest.txt" game >/dev/null || { echo "FAIL: the demo does not build"; exit 1; }
-cp "$SRC/demo/texts.txt" game/
 {
 	cat "$SRC/tests/demo/playthrough.txt"
 	echo "1400 quit"

@@ -20,7 +20,6 @@ for tool in Xvfb xdotool import convert compare; do
 done
 
 "$ORVKIT" build "$SRC/demo/manifest.txt" game >/dev/null || { echo "FAIL: the demo does not build"; exit 1; }
-cp "$SRC/demo/texts.txt" game/
 
 # The headless frames to compare with: the title once its credits and prompt
 # are up (frame 178), and the cave right after the action key (frame 198).
