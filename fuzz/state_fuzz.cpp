@@ -74,6 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		}
 	}
 	h.run->game.loadGameState(1);
+	// A thread position that lies inside the bytecode but in the middle of an
+	// instruction passes the file check (nothing in a state file says where
+	// instructions start) and may then meet the machine's clean fatal error
+	// for a cut-off instruction, which libFuzzer would report as a crash. Run
+	// frames only on states whose threads stand where the good state's did.
+	const Logic &logic = h.run->game._logic;
+	const uint32 posOffset = STATE_LOGIC_OFFSET + 2 * 256 + 2 * 256;
+	for (int row = 0; row < 2; ++row) {
+		for (int t = 0; t < 64; ++t) {
+			const uint32 at = posOffset + 2 * (row * 64 + t);
+			if (logic._threadPos[row][t] != ((h.image[at] << 8) | h.image[at + 1])) {
+				return 0;
+			}
+		}
+	}
 	h.run->frames(2);
 	return 0;
 }

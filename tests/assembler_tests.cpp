@@ -165,8 +165,8 @@ TEST(Assembler, ProgramsRoundTrip) {
 		// Opcodes that do not decode, between instructions.
 		"yield\n.byte 0x1B, 0x20, 0x3F\nhalt\n",
 		// Every drawing variant at once.
-		"draw.s 0, 0, 0\ndraw 1, 2, 3\ndraw 1, 2, 3, 4\ndraw 1, 2, 3, v4\ndraw2 1, 2, 3\n"
-		"draw 1, w:2, w:3\ndraw 1, 300, w:3, v1\ndraw 1, v1, v2\ndrawop 0x6C, 1, 2, 3\n",
+		("draw.s 0, 0, 0\ndraw 1, 2, 3\ndraw 1, 2, 3, 4\ndraw 1, 2, 3, v4\ndraw2 1, 2, 3\n"
+		 "draw 1, w:2, w:3\ndraw 1, 300, w:3, v1\ndraw 1, v1, v2\ndrawop 0x6C, 1, 2, 3\n"),
 	};
 	for (const char *p : programs) {
 		std::vector<uint8_t> out;
