@@ -69,6 +69,7 @@ TEST(ModuleCompiler, DocumentedExampleCompilesToTheStoredForm) {
 	EXPECT_EQ(cellAt(m, 0, 0, 2), C(428, 0x2608));
 	EXPECT_EQ(cellAt(m, 0, 0, 3), C(0, 0));
 	EXPECT_EQ(cellAt(m, 0, 4, 1), C(0, 0));
+	EXPECT_EQ(cellAt(m, 0, 4, 3), C(302, 0x2000)); // F#2, with a comment after it
 	EXPECT_EQ(cellAt(m, 0, 8, 2), C(285, 0x2504));
 	EXPECT_EQ(cellAt(m, 0, 12, 1), C(0xFFFE, 0));
 	EXPECT_EQ(cellAt(m, 1, 8, 1), C(0, 0x1614));
@@ -119,6 +120,34 @@ TEST(ModuleCompiler, NoteNames) {
 	for (const auto &r : rows) {
 		EXPECT_EQ(notePeriod(r.first), r.second) << r.first;
 	}
+}
+
+TEST(ModuleCompiler, HashStartsACommentOnlyAtALineStartOrAfterABlank) {
+	const std::string head = "tempo 7050 # the tempo\ninstrument 1 snd 40\n#order 5\norder 0\npattern 0\n";
+	typedef std::pair<uint16, uint16> C;
+	const struct {
+		const char *row;
+		C cell0, cell1;
+	} rows[] = {
+		{"0: C#2 1 | F#3 1", C(404, 0x1000), C(151, 0x1000)},
+		{"0: C#2 1 # a comment | F#3 1", C(404, 0x1000), C(0, 0)},
+		{"0: A#1 1 v+2\t# after a tab", C(480, 0x1502), C(0, 0)},
+		{"# 0: C#2 1", C(0, 0), C(0, 0)},
+	};
+	for (const auto &r : rows) {
+		SCOPED_TRACE(r.row);
+		std::vector<uint8_t> m;
+		std::string err;
+		ASSERT_TRUE(compileModuleText(head + r.row + "\n", "t.mod", {{"snd", 2}}, m, err)) << err;
+		EXPECT_EQ(m[0x3F], 1);
+		EXPECT_EQ(cellAt(m, 0, 0, 0), r.cell0);
+		EXPECT_EQ(cellAt(m, 0, 0, 1), r.cell1);
+	}
+	// A '#' glued to the end of a word is not a comment.
+	std::vector<uint8_t> m;
+	std::string err;
+	EXPECT_FALSE(compileModuleText(head + "0: C-2 1#x\n", "t.mod", {{"snd", 2}}, m, err));
+	EXPECT_EQ(err, "t.mod:6: instrument '1#x' is not 1..15");
 }
 
 TEST(ModuleCompiler, MistakesNameTheLineAndTheFault) {

@@ -50,6 +50,18 @@ std::string lower(std::string s) {
 	return s;
 }
 
+// Cuts a comment off a line. A comment starts with '#' at the start of the
+// line or after a blank; a '#' inside a word is part of it, so sharp note
+// names such as "C#2" stay whole.
+void stripComment(std::string &line) {
+	for (size_t i = 0; i < line.size(); ++i) {
+		if (line[i] == '#' && (i == 0 || std::isspace((unsigned char)line[i - 1]))) {
+			line.erase(i);
+			return;
+		}
+	}
+}
+
 std::vector<std::string> words(const std::string &s) {
 	std::istringstream in(s);
 	std::vector<std::string> w;
@@ -197,10 +209,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 
 	while (std::getline(in, line)) {
 		++lineNo;
-		const size_t hash = line.find('#');
-		if (hash != std::string::npos) {
-			line.erase(hash);
-		}
+		stripComment(line);
 		const std::vector<std::string> w = words(line);
 		if (w.empty()) {
 			continue;
