@@ -159,7 +159,9 @@ void Logic::executeScript() {
 		}
 		uint8 opcode = *_pc++;
 		uint32 avail = size - pos - 1;
-		if (instructionOperandSize(opcode, _pc, avail) > avail) {
+		// No instruction has more operand bytes than MAX_OPERAND_BYTES, so
+		// the exact size only matters near the end of the bytecode.
+		if (avail < MAX_OPERAND_BYTES && instructionOperandSize(opcode, _pc, avail) > avail) {
 			error("Logic::executeScript() ec=0x%X opcode=0x%X at 0x%X runs past the end of the bytecode",
 			      EC_TRUNCATED, opcode, pos);
 		}

@@ -98,6 +98,9 @@ struct Logic {
 
 	// Fetch helpers and the two drawing forms. executeScript has checked that
 	// the whole instruction lies in the bytecode before any of them runs.
+	// The most operand bytes any instruction has (the second drawing form
+	// with a word x, a word y and a zoom byte).
+	enum { MAX_OPERAND_BYTES = 7 };
 	static uint32 instructionOperandSize(uint8 opcode, const uint8 *p, uint32 avail);
 	uint8 fetchByte() {
 		return *_pc++;
