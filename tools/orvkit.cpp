@@ -45,7 +45,7 @@ int main(int argc, char **argv) {
 	}
 	for (const Subcommand &s : kSubcommands) {
 		if (std::strcmp(argv[1], s.name) == 0) {
-			return s.run(argc - 2, argv + 2);
+			return orvkit::runSubcommand(s.name, s.run, argc - 2, argv + 2);
 		}
 	}
 	std::fprintf(stderr, "orvkit: unknown subcommand '%s'\n", argv[1]);

@@ -3,7 +3,6 @@
 #include "gamedir.h"
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,15 +10,6 @@
 namespace orvkit {
 
 namespace {
-
-bool wantsHelp(int argc, char **argv) {
-	for (int i = 0; i < argc; ++i) {
-		if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-			return true;
-		}
-	}
-	return false;
-}
 
 const char kAsmUsage[] =
 	"Usage: orvkit asm SRC OUT\n"
@@ -45,7 +35,7 @@ int cmdAsm(int argc, char **argv) {
 	}
 	std::string err;
 	std::vector<uint8_t> text;
-	if (!readFileBytes(argv[0], text, err)) {
+	if (!readInputFile(argv[0], text, err)) {
 		std::fprintf(stderr, "orvkit asm: %s\n", err.c_str());
 		return 1;
 	}
@@ -73,7 +63,7 @@ int cmdDisasm(int argc, char **argv) {
 	}
 	std::string err;
 	std::vector<uint8_t> code;
-	if (!readFileBytes(argv[0], code, err)) {
+	if (!readInputFile(argv[0], code, err)) {
 		std::fprintf(stderr, "orvkit disasm: %s\n", err.c_str());
 		return 1;
 	}

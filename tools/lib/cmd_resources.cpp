@@ -17,11 +17,9 @@ namespace {
 // Handles --help and the argument count shared by every subcommand here:
 // returns -1 to go on, or the exit status to return.
 int checkArgs(int argc, char **argv, int wanted, const char *usage, const char *what) {
-	for (int i = 0; i < argc; ++i) {
-		if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-			std::printf("Usage: orvkit %s\n\n%s\n", usage, what);
-			return 0;
-		}
+	if (wantsHelp(argc, argv)) {
+		std::printf("Usage: orvkit %s\n\n%s\n", usage, what);
+		return 0;
 	}
 	if (argc != wanted) {
 		std::fprintf(stderr, "Usage: orvkit %s\n", usage);
@@ -35,6 +33,11 @@ int fail(const std::string &msg) {
 	return 1;
 }
 
+// The catalogue of a game directory; a path that is no directory is named as such.
+bool loadCatalogue(const char *dir, std::vector<CatalogueRecord> &recs, std::string &err) {
+	return checkDirectory(dir, err) && readCatalogue(dir, recs, err);
+}
+
 } // namespace
 
 int cmdList(int argc, char **argv) {
@@ -46,7 +49,7 @@ int cmdList(int argc, char **argv) {
 	}
 	std::vector<CatalogueRecord> recs;
 	std::string err;
-	if (!readCatalogue(argv[0], recs, err)) {
+	if (!loadCatalogue(argv[0], recs, err)) {
 		return fail(err);
 	}
 	std::printf("index type prio bank   offset stored unpacked storage\n");
@@ -68,7 +71,7 @@ int cmdCheck(int argc, char **argv) {
 	}
 	std::vector<CatalogueRecord> recs;
 	std::string err;
-	if (!readCatalogue(argv[0], recs, err)) {
+	if (!loadCatalogue(argv[0], recs, err)) {
 		return fail(err);
 	}
 	int bad = 0, checked = 0;
@@ -101,7 +104,7 @@ int cmdExtract(int argc, char **argv) {
 	}
 	std::vector<CatalogueRecord> recs;
 	std::string err;
-	if (!readCatalogue(argv[0], recs, err)) {
+	if (!loadCatalogue(argv[0], recs, err)) {
 		return fail(err);
 	}
 	if (index >= recs.size()) {
@@ -129,7 +132,7 @@ int cmdPack(int argc, char **argv) {
 	}
 	std::vector<uint8_t> in, out;
 	std::string err;
-	if (!readFileBytes(argv[0], in, err)) {
+	if (!readInputFile(argv[0], in, err)) {
 		return fail(err);
 	}
 	if (!packData(in, out, err)) {
@@ -152,7 +155,7 @@ int cmdUnpack(int argc, char **argv) {
 	}
 	std::vector<uint8_t> in, out;
 	std::string err;
-	if (!readFileBytes(argv[0], in, err)) {
+	if (!readInputFile(argv[0], in, err)) {
 		return fail(err);
 	}
 	if (!unpackData(in, out, err)) {
@@ -173,6 +176,9 @@ int cmdBuild(int argc, char **argv) {
 	}
 	std::vector<std::string> notes;
 	std::string err;
+	if (!checkRegularFile(argv[0], err)) {
+		return fail(err);
+	}
 	const bool ok = buildGame(argv[0], argv[1], notes, err);
 	for (const std::string &n : notes) {
 		std::printf("%s\n", n.c_str());

@@ -4,6 +4,10 @@
 #ifndef ORVKIT_COMMANDS_H
 #define ORVKIT_COMMANDS_H
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace orvkit {
 
 int cmdList(int argc, char **argv);
@@ -15,6 +19,24 @@ int cmdBuild(int argc, char **argv);
 int cmdAsm(int argc, char **argv);
 int cmdDisasm(int argc, char **argv);
 int cmdPlay(int argc, char **argv);
+
+// Helpers shared by the subcommands (cmd_common.cpp).
+
+// True when any argument asks for the usage text (--help or -h).
+bool wantsHelp(int argc, char **argv);
+
+// Reads a whole input file. A missing path, a directory or anything else that
+// is not a readable regular file is refused with a message naming the path.
+bool readInputFile(const char *path, std::vector<uint8_t> &out, std::string &err);
+
+// True when path is an existing directory; else err says what it is instead.
+bool checkDirectory(const char *path, std::string &err);
+// True when path is an existing regular file; else err says what it is instead.
+bool checkRegularFile(const char *path, std::string &err);
+
+// Runs one subcommand, turning anything it throws (a read error of the
+// standard library, memory exhausted) into a reported failure with status 1.
+int runSubcommand(const char *name, int (*run)(int argc, char **argv), int argc, char **argv);
 
 } // namespace orvkit
 
