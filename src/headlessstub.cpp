@@ -162,7 +162,7 @@ bool writeIndexedPng(FILE *fp, const uint8 *page, const uint8 *palette) {
 } // namespace
 
 HeadlessStub::HeadlessStub()
-    : _nextEvent(0), _frameLimit(0), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false),
+    : _nextEvent(0), _frameLimit(0), _idleLimit(0), _pollsSinceDisplay(0), _idleLimitHit(false), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false),
       _sleptSincePoll(false), _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0),
       _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0), _outputFailed(false) {
 	memset(&_input, 0, sizeof(_input));
@@ -281,6 +281,10 @@ void HeadlessStub::setFrameLimit(uint32 frames) {
 	_frameLimit = frames;
 }
 
+void HeadlessStub::setIdleLimit(uint32 polls) {
+	_idleLimit = polls;
+}
+
 void HeadlessStub::setPngDir(const char *dir) {
 	_pngDir = dir ? dir : "";
 }
@@ -291,6 +295,7 @@ void HeadlessStub::setWavPath(const char *path) {
 
 void HeadlessStub::init(const char *title) {
 	memset(&_input, 0, sizeof(_input));
+	_pollsSinceDisplay = 0;
 	// The frame file name buffer is sized once here, not per frame.
 	_pngName.assign(_pngDir.size() + 32, 0);
 	if (!_wavPath.empty()) {
@@ -325,6 +330,7 @@ void HeadlessStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uin
 	_hash = fnv1a(_hash, _palette, sizeof(_palette));
 	_displayedSincePoll = true;
 	_pauseDelivered = false;
+	_pollsSinceDisplay = 0;
 	if (!_pngDir.empty() && !_outputFailed) {
 		writePng();
 	}
@@ -399,6 +405,14 @@ void HeadlessStub::pollEvents() {
 			warning("HeadlessStub::pollEvents() input script ended during a pause, quitting");
 			_input.pause = true;
 			_input.quit = true;
+		}
+	}
+	if (_idleLimit != 0 && !_input.quit && ++_pollsSinceDisplay > _idleLimit) {
+		warning("HeadlessStub::pollEvents() no page displayed in %u polls, quitting", (unsigned)_idleLimit);
+		_idleLimitHit = true;
+		_input.quit = true;
+		if (pauseWait) {
+			_input.pause = true; // ends the pause wait as well
 		}
 	}
 	_sleptSincePoll = false;

@@ -59,6 +59,10 @@ class HeadlessStub : public SystemStub {
 	void setFrameLimit(uint32 frames); // 0: no limit; else quit after that many displays
 	void setPngDir(const char *dir);   // write frame-NNNNNN.png (first frame is 000001)
 	void setWavPath(const char *path); // write the mixed sound as 8-bit mono WAV
+	// 0: no limit; else quit (with a warning) at the first poll after more
+	// than that many polls in a row with no page displayed between them. A game that never shows a page would otherwise
+	// spin for ever, since nothing else ends a run without a window.
+	void setIdleLimit(uint32 polls);
 
 	// Results.
 	uint32 frameCount() const {
@@ -85,6 +89,10 @@ class HeadlessStub : public SystemStub {
 	// True once writing a PNG or the WAV failed (reported by warning at the time).
 	bool outputFailed() const {
 		return _outputFailed;
+	}
+	// True when the run was ended by the idle limit.
+	bool idleLimitHit() const {
+		return _idleLimitHit;
 	}
 
 	// SystemStub.
@@ -127,6 +135,9 @@ class HeadlessStub : public SystemStub {
 	std::vector<Event> _events;
 	size_t _nextEvent;
 	uint32 _frameLimit;
+	uint32 _idleLimit;
+	uint32 _pollsSinceDisplay;
+	bool _idleLimitHit;
 	std::string _pngDir;
 	std::string _wavPath;
 

@@ -50,8 +50,15 @@ void setPart(std::vector<orvkit::CatalogueEntry> &entries, int first, const uint
 	entries[first + 2].data.assign(16, 0);
 }
 
-// Game part 16000 runs kBytecode; with pausable, it moves on to part 16002 first.
-std::string makeGameDir(bool pausable) {
+// A game that never shows a page: every frame its one thread yields at once.
+const uint8 kNeverDisplays[] = {
+    0x06,             // 0x00 break
+    0x07, 0x00, 0x00, // 0x01 jmp 0x00
+};
+
+// Game part 16000 runs kBytecode (or the given code); with pausable, it moves
+// on to part 16002 first.
+std::string makeGameDir(bool pausable, const uint8 *code = kBytecode, size_t codeSize = sizeof(kBytecode)) {
 	char tmpl[] = "/tmp/gametestXXXXXX";
 	const char *d = mkdtemp(tmpl);
 	if (!d) {
@@ -71,7 +78,7 @@ std::string makeGameDir(bool pausable) {
 		entries[17].type = 5;
 		entries[17].data.assign(16, 0);
 	} else {
-		setPart(entries, 20, kBytecode, sizeof(kBytecode));
+		setPart(entries, 20, code, codeSize);
 	}
 	std::string err;
 	if (!orvkit::writeGameDirectory(d, entries, err)) {
@@ -280,6 +287,7 @@ TEST_F(GameTest, PlayRejectsBadUsage) {
 	    {*_dir, "--frames", "-4"},
 	    {*_dir, "--frames", "12x"},
 	    {*_dir, "--debug", "0x10000"},
+	    {*_dir, "--idle-limit", "many"},
 	    {*_dir, "--colour", "1"},
 	    {*_dir, *_dir},
 	};
@@ -332,5 +340,36 @@ TEST_F(GameTest, PlayReportsABadInputScript) {
 	EXPECT_EQ(1, play({*_dir, "--input", script}, &out, &err));
 	EXPECT_EQ("orvkit play: " + script + ": input script line 2: unknown action 'hop'\n", err);
 	EXPECT_EQ(1, play({*_dir, "--input", *_dir + "/missing.txt"}, &out, &err));
-	EXPECT_EQ("orvkit play: unable to read '" + *_dir + "/missing.txt'\n", err);
+	EXPECT_EQ("orvkit play: cannot open '" + *_dir + "/missing.txt': No such file or directory\n", err);
+	EXPECT_EQ(1, play({*_dir, "--input", *_dir}, &out, &err));
+	EXPECT_EQ("orvkit play: '" + *_dir + "' is a directory, not a file\n", err);
+	EXPECT_EQ("", out);
+}
+
+TEST_F(GameTest, PlayRefusesADataPathThatIsNoDirectory) {
+	std::string out, err;
+	EXPECT_EQ(1, play({*_dir + "/memlist.bin", "--frames", "1"}, &out, &err));
+	EXPECT_EQ("orvkit play: '" + *_dir + "/memlist.bin' is not a directory\n", err);
+	EXPECT_EQ(1, play({*_dir, "--frames", "1", "--png-dir", *_dir + "/memlist.bin"}, &out, &err));
+	EXPECT_EQ("orvkit play: '" + *_dir + "/memlist.bin' is not a directory\n", err);
+	EXPECT_EQ("", out);
+}
+
+TEST(GamePlay, AGameThatNeverShowsAPageStopsAtTheIdleLimit) {
+	const std::string dir = makeGameDir(false, kNeverDisplays, sizeof(kNeverDisplays));
+	ASSERT_FALSE(dir.empty());
+	std::string out, err;
+	EXPECT_EQ(1, play({dir, "--idle-limit", "500"}, &out, &err));
+	EXPECT_EQ(0u, out.find("frames 0 hash "));
+	EXPECT_NE(std::string::npos,
+	          err.find("WARNING: HeadlessStub::pollEvents() no page displayed in 500 polls, quitting!\n"))
+	    << err;
+	EXPECT_NE(std::string::npos, err.find("orvkit play: stopped after 500 frames in a row without a page shown\n"))
+	    << err;
+	// The default limit ends such a run as well; a game that shows pages is
+	// never stopped by it.
+	EXPECT_EQ(1, play({dir}, &out, &err));
+	EXPECT_EQ(0u, out.find("frames 0 hash "));
+	std::string cmd = "rm -rf '" + dir + "'";
+	EXPECT_EQ(0, system(cmd.c_str()));
 }

@@ -356,6 +356,60 @@ TEST(HeadlessStub, FrameLimitAndQuitEndTheRun) {
 	EXPECT_EQ(7u, runFakeGame(quitting, 100));
 }
 
+TEST(HeadlessStub, IdleLimitCountsPollsWithoutADisplayBetweenThem) {
+	static const uint8 page[HeadlessStub::PAGE_SIZE] = {};
+	// Each row: polls in a row after a display; quit is expected once there
+	// are more of them than the limit (0 = no limit).
+	struct Case {
+		uint32 limit;
+		int polls;
+		bool quit;
+	};
+	const Case cases[] = {{3, 3, false}, {3, 4, true}, {1, 1, false}, {1, 2, true}, {0, 100000, false}};
+	for (const Case &c : cases) {
+		HeadlessStub stub;
+		stub.setIdleLimit(c.limit);
+		stub.init("t");
+		// A normal frame loop (one poll per display) never trips it.
+		for (int f = 0; f < 10; ++f) {
+			stub.pollEvents();
+			stub.displayRect(0, 0, 320, 200, page, 160);
+		}
+		ASSERT_FALSE(stub._input.quit) << c.limit;
+		testing::internal::CaptureStderr();
+		for (int i = 0; i < c.polls; ++i) {
+			stub.pollEvents();
+		}
+		const std::string err = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(c.quit, stub._input.quit) << c.limit << " " << c.polls;
+		EXPECT_EQ(c.quit, stub.idleLimitHit()) << c.limit << " " << c.polls;
+		EXPECT_EQ(c.quit ? "WARNING: HeadlessStub::pollEvents() no page displayed in " + std::to_string(c.limit) +
+		                       " polls, quitting!\n"
+		                 : "",
+		          err);
+		stub.destroy();
+	}
+}
+
+TEST(HeadlessStub, IdleLimitAlsoEndsAPauseWait) {
+	// A long script keeps the pause wait fed; the limit still ends it.
+	std::string script = "0 pause\n";
+	for (int f = 1; f <= 20; ++f) {
+		script += std::to_string(f) + " char a\n";
+	}
+	HeadlessStub stub;
+	ASSERT_TRUE(stub.setInputScript(script.c_str(), nullptr));
+	stub.setIdleLimit(4);
+	stub.init("t");
+	stub.pollEvents();
+	testing::internal::CaptureStderr();
+	const int polls = pauseWait(stub);
+	testing::internal::GetCapturedStderr();
+	EXPECT_EQ(4, polls);
+	EXPECT_TRUE(stub._input.quit);
+	stub.destroy();
+}
+
 TEST(HeadlessStub, KeepsLastPageAndPalette) {
 	HeadlessStub stub;
 	stub.init("t");

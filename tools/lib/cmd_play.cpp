@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 namespace orvkit {
@@ -27,6 +26,8 @@ const char kPlayUsage[] = "Usage: orvkit play DIR [OPTIONS]\n"
                           "  --png-dir DIR    write every displayed frame as DIR/frame-NNNNNN.png\n"
                           "  --wav FILE       write the mixed sound as 8-bit mono 44100 Hz WAV\n"
                           "  --debug MASK     debug channels to print (default 0x20, the state slots)\n"
+                          "  --idle-limit N   stop with status 1 after N frames in a row that show no page\n"
+                          "                   (default 1000000; 0: no limit)\n"
                           "  --help           show this text\n"
                           "\n"
                           "At the end it prints 'frames N hash H': the number of frames shown and a\n"
@@ -54,6 +55,10 @@ bool parseNumber(const char *s, unsigned long max, unsigned long &out) {
 	return true;
 }
 
+// Frames of the loop in a row without a page shown before a run counts as
+// hung: far more than any game spends computing between two pictures.
+const unsigned long DEFAULT_IDLE_LIMIT = 1000000;
+
 } // namespace
 
 int cmdPlay(int argc, char **argv) {
@@ -64,6 +69,7 @@ int cmdPlay(int argc, char **argv) {
 	const char *wavPath = 0;
 	unsigned long frames = 0;
 	unsigned long mask = DEBUG_SLOTS;
+	unsigned long idleLimit = DEFAULT_IDLE_LIMIT;
 	for (int i = 0; i < argc; ++i) {
 		const char *arg = argv[i];
 		if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -83,6 +89,10 @@ int cmdPlay(int argc, char **argv) {
 			} else if (std::strcmp(arg, "--debug") == 0) {
 				if (!parseNumber(value, 0xFFFF, mask)) {
 					return usageError("--debug needs a mask from 0 to 0xFFFF, not '%s'", value);
+				}
+			} else if (std::strcmp(arg, "--idle-limit") == 0) {
+				if (!parseNumber(value, 0xFFFFFFFFUL, idleLimit)) {
+					return usageError("--idle-limit needs a number, not '%s'", value);
 				}
 			} else if (std::strcmp(arg, "--input") == 0) {
 				inputPath = value;
@@ -105,17 +115,20 @@ int cmdPlay(int argc, char **argv) {
 		return usageError("%s", "missing game directory");
 	}
 
+	std::string err;
+	if (!checkDirectory(dataDir, err)) {
+		std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
+		return 1;
+	}
 	HeadlessStub stub;
 	if (inputPath) {
-		std::ifstream in(inputPath, std::ios::binary);
-		if (!in) {
-			std::fprintf(stderr, "orvkit play: unable to read '%s'\n", inputPath);
+		std::vector<uint8_t> bytes;
+		if (!readInputFile(inputPath, bytes, err)) {
+			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
 			return 1;
 		}
-		std::stringstream text;
-		text << in.rdbuf();
-		std::string err;
-		if (!stub.setInputScript(text.str().c_str(), &err)) {
+		const std::string text(bytes.begin(), bytes.end());
+		if (!stub.setInputScript(text.c_str(), &err)) {
 			std::fprintf(stderr, "orvkit play: %s: %s\n", inputPath, err.c_str());
 			return 1;
 		}
@@ -125,12 +138,17 @@ int cmdPlay(int argc, char **argv) {
 			std::fprintf(stderr, "orvkit play: unable to create '%s': %s\n", pngDir, std::strerror(errno));
 			return 1;
 		}
+		if (!checkDirectory(pngDir, err)) {
+			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
+			return 1;
+		}
 		stub.setPngDir(pngDir);
 	}
 	if (wavPath) {
 		stub.setWavPath(wavPath);
 	}
 	stub.setFrameLimit((uint32)frames);
+	stub.setIdleLimit((uint32)idleLimit);
 
 	g_debugMask = (uint16)mask;
 	// Same life as the interpreter's: the Game runs start-up, the frame loop and
@@ -143,6 +161,10 @@ int cmdPlay(int argc, char **argv) {
 	std::fflush(stdout);
 	if (stub.outputFailed()) {
 		std::fprintf(stderr, "orvkit play: writing the frames or the sound failed\n");
+		return 1;
+	}
+	if (stub.idleLimitHit()) {
+		std::fprintf(stderr, "orvkit play: stopped after %lu frames in a row without a page shown\n", idleLimit);
 		return 1;
 	}
 	return 0;
