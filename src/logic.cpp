@@ -421,7 +421,11 @@ void Logic::op_updateDisplay() {
 	inp_handleSpecialKeys();
 	if (_fastMode == 0) {
 		uint32 now = _system->getTimeMs();
-		int32 delay = (int32)_scriptVars[VAR_DISPLAY_DELAY] * 20 - (int32)(now - g_lastFrameTime);
+		// The elapsed time is a signed 32-bit difference (a clock slightly
+		// behind the last frame waits a little longer); the subtraction is
+		// done in 64 bits, as a very large elapsed time would overflow 32.
+		const int32 elapsed = (int32)(now - g_lastFrameTime);
+		const int64_t delay = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20 - elapsed;
 		if (delay > 0) {
 			_system->sleep((uint32)delay);
 		}

@@ -658,6 +658,10 @@ TEST(Logic, DisplayWaitsForTheFrameTime) {
 	};
 	const Row rows[] = {
 		{ 5, 30, 70 }, { 5, 100, 0 }, { 1, 0, 20 }, { 0, 0, 0 }, { -3, 0, 0 }, { 5, 100, 0 },
+		// The elapsed time is a signed 32-bit difference: a clock 1 ms behind
+		// the last frame adds a millisecond. The largest elapsed time with a
+		// negative delay must not wrap round into a wait.
+		{ 5, 0xFFFFFFFFu, 101 }, { -3, 0x7FFFFFFFu, 0 }, { 0, 0x7FFFFFFFu, 0 },
 	};
 	for (const Row &r : rows) {
 		Rig rig;
