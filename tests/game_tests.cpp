@@ -288,6 +288,7 @@ TEST_F(GameTest, PlayRejectsBadUsage) {
 	    {*_dir, "--frames", "12x"},
 	    {*_dir, "--debug", "0x10000"},
 	    {*_dir, "--idle-limit", "many"},
+	    {"-v", *_dir},
 	    {*_dir, "--colour", "1"},
 	    {*_dir, *_dir},
 	};

@@ -76,6 +76,9 @@ int cmdPlay(int argc, char **argv) {
 			std::fputs(kPlayUsage, stdout);
 			return 0;
 		}
+		if (arg[0] == '-' && arg[1] != '-' && arg[1] != '\0') {
+			return usageError("unknown option '%s'", arg);
+		}
 		if (arg[0] == '-' && arg[1] == '-') {
 			const char *value = (i + 1 < argc) ? argv[i + 1] : 0;
 			if (!value) {
