@@ -136,16 +136,26 @@ void Mixer::mix(int8 *buf, int len) {
 			continue;
 		}
 		const int volume = ch->volume;
-		const uint32 inc = ch->chunkInc;
+		// A restored state may carry any increment; playChannel never sets
+		// one above the cap.
+		const uint32 inc = ch->chunkInc < (uint32)MAX_CHUNK_INC ? ch->chunkInc : (uint32)MAX_CHUNK_INC;
+		// At one sample per output sample or less the index moves by at most
+		// one, so it cannot step over the last index.
+		const bool canOvershoot = inc > 256;
 		uint32 pos = ch->chunkPos;
 		for (int j = 0; j < len; ++j) {
-			const int frac = pos & 0xFF;
+			const uint32 frac = pos & 0xFF;
 			uint32 p1 = (pos >> 8) & 0xFFFF;
 			uint32 p2;
 			pos += inc;
 			// An increment above one sample can step over the last index
-			// without landing on it; the chunk then ends or loops as if it
-			// had landed there, so nothing past the last index is read.
+			// without landing on it, and near the top of the 16-bit index
+			// range even wrap round to the start. The position then rests on
+			// the last index, so the chunk ends or loops as if it had landed
+			// there and nothing past the last index is read.
+			if (canOvershoot && p1 < last && (frac + inc) >> 8 > last - p1) {
+				pos = last << 8 | (pos & 0xFF);
+			}
 			if (p1 >= last) {
 				if (!looping) {
 					debug(DEBUG_SOUND, "Stopping sample on channel %d", i);
@@ -159,7 +169,7 @@ void Mixer::mix(int8 *buf, int len) {
 			} else {
 				p2 = p1 + 1;
 			}
-			const int s = floorDiv256((255 - frac) * data[p1] + frac * data[p2]);
+			const int s = floorDiv256((255 - (int)frac) * data[p1] + (int)frac * data[p2]);
 			const int v = s * volume / 64;
 			buf[j] = addClamp(buf[j], v);
 		}

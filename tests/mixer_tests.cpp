@@ -170,6 +170,32 @@ TEST_F(MixerFixture, LoopEndingBeyondTheIndexRangeWrapsAtItsTop) {
 	EXPECT_EQ(mixer._channels[0].chunkPos, (0xFFF0u + 3) << 8);
 }
 
+TEST_F(MixerFixture, OvershootNearTheIndexTopLoopsInsteadOfWrapping) {
+	// Two samples per output sample on a loop whose end is capped at 65535:
+	// index 65534 steps to 65536, which would wrap to index 0 of the chunk.
+	// It rests on 65535 instead and the loop starts over at its first sample.
+	std::vector<int8> data(0x10000, 1);
+	const MixerChunk mc = chunkOf(data, 0xFFF0, 0xFFF0, 0x20);
+	stub.rate = 22050;
+	mixer.playChannel(0, &mc, 44100, 64);
+	ASSERT_EQ(mixer._channels[0].chunkInc, 512u);
+	mixOut(0x8000 + 1); // indices 0, 2, ..., 65534, then 65535
+	EXPECT_TRUE(mixer._channels[0].active);
+	EXPECT_EQ(mixer._channels[0].chunkPos, 0xFFF0u << 8);
+}
+
+TEST_F(MixerFixture, RestoredIncrementAboveTheCapStillEndsTheChunk) {
+	// A state file may carry any increment. Capped to 256 samples per output
+	// sample, a chunk of 300 samples reads index 0, then 256, then ends.
+	std::vector<int8> data(300, 40);
+	data[256] = 80;
+	const MixerChunk mc = chunkOf(data, 300, 0, 0);
+	mixer.playChannel(1, &mc, 8000, 64);
+	mixer._channels[1].chunkInc = 0xFFFFFF00u;
+	EXPECT_EQ(mixOut(4), (std::vector<int>{39, 79, 0, 0}));
+	EXPECT_FALSE(mixer._channels[1].active);
+}
+
 TEST_F(MixerFixture, MixCallbackFillsThePlatformBuffer) {
 	const std::vector<int8> a = {-101, -101, -101, -101};
 	const MixerChunk mc = chunkOf(a, 0, 0, 4);
