@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include "bank.h"
 #include "game.h"
 #include "serializer.h"
 #include "statecheck.h"
@@ -23,6 +24,9 @@
 // between two frames). One byte more than the largest state, so that a file
 // that is too long shows as such.
 static uint8 s_stateBuf[STATE_MAX_SIZE + 1];
+
+// The module a state restarts its music from, read to learn its instruments.
+static uint8 s_moduleBuf[0x10000];
 
 enum { PATH_SIZE = 512 };
 
@@ -214,7 +218,16 @@ void Game::loadGameState(uint8 slot) {
 		warning("I/O error when loading game state");
 		return;
 	}
-	const StateCheck c = checkState(s_stateBuf, len, _resource);
+	StateCheck c = checkState(s_stateBuf, len, _resource);
+	const uint16 music = c == STATE_OK ? stateMusicModule(s_stateBuf) : 0;
+	if (music != 0) {
+		// checkState has made sure the module is a listed catalogue entry.
+		const MemEntry *me = &_resource._memList[music];
+		Bank bk(_resource._dataPath);
+		c = bk.read(me, s_moduleBuf, sizeof(s_moduleBuf))
+		        ? checkStateMusic(s_stateBuf, s_moduleBuf, me->unpackedSize, _resource)
+		        : STATE_BAD_MUSIC;
+	}
 	if (c != STATE_OK) {
 		debug(DEBUG_SERIALIZER, "Game::loadGameState() %s", stateCheckText(c));
 		warning("Bad savegame format");

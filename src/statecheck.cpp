@@ -2,6 +2,7 @@
 
 #include "logic.h"
 #include "resource.h"
+#include "sfxplayer.h"
 
 uint32 stateSizeForVersion(uint16 ver) {
 	switch (ver) {
@@ -143,6 +144,35 @@ static StateCheck checkSfxSection(const uint8 *p, const uint8 *resSection, const
 	if (resNum >= res._numMemList || res._memList[resNum].type != Resource::TYPE_MODULE ||
 	    listedOffset(resSection, res, resNum) < 0 || p[5] >= 0x80) {
 		return STATE_BAD_MUSIC;
+	}
+	return STATE_OK;
+}
+
+uint16 stateMusicModule(const uint8 *buf) {
+	if (READ_BE_UINT16(buf + 4) < 2) {
+		return 0;
+	}
+	return READ_BE_UINT16(buf + STATE_SFX_OFFSET + 1);
+}
+
+StateCheck checkStateMusic(const uint8 *buf, const uint8 *module, uint32 moduleSize, const Resource &res) {
+	if (stateMusicModule(buf) == 0) {
+		return STATE_OK;
+	}
+	if (moduleSize < SfxPlayer::MODULE_HEADER_SIZE) {
+		return STATE_BAD_MUSIC;
+	}
+	const uint8 *list = buf + STATE_RESOURCE_OFFSET;
+	const uint8 *ins = module + 2;
+	for (int i = 0; i < SfxPlayer::NUM_INSTRUMENTS; ++i, ins += 4) {
+		const uint16 num = READ_BE_UINT16(ins);
+		if (num == 0) {
+			continue;
+		}
+		if (num >= res._numMemList || res._memList[num].type != Resource::TYPE_SAMPLE ||
+		    listedOffset(list, res, num) < 0) {
+			return STATE_BAD_MUSIC;
+		}
 	}
 	return STATE_OK;
 }

@@ -53,6 +53,15 @@ uint32 stateSizeForVersion(uint16 ver);
 // select something that exists once the listed entries are reloaded.
 StateCheck checkState(const uint8 *buf, uint32 len, const Resource &res);
 
+// Checks the module a version-2 state restarts its music from (its unpacked
+// bytes, read from the bank, since the state holds only its number): every
+// instrument the module names must be a sample that the restore reloads, or
+// restarting the music would end the program. A state without music passes.
+StateCheck checkStateMusic(const uint8 *buf, const uint8 *module, uint32 moduleSize, const Resource &res);
+
+// The catalogue index of the module a checked state restarts, 0 for none.
+uint16 stateMusicModule(const uint8 *buf);
+
 const char *stateCheckText(StateCheck c);
 
 // Offset from the block start of the end of the run of entries that a

@@ -415,6 +415,40 @@ TEST_F(GameSlotsTest, MusicRestartsWithTheLowByteOfTheDelay) {
 	}
 }
 
+TEST_F(GameSlotsTest, MusicWhoseInstrumentIsNotRestoredIsRejected) {
+	// The module plays the sample 5 as its instrument.
+	ASSERT_TRUE(writeGame(dir, 30, 7050, 5));
+	Running run(dir, dir);
+	run.frames(5);
+	ASSERT_EQ(6, run.game._sfxPlayer._resNum);
+	Bytes img = saveAndRead(run, 0);
+	ASSERT_EQ(129636u, img.size());
+	const uint32 R = STATE_RESOURCE_OFFSET;
+	const uint8 listed[] = {20, 21, 22, 5, 6, 0};
+	ASSERT_EQ(0, memcmp(listed, &img[R], sizeof(listed)));
+	// The list names a small data entry where the sample was: every index
+	// and pointer is still plausible, but restarting the music would need
+	// an instrument that the restore does not load.
+	img[R + 3] = 8;
+	ASSERT_TRUE(gzipFile(slotPath(dir, 9), img));
+	run.frames(2);
+	Snapshot before(run.game);
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(9);
+	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("WARNING: Bad savegame format!\n", testing::internal::GetCapturedStderr());
+	before.expectSame(Snapshot(run.game));
+	EXPECT_TRUE(run.game._sfxPlayer._timerId != 0);
+
+	// The intact file restarts the module with its instrument.
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(0);
+	EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ(6, run.game._sfxPlayer._resNum);
+	EXPECT_EQ(run.game._resource._memList[5].dataPtr, run.game._sfxPlayer._sfxMod.samples[0].data);
+}
+
 TEST_F(GameSlotsTest, UpperCaseSlotFileIsFound) {
 	ASSERT_TRUE(writeGame(dir));
 	Running run(dir, dir);

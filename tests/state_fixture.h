@@ -110,10 +110,15 @@ inline Bytes sampleData() {
 	return s;
 }
 
-inline Bytes moduleData(uint16 tempo) {
-	// Two orders of one silent pattern.
+inline Bytes moduleData(uint16 tempo, uint16 instrument = 0) {
+	// Two orders of one silent pattern; the first instrument slot names the
+	// given resource (0: no instrument).
 	Bytes m(0xC0 + 1024, 0);
 	WRITE_BE_UINT16(&m[0], tempo);
+	if (instrument != 0) {
+		WRITE_BE_UINT16(&m[2], instrument);
+		WRITE_BE_UINT16(&m[4], 0x20);
+	}
 	m[0x3F] = 2;
 	return m;
 }
@@ -135,8 +140,9 @@ inline Bytes paletteData() {
 }
 
 // Catalogue: entries 0..numEntries-1; the part 16000 entries 20, 21, 22;
-// the sample 5, the module 6, the picture 7; the rest small data entries.
-inline bool writeGame(const std::string &dir, int numEntries = 30, uint16 tempo = 7050) {
+// the sample 5, the module 6 (with the given instrument), the picture 7; the
+// rest small data entries.
+inline bool writeGame(const std::string &dir, int numEntries = 30, uint16 tempo = 7050, uint16 instrument = 0) {
 	std::vector<orvkit::CatalogueEntry> entries(numEntries);
 	for (int i = 0; i < numEntries; ++i) {
 		entries[i].type = 6;
@@ -145,7 +151,7 @@ inline bool writeGame(const std::string &dir, int numEntries = 30, uint16 tempo 
 	entries[5].type = 0;
 	entries[5].data = sampleData();
 	entries[6].type = 1;
-	entries[6].data = moduleData(tempo);
+	entries[6].data = moduleData(tempo, instrument);
 	entries[7].type = 2;
 	entries[7].data = pictureData();
 	// Priorities make the part's entries load palette, bytecode, shapes.
