@@ -219,6 +219,70 @@ TEST(Logic, DebugLinesOfTheScriptChannel) {
 	          out);
 }
 
+// The trace line of each instruction, and the operands the sound instructions
+// hand on (the sound commands trace what they receive on DEBUG_SOUND).
+TEST(Logic, TraceLineOfEveryInstruction) {
+	struct Row {
+		const char *program;
+		const char *lines;
+	};
+	const Row rows[] = {
+		{ "seti v0xA0, 0x8000", "Logic::op_movConst(0xA0, -32768)\n" },
+		{ "mov v1, v0xFE", "Logic::op_mov(0x01, 0xFE)\n" },
+		{ "add v2, v3", "Logic::op_add(0x02, 0x03)\n" },
+		{ "addi v4, -5", "Logic::op_addConst(0x04, -5)\n" },
+		{ "call s\nhalt\ns: ret", "Logic::op_call(0x4)\nLogic::op_ret()\n" },
+		{ "jmp n\nn: halt", "Logic::op_jmp(0x03)\n" },
+		{ "setthread 9, 0x1234", "Logic::op_setScriptSlot(0x9, 0x1234)\n" },
+		{ "djnz v5, n\nn: halt", "Logic::op_jnz(0x05)\nLogic::op_jmp(0x04)\n" },
+		{ "jcond 0x83, v6, v6, n\nn: halt", "Logic::op_condJmp(131, 0x00, 0x00)\nLogic::op_jmp(0x06)\n" },
+		{ "palette 7, 0x99", "Logic::op_changePalette(1945)\n" },
+		{ "resetthreads 3, 0x47, 2", "Logic::op_resetScript(3, 71, 2)\n" },
+		{ "selectpage 2", "Logic::op_selectPage(2)\n" },
+		{ "fillpage 1, 9", "Logic::op_fillPage(1, 9)\n" },
+		{ "copypage 0, 3", "Logic::op_copyPage(0, 3)\n" },
+		{ "display 0", "Logic::op_updateDisplay(0)\n" },
+		{ "text 0x2A, 4, 60, 15", "Logic::op_drawString(0x02A, 4, 60, 15)\n" },
+		{ "sub v7, v8", "Logic::op_sub(0x07, 0x08)\n" },
+		{ "andi v9, 0xFFF0", "Logic::op_and(0x09, 65520)\n" },
+		{ "ori v9, 0x8000", "Logic::op_or(0x09, 32768)\n" },
+		{ "shl v9, 3", "Logic::op_shl(0x09, 3)\n" },
+		{ "shr v9, 17", "Logic::op_shr(0x09, 17)\n" },
+		{ "sound 0x5B, 3, 200, 5", "Logic::op_playSound(0x5B, 3, 200, 5)\nsnd_playSound(0x5B, 3, 200, 5)\n" },
+		{ "load 0", "Logic::op_updateMemList(0)\n" },
+		{ "music 0, 300, 7", "Logic::op_playMusic(0x0, 300, 7)\nsnd_playMusic(0x0, 300, 7)\n" },
+		{ "music 0x1234, 0, 9", "Logic::op_playMusic(0x1234, 0, 9)\nsnd_playMusic(0x1234, 0, 9)\n" },
+	};
+	for (const Row &r : rows) {
+		Rig rig;
+		rig.logic._fastMode = 1;
+		rig.load(std::string(r.program) + "\nhalt");
+		g_debugMask = DEBUG_SCRIPT | DEBUG_SOUND;
+		::testing::internal::CaptureStdout();
+		::testing::internal::CaptureStderr();
+		rig.frame();
+		std::string out = ::testing::internal::GetCapturedStdout();
+		::testing::internal::GetCapturedStderr();
+		g_debugMask = 0;
+		// Between the thread's first line and the halt.
+		size_t b = out.find('\n');
+		size_t e = out.find("Logic::op_halt()\n");
+		ASSERT_NE(std::string::npos, b) << r.program;
+		std::string body = out.substr(b + 1, e == std::string::npos ? std::string::npos : e - b - 1);
+		// Lines of other units (the music player's own trace) are not ours.
+		std::string mine;
+		for (size_t p = 0; p < body.size();) {
+			size_t nl = body.find('\n', p);
+			std::string line = body.substr(p, nl - p + 1);
+			if (line.rfind("Logic::", 0) == 0 || line.rfind("snd_", 0) == 0) {
+				mine += line;
+			}
+			p = nl + 1;
+		}
+		EXPECT_EQ(r.lines, mine) << r.program;
+	}
+}
+
 TEST(Logic, ResetScriptMasksTheLastThread) {
 	Rig rig;
 	rig.load("resetthreads 5, 0x45, 1\nyield");
@@ -269,14 +333,22 @@ TEST(Logic, AddConstSoundHackAtItsOneOffset) {
 		std::vector<uint8> tail = assemble("addi v1, 3\nhalt");
 		rig.code.insert(rig.code.end(), tail.begin(), tail.end());
 		rig.loadBytes(part);
+		g_debugMask = DEBUG_SOUND | DEBUG_SCRIPT;
+		::testing::internal::CaptureStdout();
 		::testing::internal::CaptureStderr();
 		rig.frame();
 		std::string err = ::testing::internal::GetCapturedStderr();
+		std::string out = ::testing::internal::GetCapturedStdout();
+		g_debugMask = 0;
 		EXPECT_EQ(3, rig.var(1));
 		if (part == 16006) {
 			EXPECT_THAT(err, HasSubstr("WARNING: Logic::op_addConst() hack for non-stop looping gun sound bug!\n"));
+			// The sound comes before the instruction reads its operands.
+			EXPECT_THAT(out, HasSubstr("Logic::op_jmp(0x6D47)\nsnd_playSound(0x5B, 1, 64, 1)\n"
+			                           "Logic::op_addConst(0x01, 3)\n"));
 		} else {
 			EXPECT_EQ("", err);
+			EXPECT_THAT(out, ::testing::Not(HasSubstr("snd_playSound")));
 		}
 	}
 }
