@@ -141,8 +141,10 @@ static StateCheck checkSfxSection(const uint8 *p, const uint8 *resSection, const
 	if (resNum == 0) {
 		return STATE_OK;
 	}
+	// Any saved order is fine: the player ends the song at its first row
+	// when the order lies past the module's table.
 	if (resNum >= res._numMemList || res._memList[resNum].type != Resource::TYPE_MODULE ||
-	    listedOffset(resSection, res, resNum) < 0 || p[5] >= 0x80) {
+	    listedOffset(resSection, res, resNum) < 0) {
 		return STATE_BAD_MUSIC;
 	}
 	return STATE_OK;

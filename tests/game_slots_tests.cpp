@@ -415,6 +415,25 @@ TEST_F(GameSlotsTest, MusicRestartsWithTheLowByteOfTheDelay) {
 	}
 }
 
+TEST_F(GameSlotsTest, MusicSavedAtAnOrderPastTheTableEndsAtItsFirstRow) {
+	// The script may start a module at any order; one past the table ends
+	// the song at the first row, and a state saved before that row loads.
+	ASSERT_TRUE(writeGame(dir));
+	Running run(dir, dir);
+	run.frames(3);
+	run.game._sfxPlayer._sfxMod.curOrder = 0x90;
+	const Bytes img = saveAndRead(run, 0);
+	ASSERT_EQ(129636u, img.size());
+	EXPECT_EQ(0x90, img[STATE_SFX_OFFSET + 5]);
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(0);
+	EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ(6, run.game._sfxPlayer._resNum);
+	EXPECT_EQ(0x90, run.game._sfxPlayer._sfxMod.curOrder);
+	run.game._sfxPlayer.handleEvents();
+	EXPECT_EQ(0, run.game._sfxPlayer._resNum);
+}
+
 TEST_F(GameSlotsTest, MusicWhoseInstrumentIsNotRestoredIsRejected) {
 	// The module plays the sample 5 as its instrument.
 	ASSERT_TRUE(writeGame(dir, 30, 7050, 5));
