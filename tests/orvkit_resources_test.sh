@@ -2,7 +2,7 @@
 # Command-line contract of orvkit list, check, extract, pack, unpack and build:
 # outputs, exit codes (0 done, 1 reported failure, 2 bad usage) and --help.
 set -u
-ORVKIT="$2"
+ORVKIT="$(realpath "$2")"
 WORK="$(mktemp -d /tmp/orvkit_res.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 failures=0
