@@ -43,7 +43,6 @@ struct SfxPattern {
 	uint8 *sampleBuffer;
 	uint16 sampleLen;
 	uint16 loopPos;
-	uint8 *loopData;
 	uint16 loopLen;
 	uint16 sampleVolume;
 };
