@@ -99,8 +99,11 @@ static StateCheck checkResourceSection(const uint8 *p, const Resource &res, uint
 	const uint32 freePos = READ_BE_UINT32(p + 70);
 	const uint32 scriptEnd = READ_BE_UINT32(p + 74);
 	const uint32 bitmapArea = READ_BE_UINT32(p + 78);
+	// The listed run may reach above the free position: part data loaded
+	// after the part setup stays loaded when the free position is rewound
+	// to the mark below it.
 	if (scriptEnd != Resource::SCRIPT_AREA_SIZE || bitmapArea != Resource::SCRIPT_AREA_SIZE || mark > freePos ||
-	    freePos > scriptEnd || end > freePos) {
+	    freePos > scriptEnd) {
 		return STATE_BAD_POINTER;
 	}
 	// The part's palette, bytecode and shape pointers must name the entries

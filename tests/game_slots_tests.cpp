@@ -495,6 +495,39 @@ TEST_F(GameSlotsTest, RestoreDropsEntriesLoadedAfterTheSave) {
 	EXPECT_EQ(sizeof(kBytecode), run.game._resource._partBytecodeSize);
 }
 
+TEST_F(GameSlotsTest, PartDataAboveTheRewoundFreePositionIsRestored) {
+	// Part data loaded after the part setup stays loaded when the free
+	// position is rewound below it; a state saved then lists it and loads.
+	ASSERT_TRUE(writeGame(dir));
+	Running run(dir, dir);
+	run.frames(2);
+	Resource &res = run.game._resource;
+	run.game._sfxPlayer.stop();
+	run.game._mixer.stopAll();
+	res.releaseTransient();
+	res.updateMemList(9);
+	ASSERT_EQ(res._scriptMark, res._memList[9].dataPtr);
+	res.releaseTransient();
+	ASSERT_EQ(Resource::STATE_LOADED, res._memList[9].state);
+	ASSERT_EQ(res._scriptMark, res._scriptFree);
+	const Bytes img = saveAndRead(run, 0);
+	ASSERT_EQ(129636u, img.size());
+	const uint8 listed[] = {20, 21, 22, 9, 0};
+	ASSERT_EQ(0, memcmp(listed, &img[STATE_RESOURCE_OFFSET], sizeof(listed)));
+
+	uint8 *const at = res._memList[9].dataPtr;
+	res.updateMemList(8);
+	ASSERT_EQ(at, res._memList[8].dataPtr);
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(0);
+	EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ(Resource::STATE_LOADED, res._memList[9].state);
+	EXPECT_EQ(Resource::STATE_NOT_LOADED, res._memList[8].state);
+	EXPECT_EQ(at, res._memList[9].dataPtr);
+	EXPECT_EQ(9, at[0]);
+	EXPECT_EQ(res._scriptMark, res._scriptFree);
+}
+
 TEST_F(GameSlotsTest, SixtyFourBackToBackEntriesFillTheListWithoutAZero) {
 	ASSERT_TRUE(writeGame(dir, 89));
 	Running run(dir, dir);
