@@ -27,7 +27,7 @@ frame:
         selectpage 0xFF
         fillpage 0xFF, 1
         draw2 common.star, 30, 20
-        draw2 common.star, 120, 12
+        draw2 common.star, 120, 40
         draw2 common.star, 210, 30
         draw ascent.moon, mx, 36, mzoom        ; x and zoom from variables
         draw ascent.moon, 70, 60, 24           ; a small moon: zoom from a byte
@@ -38,7 +38,7 @@ frame:
         draw2 common.ember_lamp, 160, ey       ; y from a variable, second shapes
         draw.s ascent.rock, 100, 230           ; y past 199: lands at (131, 199)
         draw.s ascent.rock, 200, 199
-        text 0x019, 9, 4, 15
+        text 0x019, 7, 4, 15             ; the rope passes between two words
         display 0xFF                           ; swap the pair
         addi t, 1
         addi ey, -2

@@ -86,13 +86,13 @@ draw_caption:
         jeq caption, 1, c1
         jeq caption, 2, c2
         jeq caption, 3, c3
-        text 0x018, 4, 180, 15
+        text 0x018, 4, 188, 15
         ret
-c0:     text 0x014, 4, 180, 15
+c0:     text 0x014, 4, 188, 15
         ret
-c1:     text 0x015, 4, 180, 15
+c1:     text 0x015, 4, 188, 15
         ret
-c2:     text 0x016, 4, 180, 15
+c2:     text 0x016, 4, 188, 15
         ret
-c3:     text 0x017, 4, 180, 15
+c3:     text 0x017, 4, 188, 15
         ret

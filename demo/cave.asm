@@ -55,7 +55,7 @@ frame:
         draw cave.lamp_hood, 236, 5
         draw cave.floor, 160, 175
         draw cave.rock, 60, 178
-        draw cave.rock, 250, 190
+        draw cave.rock, 250, 174
         call draw_ember
         draw cave.beam, 236, 80         ; after Ember: the beam lights Ember too
         text 0x00A, 1, 190, 15
@@ -84,8 +84,8 @@ walk:
         jge y, 130, y_low
         seti y, 130
 y_low:
-        jle y, 170, y_ok
-        seti y, 170
+        jle y, 160, y_ok                ; lower, Ember's feet would reach the hint
+        seti y, 160
 y_ok:
         jge x, 14, x_ok
         seti x, 14

@@ -141,55 +141,57 @@ gone:
         jmp frame
 
 ; The four letters c0..c3 against the codes; dest = 1..7 for parts
-; 16001..16007, 0 for no match.
+; 16001..16007, 0 for no match. The codes use none of the letters that are
+; also quick keys in the window (c d e f o p q r): typing one of those would
+; save, load, pause or switch fast mode as well.
 check_code:
         seti dest, 0
-        jne c0, 'C', not_cave
-        jne c1, 'A', not_cave
-        jne c2, 'V', not_cave
-        jne c3, 'E', not_cave
+        jne c0, 'M', not_cave
+        jne c1, 'I', not_cave
+        jne c2, 'S', not_cave
+        jne c3, 'T', not_cave
         seti dest, 1
         ret
 not_cave:
-        jne c0, 'L', not_lamp
-        jne c1, 'A', not_lamp
-        jne c2, 'M', not_lamp
-        jne c3, 'P', not_lamp
+        jne c0, 'H', not_lamps
+        jne c1, 'A', not_lamps
+        jne c2, 'L', not_lamps
+        jne c3, 'L', not_lamps
         seti dest, 2
         ret
-not_lamp:
-        jne c0, 'G', not_gear
-        jne c1, 'E', not_gear
-        jne c2, 'A', not_gear
-        jne c3, 'R', not_gear
+not_lamps:
+        jne c0, 'S', not_tally
+        jne c1, 'U', not_tally
+        jne c2, 'M', not_tally
+        jne c3, 'S', not_tally
         seti dest, 3
         ret
-not_gear:
-        jne c0, 'V', not_view
-        jne c1, 'I', not_view
-        jne c2, 'E', not_view
-        jne c3, 'W', not_view
+not_tally:
+        jne c0, 'T', not_gallery
+        jne c1, 'I', not_gallery
+        jne c2, 'N', not_gallery
+        jne c3, 'T', not_gallery
         seti dest, 4
         ret
-not_view:
-        jne c0, 'S', not_song
-        jne c1, 'O', not_song
-        jne c2, 'N', not_song
-        jne c3, 'G', not_song
+not_gallery:
+        jne c0, 'S', not_box
+        jne c1, 'I', not_box
+        jne c2, 'N', not_box
+        jne c3, 'G', not_box
         seti dest, 5
         ret
-not_song:
-        jne c0, 'R', not_rope
-        jne c1, 'O', not_rope
-        jne c2, 'P', not_rope
-        jne c3, 'E', not_rope
+not_box:
+        jne c0, 'H', not_climb
+        jne c1, 'I', not_climb
+        jne c2, 'G', not_climb
+        jne c3, 'H', not_climb
         seti dest, 6
         ret
-not_rope:
+not_climb:
         jne c0, 'H', no_code
-        jne c1, 'O', no_code
-        jne c2, 'M', no_code
-        jne c3, 'E', no_code
+        jne c1, 'I', no_code
+        jne c2, 'L', no_code
+        jne c3, 'L', no_code
         seti dest, 7
 no_code:
         ret
@@ -201,7 +203,11 @@ lobby_frame:
         fillpage 1, 0
         selectpage 1
         draw code.panel, 160, 96
-        text 0x035, 6, 60, 15
+        text 0x035, 6, 52, 15
+        text 0x037, 6, 72, 15
+        text 0x038, 6, 84, 15
+        text 0x039, 6, 96, 15
+        text 0x036, 6, 124, 10
         display 1
         jeq VAR_INPUT_BUTTON, 1, to_title
         yield

@@ -23,8 +23,10 @@ unlit:
         draw2 common.ember_lamp, 150, 140
         text 0x01A, 16, 20, 15
         jlt t, 40, caption_done
-        text 0x01B, 2, 36, 13
-        text 0x01C, 3, 188, 15
+        text 0x01B, 2, 36, 1
+        text 0x01C, 3, 178, 15
+        jlt t, 60, caption_done
+        text 0x036, 3, 189, 11          ; the button is taken from now on
 caption_done:
         display 1
         addi t, 1

@@ -24,7 +24,7 @@ frame:
         fillpage 2, 0
         selectpage 2
         draw tally.case, 160, 92
-        draw2 common.ember, 24, 160
+        draw2 common.ember, 24, 172
         ; light 0: n = 5 (a byte)
         seti i, 0
         seti lit, 0
@@ -77,7 +77,7 @@ l5:     call light
         andi lx, 0x1FF
         draw tally.bar, lx, 130, zoom
         draw tally.mark5, 109, 130
-        text 0x010, 0, 20, 15
+        text 0x010, 1, 20, 15
         text 0x011, 0, 100, 15
         display 2
         addi t, 1

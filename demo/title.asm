@@ -35,7 +35,7 @@ grown:
         draw.s title.band, 160, 182
         text 0x001, 7, 167, 13
         text 0x003, 2, 178, 15
-        text 0x004, 0, 188, 7
+        text 0x004, 2, 188, 11
         draw.s title.sparkle, 40, 30
         draw.s title.sparkle, 250, 92
         draw.s title.sparkle, 90, 230      ; below the bottom edge: lands at (121, 199)
@@ -43,9 +43,9 @@ grown:
         addi blink, 1
         andi blink, 31
         jge blink, 20, no_prompt
-        text 0x002, 9, 8, 15
+        text 0x002, 2, 4, 15
 no_prompt:
-        text 0x005, 10, 20, 11
+        text 0x005, 20, 4, 11
         jeq VAR_INPUT_BUTTON, 1, begin
         jeq VAR_INPUT_UP_DOWN, 1, codes
 show:

@@ -192,7 +192,7 @@ TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
 			++emblemFull;
 		}
 		credits += creditsShown;
-		prompt += textMismatches(f, 9, 8, "PRESS ACTION TO BEGIN", 15) == 0;
+		prompt += textMismatches(f, 2, 4, "PRESS RETURN", 15) == 0;
 	}
 	EXPECT_GT(emblemFull, 0u);
 	EXPECT_GT(credits, 0u);
@@ -238,7 +238,7 @@ TEST_F(DemoE2E, CaveShowsWindowBeamMistAndEmber) {
 		EXPECT_TRUE(lit == 9 || lit == 10) << lit;
 		EXPECT_EQ(f.pixel(236, 60) & 7, f.pixel(300, 60));
 		// The hint at the bottom.
-		EXPECT_EQ(textMismatches(f, 1, 190, "Walk right. ACTION raises the lamp.", 15), 0);
+		EXPECT_EQ(textMismatches(f, 1, 190, "Walk right. RETURN raises the lamp.", 15), 0);
 	}
 	// Holding right moves Ember 4 pixels a frame, holding down 2 pixels
 	// (down is held from frame 206 to 210).
@@ -398,8 +398,11 @@ TEST_F(DemoE2E, EndingShowsTheTextsThenTheTitleReturns) {
 		const FrameInfo &f = frame(n);
 		EXPECT_EQ(textMismatches(f, 16, 20, "THE END", 15), 0) << "frame " << n;
 		if (drawnVars(n)[V_T] >= 40) {
-			EXPECT_EQ(textMismatches(f, 3, 188, "Thank you for playing.", 15), 0) << "frame " << n;
+			EXPECT_EQ(textMismatches(f, 3, 178, "Thank you for playing.", 15), 0) << "frame " << n;
 		}
+		// The way back is shown once the button is taken.
+		const bool hint = textMismatches(f, 3, 189, "RETURN: back to the title", 11) == 0;
+		EXPECT_EQ(hint, drawnVars(n)[V_T] >= 60) << "frame " << n;
 	}
 	EXPECT_EQ(pictureMismatches(frame(end.first), summit, 0, 0, 100, 100), 0);
 	const auto title = span(16000, end.second);
@@ -434,7 +437,7 @@ TEST_F(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
 	ASSERT_NE(lobby, 0u);
 	ASSERT_GT(entry, lobby);
 	EXPECT_EQ(run.frame(lobby).vars[V_VIA_TITLE], 0);
-	EXPECT_EQ(textMismatches(run.frame(lobby + 1), 6, 60, "SPACE opens the code screen", 15), 0);
+	EXPECT_EQ(textMismatches(run.frame(lobby + 1), 6, 52, "Press SPACE to enter a code.", 15), 0);
 	EXPECT_EQ(textMismatches(run.frame(entry + 1), 14, 50, "ENTER A CODE", 15), 0);
 
 	// Letter X in the first place: its top-left dot is set, the dot two to
@@ -460,7 +463,7 @@ TEST_F(DemoCodes, TypedLettersAppearAndCodesLeadToScenes) {
 	EXPECT_EQ(run.frame(255).vars[V_CODE_N], 0);
 	EXPECT_NE(textMismatches(run.frame(255), 15, 168, "WRONG CODE", 15), 0);
 
-	// S, O, N, G leads to the music box.
+	// S, I, N, G leads to the music box.
 	EXPECT_EQ(textMismatches(run.frame(270), 14, 168, "CODE ACCEPTED", 15), 0);
 	const uint32 box = run.firstFrameOf(16005, entry);
 	ASSERT_NE(box, 0u);
@@ -474,10 +477,13 @@ TEST_F(DemoCodes, EveryDocumentedCodeLeadsToItsScene) {
 		const char *code;
 		uint16 part;
 	} codes[] = {
-	    {"cave", 16001}, {"lamp", 16002}, {"gear", 16003}, {"view", 16004},
-	    {"song", 16005}, {"rope", 16006}, {"home", 16007},
+	    {"mist", 16001}, {"hall", 16002}, {"sums", 16003}, {"tint", 16004},
+	    {"sing", 16005}, {"high", 16006}, {"hill", 16007},
 	};
 	for (const auto &c : codes) {
+		// In the window these letters are also quick keys (save, load, pause,
+		// fast mode, audio, code key): typing a code must not press them.
+		EXPECT_EQ(std::string(c.code).find_first_of("cdefopqr"), std::string::npos) << c.code;
 		// Start the game, open the code screen from the cave, type the code.
 		std::string keys = "180 press action\n190 code\n";
 		for (int i = 0; i < 4; ++i) {
