@@ -108,6 +108,22 @@ class RecordingStub : public HeadlessStub {
 		calls.push_back("stopAudio");
 		HeadlessStub::stopAudio();
 	}
+	// Mutexes are named by creation order, so the log shows whose goes when.
+	std::vector<void *> mutexes;
+	void *createMutex() override {
+		void *m = HeadlessStub::createMutex();
+		mutexes.push_back(m);
+		calls.push_back("createMutex " + std::to_string(mutexes.size()));
+		return m;
+	}
+	void destroyMutex(void *m) override {
+		for (size_t i = 0; i < mutexes.size(); ++i) {
+			if (mutexes[i] == m) {
+				calls.push_back("destroyMutex " + std::to_string(i + 1));
+			}
+		}
+		HeadlessStub::destroyMutex(m);
+	}
 	void setPalette(uint8 s, uint8 n, const uint8 *buf) override {
 		if (calls.empty() || calls.back() != "setPalette") {
 			calls.push_back("setPalette");
@@ -174,7 +190,12 @@ TEST_F(GameTest, RunBracketsThePlatformAndStopsAudioBeforeDestroy) {
 	RecordingStub stub;
 	run(stub, 3, 0);
 	EXPECT_EQ(3u, stub.frameCount());
-	const std::vector<std::string> expect = {"init Quenthar", "startAudio", "setPalette", "stopAudio", "destroy"};
+	// The mixer starts before the music player (mutex 1, then 2); at the end
+	// the music player goes first, then the mixer stops audio and goes, and
+	// the platform is destroyed last.
+	const std::vector<std::string> expect = {"init Quenthar", "createMutex 1",  "startAudio",
+	                                         "createMutex 2", "setPalette",     "destroyMutex 2",
+	                                         "stopAudio",     "destroyMutex 1", "destroy"};
 	EXPECT_EQ(expect, stub.calls);
 }
 
