@@ -13,15 +13,15 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-	{ "list", orvkit::cmdList, "list DIR                  show the catalogue of a game directory" },
-	{ "check", orvkit::cmdCheck, "check DIR                 unpack every entry and verify it" },
-	{ "extract", orvkit::cmdExtract, "extract DIR INDEX OUT     write one entry's unpacked bytes" },
-	{ "pack", orvkit::cmdPack, "pack IN OUT               pack a file into one bank stream" },
-	{ "unpack", orvkit::cmdUnpack, "unpack IN OUT             unpack one bank stream" },
-	{ "asm", orvkit::cmdAsm, "asm SRC OUT               assemble bytecode" },
-	{ "disasm", orvkit::cmdDisasm, "disasm IN                 disassemble bytecode" },
-	{ "build", orvkit::cmdBuild, "build MANIFEST OUTDIR     build a game directory from sources" },
-	{ "play", orvkit::cmdPlay, "play DIR [options]        run a game headless" },
+    {"list", orvkit::cmdList, "list DIR                  show the catalogue of a game directory"},
+    {"check", orvkit::cmdCheck, "check DIR                 unpack every entry and verify it"},
+    {"extract", orvkit::cmdExtract, "extract DIR INDEX OUT     write one entry's unpacked bytes"},
+    {"pack", orvkit::cmdPack, "pack IN OUT               pack a file into one bank stream"},
+    {"unpack", orvkit::cmdUnpack, "unpack IN OUT             unpack one bank stream"},
+    {"asm", orvkit::cmdAsm, "asm SRC OUT               assemble bytecode"},
+    {"disasm", orvkit::cmdDisasm, "disasm IN                 disassemble bytecode"},
+    {"build", orvkit::cmdBuild, "build MANIFEST OUTDIR     build a game directory from sources"},
+    {"play", orvkit::cmdPlay, "play DIR [options]        run a game headless"},
 };
 
 void usage(FILE *out) {

@@ -11,16 +11,14 @@ namespace orvkit {
 
 namespace {
 
-const char kAsmUsage[] =
-	"Usage: orvkit asm SRC OUT\n"
-	"Assembles the bytecode source SRC (syntax in docs/assembly.md) into OUT.\n"
-	"Exit status: 0 done, 1 a fault in the source or a file, 2 bad usage.\n";
+const char kAsmUsage[] = "Usage: orvkit asm SRC OUT\n"
+                         "Assembles the bytecode source SRC (syntax in docs/assembly.md) into OUT.\n"
+                         "Exit status: 0 done, 1 a fault in the source or a file, 2 bad usage.\n";
 
-const char kDisasmUsage[] =
-	"Usage: orvkit disasm IN\n"
-	"Prints the bytecode file IN as assembly, with the offset of every line;\n"
-	"'orvkit asm' of the output gives back the same bytes.\n"
-	"Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
+const char kDisasmUsage[] = "Usage: orvkit disasm IN\n"
+                            "Prints the bytecode file IN as assembly, with the offset of every line;\n"
+                            "'orvkit asm' of the output gives back the same bytes.\n"
+                            "Exit status: 0 done, 1 the file cannot be read, 2 bad usage.\n";
 
 } // namespace
 
