@@ -165,15 +165,17 @@ void Logic::executeScript() {
 			error("Logic::executeScript() ec=0x%X opcode=0x%X at 0x%X runs past the end of the bytecode",
 			      EC_TRUNCATED, opcode, pos);
 		}
-		if (opcode & 0x80) {
+		// Table opcodes (bits 7 and 6 clear) are tested first: they are the
+		// common case.
+		if (opcode <= 0x1A) {
+			const OpcodeStub op = _opTable[opcode];
+			(this->*op)();
+		} else if (opcode & 0x80) {
 			drawShapeFormA(opcode);
 		} else if (opcode & 0x40) {
 			drawShapeFormB(opcode);
-		} else if (opcode > 0x1A) {
-			error("Logic::executeScript() ec=0x%X invalid opcode=0x%X", EC_INVALID_OPCODE, opcode);
 		} else {
-			const OpcodeStub op = _opTable[opcode];
-			(this->*op)();
+			error("Logic::executeScript() ec=0x%X invalid opcode=0x%X", EC_INVALID_OPCODE, opcode);
 		}
 	}
 }
