@@ -310,6 +310,9 @@ TEST_F(GameTest, PlayRejectsBadUsage) {
 	    {*_dir, "--debug", "0x10000"},
 	    {*_dir, "--idle-limit", "many"},
 	    {"-v", *_dir},
+	    {*_dir, "--frames", "0x"},
+	    {*_dir, "--frames", " 3"},
+	    {*_dir, "--frames", "99999999999"},
 	    {*_dir, "--colour", "1"},
 	    {*_dir, *_dir},
 	};
@@ -350,6 +353,16 @@ TEST_F(GameTest, PlayPrintsFramesAndTheHashOfTheSameRunAsTheStub) {
 	// 44-byte header, then one byte per sample of the run's virtual time.
 	EXPECT_EQ(44 + (long)(stub.nowMs() * 441 / 10), ftell(w));
 	fclose(w);
+}
+
+TEST_F(GameTest, PlayCountsAreDecimalOrHex) {
+	// A leading zero is still decimal: "010" is ten frames, not eight.
+	const char *const counts[] = {"10", "010", "0xA", "0x0a"};
+	for (const char *count : counts) {
+		std::string out, err;
+		EXPECT_EQ(0, play({*_dir, "--frames", count}, &out, &err)) << count << ": " << err;
+		EXPECT_EQ(0u, out.find("frames 10 hash ")) << count << ": " << out;
+	}
 }
 
 TEST_F(GameTest, PlayReportsABadInputScript) {

@@ -38,7 +38,9 @@ for sub in list check extract pack unpack build; do
 	grep -q "^Usage: orvkit $sub" out || fail "$sub --help prints no usage"
 	expect 2 "$ORVKIT" "$sub"
 done
-expect 2 "$ORVKIT" extract game notanumber x
+for index in notanumber -1 " 3" 0x 3x; do
+	expect 2 "$ORVKIT" extract game "$index" x
+done
 
 expect 0 "$ORVKIT" build manifest.txt game
 grep -q "note: entry 4 (noise) stored plainly" out || fail "build does not note the plain fallback"
@@ -55,6 +57,11 @@ grep -q "3 entries checked, 0 bad" out || fail "check: $(cat out)"
 expect 0 "$ORVKIT" extract game 3 words.out
 cmp -s words.out text.txt || fail "extract of a packed entry differs"
 expect 1 "$ORVKIT" extract game 9 x.out
+# A leading zero is decimal, 0x hexadecimal.
+for index in 03 0x3; do
+	expect 0 "$ORVKIT" extract game "$index" words2.out
+	cmp -s words2.out text.txt || fail "extract of entry '$index' differs"
+done
 
 expect 0 "$ORVKIT" pack text.txt text.pk
 expect 0 "$ORVKIT" unpack text.pk text.back

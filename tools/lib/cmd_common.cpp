@@ -19,6 +19,38 @@ bool wantsHelp(int argc, char **argv) {
 	return false;
 }
 
+bool parseCount(const char *text, unsigned long max, unsigned long &out) {
+	const char *p = text;
+	unsigned long base = 10;
+	if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+		p += 2;
+		base = 16;
+	}
+	if (*p == '\0') {
+		return false;
+	}
+	unsigned long v = 0;
+	for (; *p; ++p) {
+		unsigned long digit;
+		if (*p >= '0' && *p <= '9') {
+			digit = (unsigned long)(*p - '0');
+		} else if (base == 16 && *p >= 'a' && *p <= 'f') {
+			digit = (unsigned long)(*p - 'a' + 10);
+		} else if (base == 16 && *p >= 'A' && *p <= 'F') {
+			digit = (unsigned long)(*p - 'A' + 10);
+		} else {
+			return false;
+		}
+		// Checked before the multiplication, so nothing wraps.
+		if (v > (max - digit) / base) {
+			return false;
+		}
+		v = v * base + digit;
+	}
+	out = v;
+	return true;
+}
+
 namespace {
 
 // stat() of the path, with err set when it fails.

@@ -40,21 +40,6 @@ int usageError(const char *fmt, const char *arg) {
 	return 2;
 }
 
-// A whole unsigned number (decimal, or hexadecimal after 0x) up to max.
-bool parseNumber(const char *s, unsigned long max, unsigned long &out) {
-	if (!s || !*s || *s == '-' || *s == '+') {
-		return false;
-	}
-	errno = 0;
-	char *end = 0;
-	const unsigned long v = std::strtoul(s, &end, 0);
-	if (errno != 0 || *end != '\0' || v > max) {
-		return false;
-	}
-	out = v;
-	return true;
-}
-
 // Frames of the loop in a row without a page shown before a run counts as
 // hung: far more than any game spends computing between two pictures.
 const unsigned long DEFAULT_IDLE_LIMIT = 1000000;
@@ -86,15 +71,15 @@ int cmdPlay(int argc, char **argv) {
 			}
 			++i;
 			if (std::strcmp(arg, "--frames") == 0) {
-				if (!parseNumber(value, 0xFFFFFFFFUL, frames) || frames == 0) {
+				if (!parseCount(value, 0xFFFFFFFFUL, frames) || frames == 0) {
 					return usageError("--frames needs a positive number, not '%s'", value);
 				}
 			} else if (std::strcmp(arg, "--debug") == 0) {
-				if (!parseNumber(value, 0xFFFF, mask)) {
+				if (!parseCount(value, 0xFFFF, mask)) {
 					return usageError("--debug needs a mask from 0 to 0xFFFF, not '%s'", value);
 				}
 			} else if (std::strcmp(arg, "--idle-limit") == 0) {
-				if (!parseNumber(value, 0xFFFFFFFFUL, idleLimit)) {
+				if (!parseCount(value, 0xFFFFFFFFUL, idleLimit)) {
 					return usageError("--idle-limit needs a number, not '%s'", value);
 				}
 			} else if (std::strcmp(arg, "--input") == 0) {

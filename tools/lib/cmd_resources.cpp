@@ -96,9 +96,8 @@ int cmdExtract(int argc, char **argv) {
 	if (r >= 0) {
 		return r;
 	}
-	char *end = nullptr;
-	const unsigned long index = std::strtoul(argv[1], &end, 0);
-	if (!*argv[1] || *end) {
+	unsigned long index = 0;
+	if (!parseCount(argv[1], 0xFFFF, index)) {
 		std::fprintf(stderr, "orvkit extract: INDEX '%s' is not a number\n", argv[1]);
 		return 2;
 	}

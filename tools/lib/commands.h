@@ -25,6 +25,10 @@ int cmdPlay(int argc, char **argv);
 // True when any argument asks for the usage text (--help or -h).
 bool wantsHelp(int argc, char **argv);
 
+// A whole number written in decimal, or in hexadecimal after 0x, up to max:
+// no sign, no spaces, and a leading zero does not switch to octal.
+bool parseCount(const char *text, unsigned long max, unsigned long &out);
+
 // Reads a whole input file. A missing path, a directory or anything else that
 // is not a readable regular file is refused with a message naming the path.
 bool readInputFile(const char *path, std::vector<uint8_t> &out, std::string &err);
