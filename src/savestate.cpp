@@ -127,9 +127,10 @@ void Video::saveOrLoad(Serializer &ser) {
 
 void SfxPlayer::saveOrLoad(Serializer &ser) {
 	// Only the low byte of the row delay is kept: 300 ms comes back as 44.
-	uint8 delay = (uint8)_delay;
+	uint8 delay;
 	{
 		MutexStack lock(_system, _mutex);
+		delay = (uint8)_delay;
 		Serializer::Entry entries[] = {SE_INT(&delay, 1, 2), SE_INT(&_resNum, 2, 2), SE_INT(&_sfxMod.curPos, 2, 2),
 		                               SE_INT(&_sfxMod.curOrder, 1, 2), SE_END()};
 		ser.saveOrLoadEntries(entries);
