@@ -215,6 +215,27 @@ TEST(Assembler, RandomStreamsRoundTrip) {
 	}
 }
 
+// The example program of the syntax guide assembles (with the build symbol it
+// names) and survives a disassembly.
+TEST(Assembler, GuideExampleAssembles) {
+	std::vector<uint8_t> bytes;
+	std::string err;
+	ASSERT_TRUE(orvkit::readFileBytes(std::string(ORV_SOURCE_DIR) + "/docs/assembly.md", bytes, err)) << err;
+	const std::string text(bytes.begin(), bytes.end());
+	const size_t ex = text.find("## Example");
+	ASSERT_NE(std::string::npos, ex);
+	const size_t b = text.find("```\n", ex);
+	ASSERT_NE(std::string::npos, b);
+	const size_t e = text.find("```", b + 4);
+	ASSERT_NE(std::string::npos, e);
+	const std::string src = text.substr(b + 4, e - b - 4);
+	std::vector<uint8_t> out;
+	ASSERT_TRUE(assemble(src, out, err, { { "sprites.hero", 0x10 } })) << err << "\n" << src;
+	EXPECT_GT(out.size(), 40u);
+	std::string listing;
+	EXPECT_EQ(hexBytes(out), hexBytes(roundTrip(out, listing, err))) << listing << err;
+}
+
 TEST(Assembler, NamesConstantsAndExpressions) {
 	std::map<std::string, long> symbols = { { "sprites", 23 }, { "sprites.hero", 0x120 }, { "intro.start", 4 } };
 	std::vector<uint8_t> out;
