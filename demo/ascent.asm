@@ -18,6 +18,12 @@ start:
         seti mx, 200
         seti mzoom, 16
         seti t, 0
+        load ins_bass
+        load ins_lead
+        load ins_drum
+        load ins_bell
+        load mod_title
+        music mod_title, 0, 1
         ; make pages 1 and 2 the display pair: 2 on screen, 1 behind it
         fillpage 2, 1
         display 2

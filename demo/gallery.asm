@@ -8,7 +8,12 @@
 start:
         seti VAR_DISPLAY_DELAY, 2
         palette 0
+        load ins_bass
+        load ins_lead
+        load ins_drum
+        load mod_cave
         load pic_lake
+        music mod_cave, 0, 2            ; the cave's tune, from its second half
         seti t, 0
 
 frame:

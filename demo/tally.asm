@@ -19,6 +19,11 @@ start:
         seti n, 0
         seti t, 0
         seti five, 5
+        load ins_bass
+        load ins_lead
+        load ins_drum
+        load mod_cave
+        music mod_cave, 0, 0
 
 frame:
         fillpage 2, 0

@@ -374,6 +374,21 @@ TEST_F(DemoE2E, MusicBoxPlaysSpeedsUpStopsAndPlaysAgain) {
 	EXPECT_GT(fastRate, slowRate * 1.4) << slow << " onsets slow, " << fast << " fast";
 }
 
+// Every scene but the lamp hall (whose only sound is its chime) has music
+// from its first frames to its last.
+TEST_F(DemoE2E, MusicPlaysThroughEachSceneWithASong) {
+	for (uint16 part : {16001, 16003, 16004, 16006, 16007}) {
+		const auto scene = span(part);
+		ASSERT_GT(scene.second, scene.first + 20) << part;
+		const uint64_t from = frame(scene.first + 5).timeMs, to = frame(scene.second).timeMs;
+		for (uint64_t ms = from; ms + 1000 <= to; ms += 1000) {
+			EXPECT_GT(loudness(sound(ms, ms + 1000)), 1.0) << "part " << part << " at " << ms << " ms";
+		}
+	}
+	const auto hall = span(16002);
+	EXPECT_EQ(loudness(sound(frame(hall.first + 5).timeMs, frame(hall.first + 100).timeMs)), 0.0);
+}
+
 TEST_F(DemoE2E, ClimbSwapsTheDisplayPairAndPlacesEveryDrawingForm) {
 	const auto climb = span(16006);
 	ASSERT_GT(climb.second, climb.first + 40);
