@@ -121,11 +121,14 @@ void Game::saveGameState(uint8 slot, const char *desc) {
 
 	// Entry 0 cannot be named in the list of loaded entries (a zero ends
 	// it), so when it continues the run from the block start everything from
-	// it on would be missing after a load. Such a state is not saved.
+	// it on would be missing after a load. Such a state is not saved. An
+	// empty entry 0 takes no room in the run, and after a full list the run
+	// is cut anyway.
 	const MemEntry &first = _resource._memList[0];
-	const uint32 runEnd = loadedRunEnd(s_stateBuf + STATE_RESOURCE_OFFSET, _resource, 0);
-	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED &&
-	    first.dataPtr == _resource._memBlock + runEnd) {
+	int listed = 0;
+	const uint32 runEnd = loadedRunEnd(s_stateBuf + STATE_RESOURCE_OFFSET, _resource, &listed);
+	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED && first.unpackedSize != 0 &&
+	    listed < 64 && first.dataPtr == _resource._memBlock + runEnd) {
 		warning("Game::saveGameState() resource 0 lies in the run of loaded entries, state not saved");
 		return;
 	}

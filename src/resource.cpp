@@ -227,18 +227,18 @@ void Resource::buildLoadedList(uint8 list[64]) {
 		if (found < 0) {
 			break;
 		}
-		if (found == 0) {
-			// 0 ends the list, so entry 0 cannot be recorded; the list stops
-			// before it and the entries after it are not restored.
-			warning("Resource::buildLoadedList() entry 0 ends the list of loaded entries");
-			break;
-		}
 		// A game may well have more entries loaded back to back than the
 		// list holds: the state is still saved, with the first 64. The
 		// restore then loads those only, and the others stay unloaded.
 		if (!(p < 64)) {
 			warning(
 			    "Resource::buildLoadedList() more than 64 loaded entries (p < loadedList + 64), the first 64 are kept");
+			break;
+		}
+		if (found == 0) {
+			// 0 ends the list, so entry 0 cannot be recorded; the list stops
+			// before it and the entries after it are not restored.
+			warning("Resource::buildLoadedList() entry 0 ends the list of loaded entries");
 			break;
 		}
 		list[p++] = (uint8)found;

@@ -591,10 +591,43 @@ TEST_F(GameSlotsTest, EntryZeroInTheLoadedRunIsNotSaved) {
 	EXPECT_TRUE(before == readRaw(slotPath(dir, 0)));
 
 	// Loaded elsewhere, after a gap, it does not matter to the list.
+	uint8 *const runEnd = res._memList[0].dataPtr;
 	res._memList[0].dataPtr = res._memBlock + 400000;
 	testing::internal::CaptureStdout();
 	run.game.saveGameState(0, "quicksave");
 	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
+
+	// Nor does an empty entry 0 at the end of the run: it takes no room.
+	res._memList[0].dataPtr = runEnd;
+	res._memList[0].unpackedSize = 0;
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	run.game.saveGameState(0, "quicksave");
+	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+TEST_F(GameSlotsTest, EntryZeroAfterAFullListIsCutLikeAnyOther) {
+	ASSERT_TRUE(writeGame(dir, 90));
+	Running run(dir, dir);
+	run.frames(1);
+	// Five entries from the part and its script, 59 more: the list is full,
+	// and entry 0 comes 65th.
+	for (int i = 30; i < 89; ++i) {
+		run.game._resource.updateMemList((uint16)i);
+	}
+	run.game._resource.updateMemList(0);
+	ASSERT_EQ(Resource::STATE_LOADED, run.game._resource._memList[0].state);
+	testing::internal::CaptureStderr();
+	testing::internal::CaptureStdout();
+	run.game.saveGameState(0, "quicksave");
+	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ("WARNING: Resource::buildLoadedList() more than 64 loaded entries (p < loadedList + 64), the first 64 "
+	          "are kept!\n",
+	          testing::internal::GetCapturedStderr());
+	const Bytes img = gunzipFile(slotPath(dir, 0));
+	ASSERT_EQ(129636u, img.size());
+	EXPECT_EQ(88, img[STATE_RESOURCE_OFFSET + 63]);
 }
 
 TEST_F(GameSlotsTest, SaveIntoAMissingDirectoryLeavesNoFile) {
