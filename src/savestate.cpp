@@ -73,11 +73,11 @@ void Resource::saveOrLoad(Serializer &ser) {
 	if (!sectionLoaded(ser, 1)) {
 		return;
 	}
-	// A part change requested before the load belongs to the old state.
-	// restoreLoadedList drops every entry's loaded state before it reads the
-	// listed ones back: entries loaded since the save would otherwise stay
-	// marked loaded at offsets that now hold other data.
-	_requestedPartId = 0;
+	// A part change still pending (the code-entry key of this frame) is not
+	// part of the state and stays pending. restoreLoadedList drops every
+	// entry's loaded state before it reads the listed ones back: entries
+	// loaded since the save would otherwise stay marked loaded at offsets
+	// that now hold other data.
 	restoreLoadedList(loadedList);
 	// A part without a second shape entry keeps a stale pointer that is
 	// never used; one that does not even point into the block is cleared.

@@ -528,6 +528,20 @@ TEST_F(GameSlotsTest, PartDataAboveTheRewoundFreePositionIsRestored) {
 	EXPECT_EQ(res._scriptMark, res._scriptFree);
 }
 
+TEST_F(GameSlotsTest, PendingPartChangeOutlivesALoad) {
+	// The code-entry key asks for a part change in the frame's input step,
+	// before the load; the request is not part of any state and stays.
+	ASSERT_TRUE(writeGame(dir));
+	Running run(dir, dir);
+	run.frames(2);
+	run.game.saveGameState(0, "quicksave");
+	run.game._resource._requestedPartId = 16009;
+	testing::internal::CaptureStdout();
+	run.game.loadGameState(0);
+	EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
+	EXPECT_EQ(16009, run.game._resource._requestedPartId);
+}
+
 TEST_F(GameSlotsTest, SixtyFourBackToBackEntriesFillTheListWithoutAZero) {
 	ASSERT_TRUE(writeGame(dir, 89));
 	Running run(dir, dir);
