@@ -88,7 +88,7 @@ struct zlibFile : File_impl {
 	}
 };
 
-static void toLowerAscii(char *s) {
+void toLowerAscii(char *s) {
 	for (; *s; ++s) {
 		if (*s >= 'A' && *s <= 'Z') {
 			*s += 32;
@@ -96,7 +96,7 @@ static void toLowerAscii(char *s) {
 	}
 }
 
-static void toUpperAscii(char *s) {
+void toUpperAscii(char *s) {
 	for (; *s; ++s) {
 		if (*s >= 'a' && *s <= 'z') {
 			*s -= 32;

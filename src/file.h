@@ -31,4 +31,10 @@ struct File {
 	File &operator=(const File &);
 };
 
+// ASCII case folding in place, up to the terminating NUL: 'A'..'Z' become
+// 'a'..'z' (toLowerAscii) or the reverse (toUpperAscii); other bytes stay.
+// File::open tries a file name in lower case, then in upper case.
+void toLowerAscii(char *s);
+void toUpperAscii(char *s);
+
 #endif

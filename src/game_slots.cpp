@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "bank.h"
+#include "file.h"
 #include "game.h"
 #include "serializer.h"
 #include "statecheck.h"
@@ -185,14 +186,6 @@ static ReadResult readStateFile(const char *path, uint8 *buf, uint32 cap, uint32
 	}
 	*len = total;
 	return ok ? READ_OK : READ_IO_ERROR;
-}
-
-static void toUpperAscii(char *s) {
-	for (; *s; ++s) {
-		if (*s >= 'a' && *s <= 'z') {
-			*s -= 32;
-		}
-	}
 }
 
 void Game::loadGameState(uint8 slot) {
