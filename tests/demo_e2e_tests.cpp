@@ -39,15 +39,17 @@ std::string script(const char *name) {
 }
 
 std::string g_dataDir;
+std::string g_wavDir;
 
 class DemoE2E : public ::testing::Test {
   protected:
 	static void SetUpTestSuite() {
 		g_dataDir = demo::buildDemo();
 		ASSERT_FALSE(g_dataDir.empty());
-		s_run = new DemoRun(g_dataDir, script("playthrough.txt"), g_dataDir + "/play.wav");
+		g_wavDir = demo::makeTempDir("orvdemowav");
+		s_run = new DemoRun(g_dataDir, script("playthrough.txt"), g_wavDir + "/play.wav");
 		s_run->run(1500);
-		s_wav = demo::readFile(g_dataDir + "/play.wav");
+		s_wav = demo::readFile(g_wavDir + "/play.wav");
 	}
 	void SetUp() override {
 		ASSERT_NE(s_run, nullptr) << "the demo did not build";
@@ -55,7 +57,7 @@ class DemoE2E : public ::testing::Test {
 	static void TearDownTestSuite() {
 		delete s_run;
 		s_run = nullptr;
-		std::filesystem::remove_all(g_dataDir);
+		std::filesystem::remove_all(g_wavDir);
 	}
 
 	static DemoRun *s_run;
@@ -432,9 +434,6 @@ class DemoCodes : public ::testing::Test {
 	static void SetUpTestSuite() {
 		s_dir = demo::buildDemo();
 	}
-	static void TearDownTestSuite() {
-		std::filesystem::remove_all(s_dir);
-	}
 	void SetUp() override {
 		ASSERT_FALSE(s_dir.empty()) << "the demo did not build";
 	}
@@ -528,7 +527,6 @@ TEST(DemoSaves, QuickLoadRestoresTheSceneSavedMidWalk) {
 	DemoRun run(dir, saveScript);
 	run.run(300);
 	ASSERT_TRUE(std::filesystem::exists(run.saveDir + "/orv.s00"));
-	std::filesystem::remove_all(dir);
 	ASSERT_GE(run.frames.size(), 245u);
 	const FrameInfo &saved = run.frame(217), &walked = run.frame(240), &loaded = run.frame(241);
 	ASSERT_EQ(saved.part, 16001);

@@ -1,5 +1,5 @@
-// The demo game as a test fixture: built from demo/ into a temporary game
-// directory, and played on the headless platform frame by frame.
+// The demo game as a test fixture: built from demo/ into a game directory
+// kept in the build tree, and played on the headless platform frame by frame.
 #ifndef ORV_TESTS_DEMO_FIXTURE_H
 #define ORV_TESTS_DEMO_FIXTURE_H
 
@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,19 +44,83 @@ inline std::string makeTempDir(const char *prefix) {
 	return d ? std::string(d) : std::string();
 }
 
-// Builds the demo into a fresh directory. Returns the directory, or "" with
-// a failure recorded.
+// A key for the demo as this test program would build it: the demo sources
+// (names and bytes) and the test program itself, which holds the toolkit.
+inline std::string demoBuildKey() {
+	uint64_t h = 1469598103934665603ull; // 64-bit FNV-1a
+	auto mix = [&h](const std::string &bytes) {
+		for (unsigned char c : bytes) {
+			h = (h ^ c) * 1099511628211ull;
+		}
+		h = (h ^ 0xFF) * 1099511628211ull; // ends each field
+	};
+	std::vector<std::string> files;
+	for (const auto &e : std::filesystem::recursive_directory_iterator(sourceDir())) {
+		if (e.is_regular_file()) {
+			files.push_back(e.path().lexically_relative(sourceDir()).string());
+		}
+	}
+	std::sort(files.begin(), files.end());
+	for (const std::string &f : files) {
+		mix(f);
+		mix(readFile(sourceDir() + "/" + f));
+	}
+	std::error_code ec;
+	const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+	if (!ec) {
+		mix(self.string());
+		mix(std::to_string(std::filesystem::file_size(self, ec)));
+		mix(std::to_string(std::filesystem::last_write_time(self, ec).time_since_epoch().count()));
+	}
+	char hex[17];
+	snprintf(hex, sizeof(hex), "%016llx", (unsigned long long)h);
+	return hex;
+}
+
+// The demo built from demo/, shared read-only by every test of this program:
+// the build is kept in the build tree under a key of the sources and the
+// program, so that the many test processes of one run (each test is its own
+// process) build it once. Concurrent processes each build into a private
+// directory and the first rename wins. Returns the directory, or "" with a
+// failure recorded.
 inline std::string buildDemo() {
-	const std::string dir = makeTempDir("orvdemo");
-	if (dir.empty()) {
-		ADD_FAILURE() << "mkdtemp failed";
+	const std::string root = std::string(ORV_BINARY_DIR) + "/demo-fixture";
+	const std::string dir = root + "/" + demoBuildKey();
+	std::error_code ec;
+	if (std::filesystem::exists(dir + "/memlist.bin", ec)) {
+		return dir;
+	}
+	std::filesystem::create_directories(root, ec);
+	std::string tmpl = root + "/new-XXXXXX";
+	std::vector<char> buf(tmpl.begin(), tmpl.end());
+	buf.push_back('\0');
+	if (!mkdtemp(buf.data())) {
+		ADD_FAILURE() << "mkdtemp failed in " << root;
 		return "";
 	}
+	const std::string fresh(buf.data());
 	std::vector<std::string> notes;
 	std::string err;
-	if (!orvkit::buildGame(sourceDir() + "/manifest.txt", dir, notes, err)) {
+	if (!orvkit::buildGame(sourceDir() + "/manifest.txt", fresh, notes, err)) {
+		std::filesystem::remove_all(fresh, ec);
 		ADD_FAILURE() << "building the demo failed: " << err;
 		return "";
+	}
+	if (rename(fresh.c_str(), dir.c_str()) != 0) {
+		// Another process got there first with the same build.
+		std::filesystem::remove_all(fresh, ec);
+		if (!std::filesystem::exists(dir + "/memlist.bin", ec)) {
+			ADD_FAILURE() << "cannot keep the demo build in " << dir;
+			return "";
+		}
+		return dir;
+	}
+	// Builds of older sources are of no more use.
+	for (const auto &e : std::filesystem::directory_iterator(root, ec)) {
+		const std::string name = e.path().filename().string();
+		if (e.path() != dir && name.compare(0, 4, "new-") != 0) {
+			std::filesystem::remove_all(e.path(), ec);
+		}
 	}
 	return dir;
 }
