@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The demo on the real platform: orv runs it in its SDL window on a virtual X
 # server. Keys sent with xdotool reach the game (the action key leaves the
-# title, the right arrow moves Ember), screenshots match the headless frames
-# of the same moments once the 240 screen rows are brought back to 200, the
-# disk audio driver writes sound while the music plays, and Escape ends the
-# program with status 0. Without Xvfb the test says so and passes.
+# title, the right arrow moves Ember, a code typed on the code screen leads
+# to its scene), screenshots match the headless frames of the same moments
+# once the 240 screen rows are brought back to 200, the disk audio driver
+# writes sound while the music plays, and Escape ends the program with status
+# 0. Without Xvfb the test says so and passes.
 # Usage: demo_window_test.sh ORV ORVKIT BUILD_DIR
 set -u
 ORV=$(realpath "$1")
@@ -25,6 +26,10 @@ done
 # are up (frame 178), and the cave right after the action key (frame 198).
 echo "180 press action" >keys.txt
 "$ORVKIT" play game --frames 200 --input keys.txt --png-dir headless >/dev/null
+# And the music box, reached by typing its code on the code screen of the
+# cave: the scene starts at frame 233.
+printf '180 press action\n190 code\n200 char s\n202 char i\n204 char n\n206 char g\n' >code-keys.txt
+"$ORVKIT" play game --frames 260 --input code-keys.txt --png-dir headless-code >/dev/null
 
 # A virtual screen of the window's size and depth, on a free display number.
 Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp 3>display.txt 2>xvfb.log &
@@ -104,6 +109,18 @@ convert cave.png -crop 40x70+12+138 +repage a0.png
 convert walked.png -crop 40x70+12+138 +repage b0.png
 moved=$(compare -metric MAE a0.png b0.png null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' | awk '{ printf "%d", $1 * 100 }')
 check "holding the right arrow moves Ember away ($moved percent change)" test "$moved" -ge 5
+
+# The code key and four typed letters reach the code screen through the
+# window's key map, and none of them is taken as a quick key.
+check "the music box is not the cave (the comparison can tell them apart)" \
+	test "$(difference cave.png headless-code/frame-000260.png)" -ge 10
+key space 0.2
+sleep 0.3
+for letter in s i n g; do
+	key "$letter" 0.1
+	sleep 0.1
+done
+check "the code SING typed in the window leads to the music box" wait_for_frame headless-code/frame-000260.png 40
 
 key Escape 0.1
 for _ in $(seq 100); do
