@@ -365,95 +365,97 @@ static inline int16 pixelOf(int32 v) {
 
 namespace {
 
-// Marks the bytes and nibbles that a span covers: bytes [first, last] of
-// the row, with a partial first byte when the left column is odd and a
-// partial last byte when the right column is even. The partial bytes are
-// excluded from [first, last] once marked.
-struct Span {
-	int first, last;
-	bool partialFirst, partialLast;
-
-	Span(int16 x1, int16 x2) {
-		int16 l = x1, r = x2;
-		if (l > r) {
-			SWAP(l, r);
-		}
-		first = l >> 1;
-		last = r >> 1;
-		partialFirst = (l & 1) != 0;
-		partialLast = (r & 1) == 0;
-	}
-};
-
 enum SpanKind { SPAN_PLAIN, SPAN_BRIGHTEN, SPAN_PAGE0 };
 
 // Kept out of line so that the compiler calls the C library's memset and
-// memcpy, which are much faster for spans of a page row than the inline
+// memcpy, which are much faster for runs of whole rows than the inline
 // string instructions it picks when it can bound the length.
 __attribute__((noinline)) void setBytes(uint8 *dst, uint8 value, int count) {
 	memset(dst, value, count);
-}
-
-// Spans of up to a row: 16-byte stores, the last one overlapping, beat a
-// library call at these lengths.
-typedef uint8 Bytes16 __attribute__((vector_size(16)));
-
-inline void setSpanBytes(uint8 *dst, uint8 value, int count) {
-	if (count >= 16) {
-		Bytes16 v;
-		for (int i = 0; i < 16; ++i) {
-			v[i] = value;
-		}
-		uint8 *const lastBlock = dst + count - 16;
-		for (; dst < lastBlock; dst += 16) {
-			memcpy(dst, &v, 16);
-		}
-		memcpy(lastBlock, &v, 16);
-	} else {
-		for (int i = 0; i < count; ++i) {
-			dst[i] = value;
-		}
-	}
 }
 
 __attribute__((noinline)) void copyBytes(uint8 *dst, const uint8 *src, int count) {
 	memcpy(dst, src, count);
 }
 
+// Spans of up to a row: 16-byte stores, four to a step and the last ones
+// overlapping, beat a library call at these lengths.
+typedef uint8 Bytes16 __attribute__((vector_size(16)));
+
+// The bytes of a plain span, worked out once per polygon or span call.
+struct PlainFill {
+	uint8 byte; // the colour in both pixels of a byte
+	Bytes16 block;
+
+	explicit PlainFill(uint8 color) : byte((uint8)((color & 0x0F) * 0x11)) {
+		for (int i = 0; i < 16; ++i) {
+			block[i] = byte;
+		}
+	}
+};
+
+inline void setSpanBytes(uint8 *dst, const PlainFill &f, int count) {
+	if (count >= 64) {
+		uint8 *const end = dst + count;
+		for (; end - dst > 64; dst += 64) {
+			memcpy(dst, &f.block, 16);
+			memcpy(dst + 16, &f.block, 16);
+			memcpy(dst + 32, &f.block, 16);
+			memcpy(dst + 48, &f.block, 16);
+		}
+		memcpy(end - 64, &f.block, 16);
+		memcpy(end - 48, &f.block, 16);
+		memcpy(end - 32, &f.block, 16);
+		memcpy(end - 16, &f.block, 16);
+	} else if (count >= 16) {
+		uint8 *const lastBlock = dst + count - 16;
+		for (; dst < lastBlock; dst += 16) {
+			memcpy(dst, &f.block, 16);
+		}
+		memcpy(lastBlock, &f.block, 16);
+	} else {
+		for (int i = 0; i < count; ++i) {
+			dst[i] = f.byte;
+		}
+	}
+}
+
 // One span of row `row` (page 0's same row in `src`), shared by the three
-// drawLine routines and the filler's inlined row loop.
-template <int KIND> inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, uint8 color) {
-	const Span s(x1, x2);
-	int b = s.first, e = s.last;
+// drawLine routines and the filler's inlined row loop. It covers bytes
+// left / 2 .. right / 2; an odd left column changes only the low nibble of
+// the first byte, an even right column only the high nibble of the last.
+template <int KIND> inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, const PlainFill &fill) {
+	const int l = x1 < x2 ? x1 : x2;
+	const int r = x1 < x2 ? x2 : x1;
+	int b = l >> 1, e = r >> 1;
 	if (KIND == SPAN_PLAIN) {
-		const uint8 c = color & 0x0F;
-		if (s.partialFirst) {
-			row[b] = (uint8)((row[b] & 0xF0) | c);
+		if (l & 1) {
+			row[b] = (uint8)((row[b] & 0xF0) | (fill.byte & 0x0F));
 			++b;
 		}
-		if (s.partialLast) {
-			row[e] = (uint8)((row[e] & 0x0F) | (c << 4));
+		if (!(r & 1)) {
+			row[e] = (uint8)((row[e] & 0x0F) | (fill.byte & 0xF0));
 			--e;
 		}
 		if (b <= e) {
-			setSpanBytes(row + b, (uint8)((c << 4) | c), e - b + 1);
+			setSpanBytes(row + b, fill, e - b + 1);
 		}
 	} else if (KIND == SPAN_BRIGHTEN) {
-		if (s.partialFirst) {
+		if (l & 1) {
 			row[b++] |= 0x08;
 		}
-		if (s.partialLast) {
+		if (!(r & 1)) {
 			row[e--] |= 0x80;
 		}
 		for (; b <= e; ++b) {
 			row[b] |= 0x88;
 		}
 	} else {
-		if (s.partialFirst) {
+		if (l & 1) {
 			row[b] = (uint8)((row[b] & 0xF0) | (src[b] & 0x0F));
 			++b;
 		}
-		if (s.partialLast) {
+		if (!(r & 1)) {
 			row[e] = (uint8)((row[e] & 0x0F) | (src[e] & 0xF0));
 			--e;
 		}
@@ -463,15 +465,11 @@ template <int KIND> inline void fillSpan(uint8 *row, const uint8 *src, int16 x1,
 	}
 }
 
-// The row loop of drawPolygon for one span kind. With the video debug
-// channel on, every span goes through its drawLine routine so that each row
-// prints its line; otherwise the span is filled inline.
 // Whole rows `count` bytes long starting at `row`: full-width spans of
 // consecutive rows lie back to back, so they are filled in one go.
-template <int KIND> void fillRows(uint8 *row, const uint8 *src, int count, uint8 color) {
+template <int KIND> void fillRows(uint8 *row, const uint8 *src, int count, const PlainFill &fill) {
 	if (KIND == SPAN_PLAIN) {
-		const uint8 c = color & 0x0F;
-		setBytes(row, (uint8)((c << 4) | c), count);
+		setBytes(row, fill.byte, count);
 	} else if (KIND == SPAN_BRIGHTEN) {
 		for (int i = 0; i < count; ++i) {
 			row[i] |= 0x88;
@@ -481,116 +479,166 @@ template <int KIND> void fillRows(uint8 *row, const uint8 *src, int count, uint8
 	}
 }
 
-// The row loop of drawPolygon for one span kind. With the video debug
-// channel on, every span goes through its drawLine routine so that each row
-// prints its line; otherwise spans are filled inline, and runs of
-// full-width rows are gathered into one fill.
-template <int KIND> void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
-	const Polygon &pg = v._polygon;
-	const int n = pg.numPoints;
-	const bool traced = (g_debugMask & DEBUG_VIDEO) != 0;
-	// Locals, because the span writes could alias the members as far as the
-	// compiler knows; `_scanline` is kept current for the traced routines.
-	uint8 *const page = v._pagePtr1;
-	const uint8 *const page0 = v._pages[0];
-	int y = v._scanline;
-	int runStart = -1; // first row of the pending run of full-width rows
-	int i = 1;
-	int j = n - 2;
-	for (int band = n / 2 - 1; band > 0; --band) {
-		uint16 h;
-		const int32 stepB = v.edgeStep(pg.points[j + 1], pg.points[j], h);
-		const int32 stepA = v.edgeStep(pg.points[i - 1], pg.points[i], h);
+// The bands of `_polygon`, side A from point 0 down, side B from the last
+// point up. `next` starts a band: both steps, the band's row count (from
+// side A) and the fractions of the edge positions reset.
+struct Bands {
+	Video &v;
+	int i, j, left;
+
+	explicit Bands(Video &video)
+	    : v(video), i(1), j(video._polygon.numPoints - 2), left(video._polygon.numPoints / 2 - 1) {}
+
+	bool next(int32 &xA, int32 &xB, int32 &stepA, int32 &stepB, uint16 &h) {
+		if (left <= 0) {
+			return false;
+		}
+		--left;
+		const Polygon &pg = v._polygon;
+		stepB = v.edgeStep(pg.points[j + 1], pg.points[j], h);
+		stepA = v.edgeStep(pg.points[i - 1], pg.points[i], h);
 		++i;
 		--j;
 		xA = (int32)(((uint32)xA & 0xFFFF0000u) | 0x8000);
 		xB = (int32)(((uint32)xB & 0xFFFF0000u) | 0x7FFF);
+		return true;
+	}
+};
+
+// The row loop with the video debug channel on: row by row through the
+// drawLine routines, so that every span prints its line.
+template <int KIND> void walkBandsTraced(Video &v, uint8 color, int32 xA, int32 xB) {
+	Bands bands(v);
+	int32 stepA, stepB;
+	uint16 h;
+	while (bands.next(xA, xB, stepA, stepB, h)) {
 		if (h == 0) {
 			xA = addFixed(xA, stepA);
 			xB = addFixed(xB, stepB);
 			continue;
 		}
-		if (stepA == 0 && stepB == 0 && !traced) {
-			// Upright sides: every row of the band has the same span.
+		for (; h != 0; --h) {
 			const int16 pb = pixelOf(xB);
 			const int16 pa = pixelOf(xA);
-			const int first = y < 0 ? 0 : y;
-			const int last = y + h - 1 > 199 ? 199 : y + h - 1;
-			if (pb <= 319 && pa >= 0 && first <= last) {
+			if (v._scanline >= 0 && pb <= 319 && pa >= 0) {
 				const int16 l = pb < 0 ? 0 : pb;
 				const int16 r = pa > 319 ? 319 : pa;
-				if (l == 0 && r == 319) {
-					if (runStart < 0) {
-						runStart = first;
-					}
+				if (KIND == SPAN_PLAIN) {
+					v.drawLineN(l, r, color);
+				} else if (KIND == SPAN_BRIGHTEN) {
+					v.drawLineT(l, r, color);
 				} else {
-					if (runStart >= 0) {
-						fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (first - runStart) * 160, color);
-						runStart = -1;
-					}
-					for (int row = first; row <= last; ++row) {
-						fillSpan<KIND>(page + row * 160, page0 + row * 160, l, r, color);
-					}
-				}
-			} else if (runStart >= 0) {
-				fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, color);
-				runStart = -1;
-			}
-			y += h;
-			if (y > 199) {
-				y = 200;
-				goto done;
-			}
-			continue;
-		}
-		for (; h != 0; --h) {
-			bool full = false;
-			if (y >= 0) {
-				const int16 pb = pixelOf(xB);
-				const int16 pa = pixelOf(xA);
-				if (pb <= 319 && pa >= 0) {
-					const int16 l = pb < 0 ? 0 : pb;
-					const int16 r = pa > 319 ? 319 : pa;
-					if (traced) {
-						v._scanline = (int16)y;
-						if (KIND == SPAN_PLAIN) {
-							v.drawLineN(l, r, color);
-						} else if (KIND == SPAN_BRIGHTEN) {
-							v.drawLineT(l, r, color);
-						} else {
-							v.drawLineP(l, r, color);
-						}
-					} else if (l == 0 && r == 319) {
-						full = true;
-					} else {
-						const int off = y * 160;
-						fillSpan<KIND>(page + off, page0 + off, l, r, color);
-					}
+					v.drawLineP(l, r, color);
 				}
 			}
-			// Rows are independent, so full-width rows wait and are filled
-			// together when the run ends.
-			if (full) {
-				if (runStart < 0) {
-					runStart = y;
-				}
-			} else if (runStart >= 0) {
-				fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, color);
-				runStart = -1;
-			}
-			++y;
+			++v._scanline;
 			xB = addFixed(xB, stepB);
 			xA = addFixed(xA, stepA);
-			if (y > 199) {
-				goto done;
+			if (v._scanline > 199) {
+				return;
 			}
 		}
 	}
-done:
-	if (runStart >= 0) {
-		fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, color);
+}
+
+// Takes the spans of the inline walk. Rows are independent, so full-width
+// rows wait in a run and are filled together when the run ends.
+template <int KIND> struct SpanSink {
+	uint8 *const page;
+	const uint8 *const page0;
+	const PlainFill &fill;
+	int runStart; // first row of the pending run, or -1
+
+	SpanSink(uint8 *p, const uint8 *p0, const PlainFill &f) : page(p), page0(p0), fill(f), runStart(-1) {}
+
+	// Ends the pending run before row y.
+	void flush(int y) {
+		if (runStart >= 0) {
+			fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, fill);
+			runStart = -1;
+		}
 	}
+
+	// The span from the left edge's pixel pb to the right edge's pixel pa,
+	// clipped to the row, on rows y .. y + count - 1.
+	void put(int y, int count, int16 pb, int16 pa) {
+		const bool drawn = pb <= 319 && pa >= 0;
+		const int16 l = pb < 0 ? 0 : pb;
+		const int16 r = pa > 319 ? 319 : pa;
+		if (drawn && l == 0 && r == 319) {
+			if (runStart < 0) {
+				runStart = y;
+			}
+			return;
+		}
+		flush(y);
+		if (drawn) {
+			for (int row = y; row < y + count; ++row) {
+				fillSpan<KIND>(page + row * 160, page0 + row * 160, l, r, fill);
+			}
+		}
+	}
+};
+
+// The same walk with the spans filled inline. Rows above the page are
+// passed in one step (the edges move on as if each row had been walked:
+// the 32-bit sums wrap alike), and the walk stops after row 199.
+template <int KIND> void walkBandsInline(Video &v, uint8 color, int32 xA, int32 xB) {
+	const PlainFill fill(color);
+	// Locals, because the span writes could alias the members as far as the
+	// compiler knows.
+	SpanSink<KIND> sink(v._pagePtr1, v._pages[0], fill);
+	int y = v._scanline;
+	Bands bands(v);
+	int32 stepA, stepB;
+	uint16 h;
+	while (bands.next(xA, xB, stepA, stepB, h)) {
+		if (h == 0) {
+			xA = addFixed(xA, stepA);
+			xB = addFixed(xB, stepB);
+			continue;
+		}
+		int rows = h;
+		if (y < 0) {
+			const int skip = -y < rows ? -y : rows;
+			xA = (int32)((uint32)xA + (uint32)skip * (uint32)stepA);
+			xB = (int32)((uint32)xB + (uint32)skip * (uint32)stepB);
+			y += skip;
+			rows -= skip;
+			if (rows == 0) {
+				continue;
+			}
+		}
+		// y lies in 0..199 here.
+		const bool lastBand = y + rows >= 200;
+		if (lastBand) {
+			rows = 200 - y;
+		}
+		if (stepA == 0 && stepB == 0) {
+			// Upright sides: every row of the band has the same span.
+			sink.put(y, rows, pixelOf(xB), pixelOf(xA));
+			y += rows;
+		} else {
+			for (; rows != 0; --rows, ++y) {
+				sink.put(y, 1, pixelOf(xB), pixelOf(xA));
+				xB = addFixed(xB, stepB);
+				xA = addFixed(xA, stepA);
+			}
+		}
+		if (lastBand) {
+			break;
+		}
+	}
+	sink.flush(y);
 	v._scanline = (int16)y;
+}
+
+template <int KIND> void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
+	if (g_debugMask & DEBUG_VIDEO) {
+		walkBandsTraced<KIND>(v, color, xA, xB);
+	} else {
+		walkBandsInline<KIND>(v, color, xA, xB);
+	}
 }
 
 } // namespace
@@ -639,19 +687,19 @@ int32 Video::edgeStep(const Point &p1, const Point &p2, uint16 &dy) {
 void Video::drawLineN(int16 x1, int16 x2, uint8 color) {
 	debug(DEBUG_VIDEO, "drawLineN(%d, %d, %d)", x1, x2, color);
 	const int off = _scanline * 160;
-	fillSpan<SPAN_PLAIN>(_pagePtr1 + off, _pages[0] + off, x1, x2, color);
+	fillSpan<SPAN_PLAIN>(_pagePtr1 + off, _pages[0] + off, x1, x2, PlainFill(color));
 }
 
 void Video::drawLineT(int16 x1, int16 x2, uint8 color) {
 	debug(DEBUG_VIDEO, "drawLineT(%d, %d, %d)", x1, x2, color);
 	const int off = _scanline * 160;
-	fillSpan<SPAN_BRIGHTEN>(_pagePtr1 + off, _pages[0] + off, x1, x2, color);
+	fillSpan<SPAN_BRIGHTEN>(_pagePtr1 + off, _pages[0] + off, x1, x2, PlainFill(color));
 }
 
 void Video::drawLineP(int16 x1, int16 x2, uint8 color) {
 	debug(DEBUG_VIDEO, "drawLineP(%d, %d, %d)", x1, x2, color);
 	const int off = _scanline * 160;
-	fillSpan<SPAN_PAGE0>(_pagePtr1 + off, _pages[0] + off, x1, x2, color);
+	fillSpan<SPAN_PAGE0>(_pagePtr1 + off, _pages[0] + off, x1, x2, PlainFill(color));
 }
 
 void Video::drawPoint(uint8 color, int16 x, int16 y) {

@@ -508,3 +508,62 @@ TEST(Raster, TracedFillMatchesInlineFill) {
 		ASSERT_EQ(plain[i], traced[i]) << "pixel " << i % 320 << "," << i / 320;
 	}
 }
+
+TEST(Raster, InlineFillMatchesTracedFillOnVariedPolygons) {
+	// The inline row loop passes rows above the page in one step, stops at
+	// row 199 and gathers full-width rows; the traced loop walks every row
+	// through the drawLine routines. Polygons of every size, slant and place
+	// (crossing sides included) must come out the same in all three kinds.
+	uint32 seed = 99;
+	auto rnd = [&](int n) {
+		seed = seed * 1103515245 + 12345;
+		return (int)((seed >> 16) % (uint32)n);
+	};
+	for (int k = 0; k < 400; ++k) {
+		const int n = 4 + 2 * rnd(8);
+		const uint16 w = (uint16)rnd(600), h = (uint16)(1 + rnd(500));
+		// Heights down both sides that share their rows, as valid data does.
+		std::vector<int> ys(n / 2);
+		ys[0] = 0;
+		for (int i = 1; i < n / 2; ++i) {
+			ys[i] = ys[i - 1] + (i == n / 2 - 1 ? h - ys[i - 1] : rnd(h - ys[i - 1] + 1));
+		}
+		Point pts[MAX_POINTS];
+		for (int i = 0; i < n / 2; ++i) {
+			pts[i] = Point((int16)rnd(w + 1), (int16)ys[i]);
+			pts[n - 1 - i] = Point((int16)rnd(w + 1), (int16)ys[i]);
+		}
+		const Point pos((int16)(rnd(900) - 300), (int16)(rnd(700) - 250));
+		const uint8 colours[] = {(uint8)rnd(16), 16, 17};
+		for (uint8 colour : colours) {
+			std::vector<uint8> pages[2];
+			for (int traced = 0; traced < 2; ++traced) {
+				VideoRig rig;
+				Video &v = rig.vid;
+				v.changePagePtr1(1);
+				for (int i = 0; i < Video::VID_PAGE_SIZE; ++i) {
+					v._pages[0][i] = (uint8)(i * 7);
+					v._pages[1][i] = (uint8)(i * 13);
+				}
+				v._polygon.width = w;
+				v._polygon.height = h;
+				v._polygon.numPoints = (uint8)n;
+				for (int i = 0; i < n; ++i) {
+					v._polygon.points[i] = pts[i];
+				}
+				if (traced) {
+					testing::internal::CaptureStdout();
+					g_debugMask = DEBUG_VIDEO;
+				}
+				v.drawPolygon(colour, pos);
+				if (traced) {
+					g_debugMask = 0;
+					testing::internal::GetCapturedStdout();
+				}
+				pages[traced].assign(v._pages[1], v._pages[1] + Video::VID_PAGE_SIZE);
+			}
+			ASSERT_EQ(pages[0], pages[1])
+			    << "polygon " << k << " colour " << (int)colour << " at " << pos.x << "," << pos.y;
+		}
+	}
+}
