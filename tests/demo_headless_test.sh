@@ -48,5 +48,5 @@ done
 "$ORVKIT" play game --input "$SRC/tests/demo/codes.txt" --debug 2 >codes.txt 2>&1
 rc=$?
 check "the code-entry run ends with status 0 (got $rc)" test "$rc" -eq 0
-check "SONG loads the music box's bytecode (entry 36)" grep -q 'Resource::readBank(36)' codes.txt
+check "SING loads the music box's bytecode (entry 36)" grep -q 'Resource::readBank(36)' codes.txt
 finish_checks
