@@ -124,12 +124,14 @@ TEST(Build, FaultsNameTheEntry) {
 	};
 	const Case cases[] = {
 	    {"4 gone sample 0 1 raw missing.bin plain\n", "entry 4 (gone, line 1): cannot open '"},
+	    {"4 dir sample 0 1 raw subdir plain\n", "entry 4 (dir, line 1): '"},
 	    {"4 pal palette 0 1 palette missing.pal plain\n", "entry 4 (pal, line 1): "},
 	    {"1 a sample 0 1 raw big.bin plain\n", "entry 1 (a, line 1): holds 70000 bytes, more than 65535"},
 	    {"1 a sample 0 1 raw small.bin plain\nfile missing.txt\n", "file "},
 	};
 	ASSERT_TRUE(writeFileBytes(src.path + "/big.bin", std::vector<uint8_t>(70000, 0), err));
 	ASSERT_TRUE(writeFileBytes(src.path + "/small.bin", std::vector<uint8_t>(16, 1), err));
+	std::filesystem::create_directory(src.path + "/subdir");
 	for (const Case &c : cases) {
 		const std::string m(c.manifest);
 		ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(m.begin(), m.end()), err));

@@ -21,6 +21,13 @@ std::string bankFileName(uint8_t bank) {
 }
 
 bool readFileBytes(const std::string &path, std::vector<uint8_t> &out, std::string &err) {
+	// A directory opens as a stream on some systems and then fails or reads as
+	// empty, so anything but a regular file is refused up front.
+	std::error_code ec;
+	if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+		err = "'" + path + "' is not a regular file";
+		return false;
+	}
 	std::ifstream f(path, std::ios::binary);
 	if (!f) {
 		err = "cannot open '" + path + "'";
