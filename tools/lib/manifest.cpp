@@ -1,5 +1,6 @@
 #include "manifest.h"
 
+#include "commands.h"
 #include "gamedir.h"
 
 #include <cctype>
@@ -11,34 +12,9 @@ namespace orvkit {
 
 namespace {
 
+// Decimal or 0x-prefixed hexadecimal, no sign, at most maxValue.
 bool parseNumber(const std::string &s, unsigned long maxValue, unsigned long &out) {
-	if (s.empty()) {
-		return false;
-	}
-	size_t pos = 0;
-	int base = 10;
-	if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-		pos = 2;
-		base = 16;
-	}
-	unsigned long v = 0;
-	for (; pos < s.size(); ++pos) {
-		const int c = std::tolower(static_cast<unsigned char>(s[pos]));
-		int d;
-		if (c >= '0' && c <= '9') {
-			d = c - '0';
-		} else if (base == 16 && c >= 'a' && c <= 'f') {
-			d = c - 'a' + 10;
-		} else {
-			return false;
-		}
-		v = v * base + d;
-		if (v > maxValue) {
-			return false;
-		}
-	}
-	out = v;
-	return true;
+	return parseCount(s.c_str(), maxValue, out);
 }
 
 bool validName(const std::string &s) {
