@@ -541,6 +541,14 @@ template <int KIND> void walkBandsTraced(Video &v, uint8 color, int32 xA, int32 
 	}
 }
 
+// Whether an edge starting at `x` and moving by `step` stays within columns
+// 0..319 on all of `rows` rows. The positions move in a straight line as
+// long as the 32-bit sums do not wrap, so both ends tell.
+inline bool insideColumns(int32 x, int32 step, int rows) {
+	const int64_t last = (int64_t)x + (int64_t)step * (rows - 1);
+	return x >= 0 && x < (320 << 16) && last >= 0 && last < (320 << 16);
+}
+
 // Takes the spans of the inline walk. Rows are independent, so full-width
 // rows wait in a run and are filled together when the run ends.
 template <int KIND> struct SpanSink {
@@ -618,6 +626,17 @@ template <int KIND> void walkBandsInline(Video &v, uint8 color, int32 xA, int32 
 			// Upright sides: every row of the band has the same span.
 			sink.put(y, rows, pixelOf(xB), pixelOf(xA));
 			y += rows;
+		} else if (insideColumns(xB, stepB, rows) && insideColumns(xA, stepA, rows)) {
+			// Both sides stay on the page for the whole band: no row needs
+			// clipping, and rows are filled without the checks.
+			sink.flush(y);
+			uint8 *row = sink.page + y * 160;
+			const uint8 *src = sink.page0 + y * 160;
+			for (; rows != 0; --rows, ++y, row += 160, src += 160) {
+				fillSpan<KIND>(row, src, pixelOf(xB), pixelOf(xA), fill);
+				xB = addFixed(xB, stepB);
+				xA = addFixed(xA, stepA);
+			}
 		} else {
 			for (; rows != 0; --rows, ++y) {
 				sink.put(y, 1, pixelOf(xB), pixelOf(xA));
