@@ -454,7 +454,7 @@ std::vector<uint8> renderScene(bool traced) {
 	draw("lens", 48, 160, 165);
 	draw("diamond", 64, 8, 195); // clipped at the bottom and the left
 	draw("hex", 96, 318, 190);   // clipped at the bottom and the right
-	v.drawString(15, 1, 176, 0x001);
+	v.drawString(15, 1, 176, 0x008);
 	v.drawString(11, 12, 176, 0x2A);
 	v.drawString(14, 1, 186, 0x15E);
 	if (traced) {

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,7 +195,7 @@ TEST(Text, LookupAndDebugLine) {
 		const char *line;
 		bool draws;
 	} cases[] = {
-	    {0x001, "drawString(3, 1, 2, 'QUENTHAR')\n", true},
+	    {0x001, "drawString(3, 1, 2, 'EMBER AND THE HOLLOW HILL')\n", true},
 	    {0x100, "drawString(3, 1, 2, '')\n", false},
 	    {0xFFFF, "drawString(3, 1, 2, '')\n", false},
 	};
@@ -324,6 +326,28 @@ TEST(Text, MalformedTableFileKeepsBuiltInTable) {
 		EXPECT_NE(err.find(c.reason), std::string::npos) << c.reason << " / " << err;
 		EXPECT_NE(err.find("using the built-in texts!"), std::string::npos) << err;
 		EXPECT_EQ(rig.vid._textTable, textTable);
-		EXPECT_EQ(debugLineFor(rig.vid, 1), "drawString(1, 0, 0, 'QUENTHAR')\n");
+		EXPECT_EQ(debugLineFor(rig.vid, 1), "drawString(1, 0, 0, 'EMBER AND THE HOLLOW HILL')\n");
+	}
+}
+
+// The built-in table carries the demo game's own texts at the ids the demo
+// uses, so the demo reads right even from a game directory without its
+// text-table file.
+TEST(Text, BuiltInTableHoldsTheDemoTexts) {
+	std::ifstream f(std::string(ORV_SOURCE_DIR) + "/demo/texts.txt", std::ios::binary);
+	ASSERT_TRUE(f.good());
+	const std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+	static TextStore store;
+	char err[128];
+	ASSERT_TRUE(store.parse(data.data(), (uint32)data.size(), err, sizeof(err))) << err;
+	ASSERT_GT(store._numRows, 0u);
+	for (uint32 i = 0; i < store._numRows; ++i) {
+		const TextEntry &demo = store._rows[i];
+		const TextEntry *builtIn = textTable;
+		while (builtIn->id != TEXT_END_ID && builtIn->id != demo.id) {
+			++builtIn;
+		}
+		ASSERT_NE(builtIn->id, TEXT_END_ID) << "demo text id 0x" << std::hex << demo.id << " is not in the table";
+		EXPECT_STREQ(builtIn->str, demo.str) << "id 0x" << std::hex << demo.id;
 	}
 }
