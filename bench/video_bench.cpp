@@ -85,8 +85,16 @@ BENCHMARK(BM_LargePolygonFill);
 
 // An octagon over most of the page: slanted sides, so every row of the
 // slanted bands is its own span. "vs_memset" compares with memset of the
-// same number of bytes.
+// same number of bytes. The argument picks the fill path (0 portable,
+// 1 wide); a path the CPU lacks is skipped.
 void BM_LargeOctagonFill(benchmark::State &state) {
+	const Video::FillPath path = (Video::FillPath)state.range(0);
+	if (!Video::fillPathSupported(path)) {
+		state.SkipWithError("fill path not supported on this CPU");
+		return;
+	}
+	const Video::FillPath previous = Video::fillPath();
+	Video::setFillPath(path);
 	Rig rig;
 	Video &v = rig.vid;
 	v._polygon.width = 319;
@@ -116,8 +124,9 @@ void BM_LargeOctagonFill(benchmark::State &state) {
 	state.counters["pixels_per_s"] =
 	    benchmark::Counter((double)state.iterations() * pixels, benchmark::Counter::kIsRate);
 	state.counters["vs_memset"] = rate / baseline;
+	Video::setFillPath(previous);
 }
-BENCHMARK(BM_LargeOctagonFill);
+BENCHMARK(BM_LargeOctagonFill)->Arg(Video::FILL_PORTABLE)->Arg(Video::FILL_WIDE);
 
 // 256 convex polygons of 8 to 20 points and 10 to 40 pixels across, in one
 // shape segment, drawn at spread positions.

@@ -381,21 +381,47 @@ __attribute__((noinline)) void copyBytes(uint8 *dst, const uint8 *src, int count
 // Spans of up to a row: 16-byte stores, four to a step and the last ones
 // overlapping, beat a library call at these lengths.
 typedef uint8 Bytes16 __attribute__((vector_size(16)));
+// The wide path's 32-byte blocks. Written as a plain vector type, so that
+// code compiled for CPUs without 32-byte registers still gets it right (as
+// two 16-byte stores); only the wide walk below, compiled for such
+// registers, stores each block at once.
+typedef uint8 Bytes32 __attribute__((vector_size(32)));
 
 // The bytes of a plain span, worked out once per polygon or span call.
 struct PlainFill {
 	uint8 byte; // the colour in both pixels of a byte
 	Bytes16 block;
+	Bytes32 wide;
 
 	explicit PlainFill(uint8 color) : byte((uint8)((color & 0x0F) * 0x11)) {
 		for (int i = 0; i < 16; ++i) {
 			block[i] = byte;
 		}
+		for (int i = 0; i < 32; ++i) {
+			wide[i] = byte;
+		}
 	}
 };
 
-inline void setSpanBytes(uint8 *dst, const PlainFill &f, int count) {
-	if (count >= 64) {
+// `count` bytes (at least 1, at most a row) of the fill at `dst`. WIDE picks
+// the 32-byte blocks; both variants store exactly the same bytes.
+template <bool WIDE> inline void setSpanBytes(uint8 *dst, const PlainFill &f, int count) {
+	if (WIDE && count >= 32) {
+		// Two blocks from each end cover up to 128 bytes; longer spans
+		// (a row is 160) first step 64 bytes at a time from the start. The
+		// length changes little from row to row, so the branches predict.
+		uint8 *const end = dst + count;
+		if (count > 64) {
+			for (; end - dst > 128; dst += 64) {
+				memcpy(dst, &f.wide, 32);
+				memcpy(dst + 32, &f.wide, 32);
+			}
+			memcpy(dst + 32, &f.wide, 32);
+			memcpy(end - 64, &f.wide, 32);
+		}
+		memcpy(dst, &f.wide, 32);
+		memcpy(end - 32, &f.wide, 32);
+	} else if (!WIDE && count >= 64) {
 		uint8 *const end = dst + count;
 		for (; end - dst > 64; dst += 64) {
 			memcpy(dst, &f.block, 16);
@@ -424,7 +450,8 @@ inline void setSpanBytes(uint8 *dst, const PlainFill &f, int count) {
 // drawLine routines and the filler's inlined row loop. It covers bytes
 // left / 2 .. right / 2; an odd left column changes only the low nibble of
 // the first byte, an even right column only the high nibble of the last.
-template <int KIND> inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, const PlainFill &fill) {
+template <int KIND, bool WIDE = false>
+inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, const PlainFill &fill) {
 	const int l = x1 < x2 ? x1 : x2;
 	const int r = x1 < x2 ? x2 : x1;
 	int b = l >> 1, e = r >> 1;
@@ -438,7 +465,7 @@ template <int KIND> inline void fillSpan(uint8 *row, const uint8 *src, int16 x1,
 			--e;
 		}
 		if (b <= e) {
-			setSpanBytes(row + b, fill, e - b + 1);
+			setSpanBytes<WIDE>(row + b, fill, e - b + 1);
 		}
 	} else if (KIND == SPAN_BRIGHTEN) {
 		if (l & 1) {
@@ -551,7 +578,7 @@ inline bool insideColumns(int32 x, int32 step, int rows) {
 
 // Takes the spans of the inline walk. Rows are independent, so full-width
 // rows wait in a run and are filled together when the run ends.
-template <int KIND> struct SpanSink {
+template <int KIND, bool WIDE> struct SpanSink {
 	uint8 *const page;
 	const uint8 *const page0;
 	const PlainFill &fill;
@@ -582,7 +609,7 @@ template <int KIND> struct SpanSink {
 		flush(y);
 		if (drawn) {
 			for (int row = y; row < y + count; ++row) {
-				fillSpan<KIND>(page + row * 160, page0 + row * 160, l, r, fill);
+				fillSpan<KIND, WIDE>(page + row * 160, page0 + row * 160, l, r, fill);
 			}
 		}
 	}
@@ -591,11 +618,11 @@ template <int KIND> struct SpanSink {
 // The same walk with the spans filled inline. Rows above the page are
 // passed in one step (the edges move on as if each row had been walked:
 // the 32-bit sums wrap alike), and the walk stops after row 199.
-template <int KIND> void walkBandsInline(Video &v, uint8 color, int32 xA, int32 xB) {
+template <int KIND, bool WIDE> inline void walkBandsInline(Video &v, uint8 color, int32 xA, int32 xB) {
 	const PlainFill fill(color);
 	// Locals, because the span writes could alias the members as far as the
 	// compiler knows.
-	SpanSink<KIND> sink(v._pagePtr1, v._pages[0], fill);
+	SpanSink<KIND, WIDE> sink(v._pagePtr1, v._pages[0], fill);
 	int y = v._scanline;
 	Bands bands(v);
 	int32 stepA, stepB;
@@ -633,7 +660,7 @@ template <int KIND> void walkBandsInline(Video &v, uint8 color, int32 xA, int32 
 			uint8 *row = sink.page + y * 160;
 			const uint8 *src = sink.page0 + y * 160;
 			for (; rows != 0; --rows, ++y, row += 160, src += 160) {
-				fillSpan<KIND>(row, src, pixelOf(xB), pixelOf(xA), fill);
+				fillSpan<KIND, WIDE>(row, src, pixelOf(xB), pixelOf(xA), fill);
 				xB = addFixed(xB, stepB);
 				xA = addFixed(xA, stepA);
 			}
@@ -652,15 +679,61 @@ template <int KIND> void walkBandsInline(Video &v, uint8 color, int32 xA, int32 
 	v._scanline = (int16)y;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define ORV_WIDE_FILL 1
+// The plain walk compiled for CPUs with 32-byte registers; flatten pulls the
+// walk and its span stores into this one function, so that they are
+// compiled for those registers too.
+__attribute__((target("avx2"), flatten, noinline)) void walkPlainWide(Video &v, uint8 color, int32 xA, int32 xB) {
+	walkBandsInline<SPAN_PLAIN, true>(v, color, xA, xB);
+}
+
+Video::FillPath bestFillPath() {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx2") ? Video::FILL_WIDE : Video::FILL_PORTABLE;
+}
+#else
+#define ORV_WIDE_FILL 0
+
+Video::FillPath bestFillPath() {
+	return Video::FILL_PORTABLE;
+}
+#endif
+
+// Picked once when the program starts; tests switch it with setFillPath.
+Video::FillPath g_fillPath = bestFillPath();
+
 template <int KIND> void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
 	if (g_debugMask & DEBUG_VIDEO) {
 		walkBandsTraced<KIND>(v, color, xA, xB);
-	} else {
-		walkBandsInline<KIND>(v, color, xA, xB);
+		return;
 	}
+#if ORV_WIDE_FILL
+	if (KIND == SPAN_PLAIN && g_fillPath == Video::FILL_WIDE) {
+		walkPlainWide(v, color, xA, xB);
+		return;
+	}
+#endif
+	walkBandsInline<KIND, false>(v, color, xA, xB);
 }
 
 } // namespace
+
+bool Video::fillPathSupported(FillPath path) {
+	return path == FILL_PORTABLE || (path == FILL_WIDE && bestFillPath() == FILL_WIDE);
+}
+
+bool Video::setFillPath(FillPath path) {
+	if (!fillPathSupported(path)) {
+		return false;
+	}
+	g_fillPath = path;
+	return true;
+}
+
+Video::FillPath Video::fillPath() {
+	return g_fillPath;
+}
 
 void Video::drawPolygon(uint8 color, const Point &pt) {
 	const Polygon &pg = _polygon;

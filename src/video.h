@@ -85,6 +85,16 @@ struct Video {
 	void drawShape(uint8 color, uint16 zoom, const Point &pt);
 	void drawShapeParts(uint16 zoom, const Point &pt);
 
+	// How plain polygons store their spans: 16-byte blocks on every CPU, or
+	// 32-byte blocks where the CPU has them. The best one the CPU supports is
+	// picked when the program starts; both give the same pixels.
+	enum FillPath { FILL_PORTABLE, FILL_WIDE };
+	static bool fillPathSupported(FillPath path);
+	// For tests that run the filler on each path; false (and no change) for
+	// a path this CPU lacks.
+	static bool setFillPath(FillPath path);
+	static FillPath fillPath();
+
 	void drawPolygon(uint8 color, const Point &pt);
 	// Whether every edge of `_polygon` runs downwards by at most 1023 rows.
 	bool checkPolygonEdges() const;

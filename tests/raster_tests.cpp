@@ -37,7 +37,45 @@ void callSpan(Video &v, SpanKind k, int16 x1, int16 x2, uint8 c) {
 	}
 }
 
+// Runs a test once per fill path; a path this CPU lacks is skipped. The
+// start-up choice is put back afterwards.
+class RasterFillPath : public testing::TestWithParam<Video::FillPath> {
+protected:
+	void SetUp() override {
+		_previous = Video::fillPath();
+		if (!Video::setFillPath(GetParam())) {
+			GTEST_SKIP() << "this CPU lacks the fill path";
+		}
+	}
+	void TearDown() override {
+		Video::setFillPath(_previous);
+	}
+
+private:
+	Video::FillPath _previous = Video::FILL_PORTABLE;
+};
+
+std::string fillPathName(const testing::TestParamInfo<Video::FillPath> &info) {
+	return info.param == Video::FILL_WIDE ? "Wide" : "Portable";
+}
+
 } // namespace
+
+INSTANTIATE_TEST_SUITE_P(Paths, RasterFillPath, testing::Values(Video::FILL_PORTABLE, Video::FILL_WIDE),
+                         fillPathName);
+
+TEST(Raster, FillPathChoice) {
+	// The start-up choice is one the CPU has; the portable path is always
+	// there, and asking for a missing path changes nothing.
+	const Video::FillPath start = Video::fillPath();
+	EXPECT_TRUE(Video::fillPathSupported(start));
+	EXPECT_TRUE(Video::fillPathSupported(Video::FILL_PORTABLE));
+	EXPECT_TRUE(Video::setFillPath(Video::FILL_PORTABLE));
+	EXPECT_EQ(Video::fillPath(), Video::FILL_PORTABLE);
+	EXPECT_EQ(Video::setFillPath(Video::FILL_WIDE), Video::fillPathSupported(Video::FILL_WIDE));
+	EXPECT_EQ(Video::fillPath(), Video::fillPathSupported(Video::FILL_WIDE) ? Video::FILL_WIDE : Video::FILL_PORTABLE);
+	Video::setFillPath(start);
+}
 
 TEST(Raster, LineNPartialNibbles) {
 	VideoRig rig;
@@ -472,7 +510,7 @@ std::vector<uint8> renderScene(bool traced) {
 
 } // namespace
 
-TEST(Raster, GoldenScene) {
+TEST_P(RasterFillPath, GoldenScene) {
 	const std::vector<uint8> pixels = renderScene(false);
 	ASSERT_EQ(pixels.size(), 320u * 200u);
 	const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/raster_scene.png";
@@ -498,9 +536,11 @@ TEST(Raster, GoldenScene) {
 	EXPECT_EQ(diffs, 0) << "first difference at " << firstX << "," << firstY;
 }
 
-TEST(Raster, TracedFillMatchesInlineFill) {
+TEST_P(RasterFillPath, TracedFillMatchesInlineFill) {
 	// With the debug channel on, the filler calls the drawLine routines row by
-	// row instead of its inline spans and full-width runs: same picture.
+	// row instead of its inline spans and full-width runs: same picture. The
+	// drawLine routines always store 16-byte blocks, so on the wide path this
+	// also holds the two paths to the same pixels.
 	const std::vector<uint8> plain = renderScene(false);
 	const std::vector<uint8> traced = renderScene(true);
 	ASSERT_EQ(plain.size(), traced.size());
@@ -509,11 +549,12 @@ TEST(Raster, TracedFillMatchesInlineFill) {
 	}
 }
 
-TEST(Raster, InlineFillMatchesTracedFillOnVariedPolygons) {
+TEST_P(RasterFillPath, InlineFillMatchesTracedFillOnVariedPolygons) {
 	// The inline row loop passes rows above the page in one step, stops at
 	// row 199 and gathers full-width rows; the traced loop walks every row
-	// through the drawLine routines. Polygons of every size, slant and place
-	// (crossing sides included) must come out the same in all three kinds.
+	// through the drawLine routines (16-byte blocks on every path). Polygons
+	// of every size, slant and place (crossing sides included) must come out
+	// the same in all three kinds.
 	uint32 seed = 99;
 	auto rnd = [&](int n) {
 		seed = seed * 1103515245 + 12345;
@@ -564,6 +605,39 @@ TEST(Raster, InlineFillMatchesTracedFillOnVariedPolygons) {
 			}
 			ASSERT_EQ(pages[0], pages[1])
 			    << "polygon " << k << " colour " << (int)colour << " at " << pos.x << "," << pos.y;
+		}
+	}
+}
+
+TEST_P(RasterFillPath, EverySpanLengthAndStartFillsExactlyItsColumns) {
+	// Rectangles two rows tall from column l to column r, for every length
+	// and every start within two 32-byte blocks: the block stores at either
+	// end of a span must reach its last byte and never pass it.
+	VideoRig rig;
+	Video &v = rig.vid;
+	v.changePagePtr1(1);
+	std::vector<uint8> before(Video::VID_PAGE_SIZE);
+	for (int i = 0; i < Video::VID_PAGE_SIZE; ++i) {
+		before[i] = (uint8)(i * 13 + 5);
+	}
+	for (int l = 0; l < 130; ++l) {
+		for (int r = l; r < 320; ++r) {
+			memcpy(v._pagePtr1, before.data(), before.size());
+			const uint16 w = (uint16)(r - l);
+			setPolygon(v, w, 2, {Point(w, 0), Point(w, 2), Point(0, 2), Point(0, 0)});
+			v.drawPolygon(9, Point((int16)(l + (w >> 1)), 11));
+			for (int y = 9; y <= 12; ++y) {
+				for (int x = 0; x < 320; ++x) {
+					const uint8 want = (y == 10 || y == 11) && x >= l && x <= r
+					                       ? 9
+					                       : VideoRig::pixel(before.data(), x, y);
+					ASSERT_EQ(VideoRig::pixel(v._pagePtr1, x, y), want)
+					    << "span " << l << ".." << r << " pixel " << x << "," << y;
+				}
+			}
+			ASSERT_EQ(memcmp(v._pagePtr1, before.data(), 9 * 160), 0) << "span " << l << ".." << r;
+			ASSERT_EQ(memcmp(v._pagePtr1 + 13 * 160, before.data() + 13 * 160, Video::VID_PAGE_SIZE - 13 * 160), 0)
+			    << "span " << l << ".." << r;
 		}
 	}
 }
