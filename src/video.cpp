@@ -450,10 +450,9 @@ template <bool WIDE> inline void setSpanBytes(uint8 *dst, const PlainFill &f, in
 // drawLine routines and the filler's inlined row loop. It covers bytes
 // left / 2 .. right / 2; an odd left column changes only the low nibble of
 // the first byte, an even right column only the high nibble of the last.
-template <int KIND, bool WIDE = false>
-inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, const PlainFill &fill) {
-	const int l = x1 < x2 ? x1 : x2;
-	const int r = x1 < x2 ? x2 : x1;
+// fillOrderedSpan takes the columns already in order, l <= r.
+template <int KIND, bool WIDE>
+inline void fillOrderedSpan(uint8 *row, const uint8 *src, int l, int r, const PlainFill &fill) {
 	int b = l >> 1, e = r >> 1;
 	if (KIND == SPAN_PLAIN) {
 		if (l & 1) {
@@ -490,6 +489,11 @@ inline void fillSpan(uint8 *row, const uint8 *src, int16 x1, int16 x2, const Pla
 			copyBytes(row + b, src + b, e - b + 1);
 		}
 	}
+}
+
+template <int KIND, bool WIDE = false>
+inline void fillSpan(uint8 *row, const uint8 *src, int x1, int x2, const PlainFill &fill) {
+	fillOrderedSpan<KIND, WIDE>(row, src, x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, fill);
 }
 
 // Whole rows `count` bytes long starting at `row`: full-width spans of
@@ -659,8 +663,20 @@ template <int KIND, bool WIDE> inline void walkBandsInline(Video &v, uint8 color
 			sink.flush(y);
 			uint8 *row = sink.page + y * 160;
 			const uint8 *src = sink.page0 + y * 160;
+			// Columns 0..319 here, so the whole upper half is the column. The
+			// sides move in straight lines, so when side B is left of side A
+			// (or on it) on the first and the last row, it is on every row.
+			const bool ordered = xB <= xA && (int64_t)xB + (int64_t)stepB * (rows - 1) <=
+			                                     (int64_t)xA + (int64_t)stepA * (rows - 1);
+			if (ordered) {
+				for (; rows != 0; --rows, ++y, row += 160, src += 160) {
+					fillOrderedSpan<KIND, WIDE>(row, src, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16), fill);
+					xB = addFixed(xB, stepB);
+					xA = addFixed(xA, stepA);
+				}
+			}
 			for (; rows != 0; --rows, ++y, row += 160, src += 160) {
-				fillSpan<KIND, WIDE>(row, src, pixelOf(xB), pixelOf(xA), fill);
+				fillSpan<KIND, WIDE>(row, src, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16), fill);
 				xB = addFixed(xB, stepB);
 				xA = addFixed(xA, stepA);
 			}
