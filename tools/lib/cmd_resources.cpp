@@ -33,6 +33,24 @@ int fail(const std::string &msg) {
 	return 1;
 }
 
+// Reads IN, turns it into OUT's bytes with `step` and writes OUT: the common
+// body of pack and unpack. Returns the exit status.
+int transformFile(const char *inPath, const char *outPath,
+                  bool (*step)(const std::vector<uint8_t> &, std::vector<uint8_t> &, std::string &), const char *verb,
+                  std::vector<uint8_t> &in, std::vector<uint8_t> &out) {
+	std::string err;
+	if (!readInputFile(inPath, in, err)) {
+		return fail(err);
+	}
+	if (!step(in, out, err)) {
+		return fail(std::string("cannot ") + verb + " '" + inPath + "': " + err);
+	}
+	if (!writeFileBytes(outPath, out, err)) {
+		return fail(err);
+	}
+	return 0;
+}
+
 // The catalogue of a game directory; a path that is no directory is named as such.
 bool loadCatalogue(const char *dir, std::vector<CatalogueRecord> &recs, std::string &err) {
 	return checkDirectory(dir, err) && readCatalogue(dir, recs, err);
@@ -130,18 +148,11 @@ int cmdPack(int argc, char **argv) {
 		return r;
 	}
 	std::vector<uint8_t> in, out;
-	std::string err;
-	if (!readInputFile(argv[0], in, err)) {
-		return fail(err);
+	const int status = transformFile(argv[0], argv[1], packData, "pack", in, out);
+	if (status == 0) {
+		std::printf("%zu -> %zu bytes\n", in.size(), out.size());
 	}
-	if (!packData(in, out, err)) {
-		return fail("cannot pack '" + std::string(argv[0]) + "': " + err);
-	}
-	if (!writeFileBytes(argv[1], out, err)) {
-		return fail(err);
-	}
-	std::printf("%zu -> %zu bytes\n", in.size(), out.size());
-	return 0;
+	return status;
 }
 
 int cmdUnpack(int argc, char **argv) {
@@ -153,17 +164,7 @@ int cmdUnpack(int argc, char **argv) {
 		return r;
 	}
 	std::vector<uint8_t> in, out;
-	std::string err;
-	if (!readInputFile(argv[0], in, err)) {
-		return fail(err);
-	}
-	if (!unpackData(in, out, err)) {
-		return fail("cannot unpack '" + std::string(argv[0]) + "': " + err);
-	}
-	if (!writeFileBytes(argv[1], out, err)) {
-		return fail(err);
-	}
-	return 0;
+	return transformFile(argv[0], argv[1], unpackData, "unpack", in, out);
 }
 
 int cmdBuild(int argc, char **argv) {
