@@ -20,13 +20,12 @@ namespace {
 enum { ROUNDS = 10000, INSTR_PER_ROUND = 4 };
 
 // v1 += 3; v3 += v1; v3 >>= 1 (unsigned); loop while --v2.
-const char kLoop[] =
-	"seti v2, 10000\n"
-	"loop: addi v1, 3\n"
-	"add v3, v1\n"
-	"shr v3, 1\n"
-	"djnz v2, loop\n"
-	"yield\n";
+const char kLoop[] = "seti v2, 10000\n"
+                     "loop: addi v1, 3\n"
+                     "add v3, v1\n"
+                     "shr v3, 1\n"
+                     "djnz v2, loop\n"
+                     "yield\n";
 
 void BM_BytecodeLoop(benchmark::State &state) {
 	std::vector<uint8_t> code;
@@ -52,12 +51,12 @@ void BM_BytecodeLoop(benchmark::State &state) {
 		benchmark::DoNotOptimize(logic._scriptVars[3]);
 	}
 	state.counters["instr_per_s"] =
-		benchmark::Counter((double)ROUNDS * INSTR_PER_ROUND, benchmark::Counter::kIsIterationInvariantRate);
+	    benchmark::Counter((double)ROUNDS * INSTR_PER_ROUND, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_BytecodeLoop);
 
 void BM_NativeLoop(benchmark::State &state) {
-	int16 vars[4] = { 0, 0, 0, 0 };
+	int16 vars[4] = {0, 0, 0, 0};
 	for (auto _ : state) {
 		vars[2] = ROUNDS;
 		do {
@@ -68,7 +67,7 @@ void BM_NativeLoop(benchmark::State &state) {
 		} while (--vars[2] != 0);
 	}
 	state.counters["instr_per_s"] =
-		benchmark::Counter((double)ROUNDS * INSTR_PER_ROUND, benchmark::Counter::kIsIterationInvariantRate);
+	    benchmark::Counter((double)ROUNDS * INSTR_PER_ROUND, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_NativeLoop);
 

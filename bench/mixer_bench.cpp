@@ -20,8 +20,8 @@ void addCounters(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * BLOCK);
 	state.counters["sec_per_sample"] =
 	    benchmark::Counter(BLOCK, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-	state.counters["core_share"] = benchmark::Counter((double)BLOCK / RATE,
-	                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.counters["core_share"] = benchmark::Counter(
+	    (double)BLOCK / RATE, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_MixFourLoopingChannels(benchmark::State &state) {

@@ -12,9 +12,7 @@
 struct SystemStub;
 
 struct Game {
-	enum {
-		MAX_SAVE_SLOTS = 100
-	};
+	enum { MAX_SAVE_SLOTS = 100 };
 
 	SystemStub *_system;
 	Logic _logic;

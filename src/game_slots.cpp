@@ -128,8 +128,8 @@ void Game::saveGameState(uint8 slot, const char *desc) {
 	const MemEntry &first = _resource._memList[0];
 	int listed = 0;
 	const uint32 runEnd = loadedRunEnd(s_stateBuf + STATE_RESOURCE_OFFSET, _resource, &listed);
-	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED && first.unpackedSize != 0 &&
-	    listed < 64 && first.dataPtr == _resource._memBlock + runEnd) {
+	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED && first.unpackedSize != 0 && listed < 64 &&
+	    first.dataPtr == _resource._memBlock + runEnd) {
 		warning("Game::saveGameState() resource 0 lies in the run of loaded entries, state not saved");
 		return;
 	}

@@ -38,8 +38,7 @@ inline void WRITE_BE_UINT32(void *ptr, uint32 v) {
 	b[3] = (uint8)v;
 }
 
-template<typename T>
-inline void SWAP(T &a, T &b) {
+template <typename T> inline void SWAP(T &a, T &b) {
 	T tmp = a;
 	a = b;
 	b = tmp;

@@ -13,11 +13,11 @@ uint32 g_lastFrameTime = 0;
 
 // The trace lines of the instructions are formatted only when their channel is
 // on, so a disabled channel costs one mask test per instruction.
-#define LOGIC_TRACE(channel, ...) \
-	do { \
-		if (g_debugMask & (channel)) { \
-			debug((channel), __VA_ARGS__); \
-		} \
+#define LOGIC_TRACE(channel, ...)                                                                                      \
+	do {                                                                                                               \
+		if (g_debugMask & (channel)) {                                                                                 \
+			debug((channel), __VA_ARGS__);                                                                             \
+		}                                                                                                              \
 	} while (0)
 
 enum {
@@ -28,6 +28,7 @@ enum {
 	EC_BAD_THREAD = 0x881
 };
 
+// clang-format off
 const Logic::OpcodeStub Logic::_opTable[] = {
 	/* 0x00 */
 	&Logic::op_movConst, &Logic::op_mov, &Logic::op_add, &Logic::op_addConst,
@@ -51,9 +52,10 @@ const uint8 Logic::_opOperandSize[] = {
 	3, 2, 2, 3, 2, 0, 0, 2, 3, 3, 5, 2, 3, 1, 2, 2,
 	1, 0, 5, 2, 3, 3, 3, 3, 5, 2, 5
 };
+// clang-format on
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
-	: _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub) {}
+    : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub) {}
 
 void Logic::init() {
 	for (int i = 0; i < VM_NUM_VARIABLES; ++i) {
@@ -154,16 +156,16 @@ void Logic::executeScript() {
 		// leads to, and every instruction's operands, must lie in the entry.
 		uint32 pos = (uint32)(_pc - base);
 		if (base == 0 || pos >= size) {
-			error("Logic::executeScript() ec=0x%X position 0x%X outside the bytecode (0x%X bytes)",
-			      EC_BAD_POSITION, pos, size);
+			error("Logic::executeScript() ec=0x%X position 0x%X outside the bytecode (0x%X bytes)", EC_BAD_POSITION,
+			      pos, size);
 		}
 		uint8 opcode = *_pc++;
 		uint32 avail = size - pos - 1;
 		// No instruction has more operand bytes than MAX_OPERAND_BYTES, so
 		// the exact size only matters near the end of the bytecode.
 		if (avail < MAX_OPERAND_BYTES && instructionOperandSize(opcode, _pc, avail) > avail) {
-			error("Logic::executeScript() ec=0x%X opcode=0x%X at 0x%X runs past the end of the bytecode",
-			      EC_TRUNCATED, opcode, pos);
+			error("Logic::executeScript() ec=0x%X opcode=0x%X at 0x%X runs past the end of the bytecode", EC_TRUNCATED,
+			      opcode, pos);
 		}
 		// Table opcodes (bits 7 and 6 clear) are tested first: they are the
 		// common case.
@@ -204,18 +206,18 @@ void Logic::drawShapeFormB(uint8 opcode) {
 	_resource->_useShapes2 = (zoomBits == 3) ? 1 : 0;
 	int16 x;
 	switch (opcode & 0x30) {
-	case 0x00:
-		x = (int16)fetchWord();
-		break;
-	case 0x10:
-		x = _scriptVars[fetchByte()];
-		break;
-	case 0x20:
-		x = fetchByte();
-		break;
-	default:
-		x = fetchByte() + 256;
-		break;
+		case 0x00:
+			x = (int16)fetchWord();
+			break;
+		case 0x10:
+			x = _scriptVars[fetchByte()];
+			break;
+		case 0x20:
+			x = fetchByte();
+			break;
+		default:
+			x = fetchByte() + 256;
+			break;
 	}
 	int16 y;
 	if (opcode & 0x08) {
@@ -339,27 +341,27 @@ void Logic::op_condJmp() {
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_condJmp(%d, 0x%02X, 0x%02X)", c, a, b);
 	bool expr = false;
 	switch (c & 7) {
-	case 0:
-		expr = (a == b);
-		break;
-	case 1:
-		expr = (a != b);
-		break;
-	case 2:
-		expr = (a > b);
-		break;
-	case 3:
-		expr = (a >= b);
-		break;
-	case 4:
-		expr = (a < b);
-		break;
-	case 5:
-		expr = (a <= b);
-		break;
-	default:
-		warning("Logic::op_condJmp() invalid condition %d", c & 7);
-		break;
+		case 0:
+			expr = (a == b);
+			break;
+		case 1:
+			expr = (a != b);
+			break;
+		case 2:
+			expr = (a > b);
+			break;
+		case 3:
+			expr = (a >= b);
+			break;
+		case 4:
+			expr = (a < b);
+			break;
+		case 5:
+			expr = (a <= b);
+			break;
+		default:
+			warning("Logic::op_condJmp() invalid condition %d", c & 7);
+			break;
 	}
 	if (expr) {
 		op_jmp();

@@ -14,10 +14,7 @@ struct Video;
 #define VM_NUM_THREADS 64
 #define VM_NUM_VARIABLES 256
 
-enum {
-	THREAD_INACTIVE = 0xFFFF,
-	THREAD_REMOVE = 0xFFFE
-};
+enum { THREAD_INACTIVE = 0xFFFF, THREAD_REMOVE = 0xFFFE };
 
 enum ScriptVars {
 	VAR_TIME_SEED = 0x3C,

@@ -8,7 +8,7 @@
 #include <string.h>
 
 SfxPlayer::SfxPlayer(Mixer *mix, Resource *res, SystemStub *stub)
-	: _mixer(mix), _resource(res), _system(stub), _mutex(0), _timerId(0), _delay(0), _resNum(0), _markVar(0) {
+    : _mixer(mix), _resource(res), _system(stub), _mutex(0), _timerId(0), _delay(0), _resNum(0), _markVar(0) {
 	memset(&_sfxMod, 0, sizeof(_sfxMod));
 }
 
@@ -46,7 +46,8 @@ void SfxPlayer::loadSfxModule(uint16 resNum, uint16 delay, uint8 pos) {
 	MutexStack lock(_system, _mutex);
 	const MemEntry *me = findEntry(_resource, resNum);
 	// A module too short for its header is refused like one that is not loaded.
-	if (!me || me->state != Resource::STATE_LOADED || me->type != Resource::TYPE_MODULE || !me->dataPtr || me->unpackedSize < MODULE_HEADER_SIZE) {
+	if (!me || me->state != Resource::STATE_LOADED || me->type != Resource::TYPE_MODULE || !me->dataPtr ||
+	    me->unpackedSize < MODULE_HEADER_SIZE) {
 		warning("SfxPlayer::loadSfxModule() ec=0x%X", 0xF8);
 		return;
 	}
@@ -55,7 +56,8 @@ void SfxPlayer::loadSfxModule(uint16 resNum, uint16 delay, uint8 pos) {
 	memset(&_sfxMod, 0, sizeof(_sfxMod));
 	_sfxMod.curOrder = pos;
 	_sfxMod.numOrder = p[0x3F];
-	debug(DEBUG_SOUND, "SfxPlayer::loadSfxModule() curOrder = 0x%X numOrder = 0x%X", _sfxMod.curOrder, _sfxMod.numOrder);
+	debug(DEBUG_SOUND, "SfxPlayer::loadSfxModule() curOrder = 0x%X numOrder = 0x%X", _sfxMod.curOrder,
+	      _sfxMod.numOrder);
 	memcpy(_sfxMod.orderTable, p + 0x40, ORDER_TABLE_SIZE);
 	_delay = tempoToMs(delay != 0 ? delay : READ_BE_UINT16(p));
 	_sfxMod.data = p + MODULE_HEADER_SIZE;

@@ -7,23 +7,18 @@
 // Input state filled by the platform in pollEvents and read (and, for the
 // one-shot requests, cleared) by the engine. Touched on the main thread only.
 struct PlayerInput {
-	enum {
-		DIR_LEFT = 1 << 0,
-		DIR_RIGHT = 1 << 1,
-		DIR_UP = 1 << 2,
-		DIR_DOWN = 1 << 3
-	};
+	enum { DIR_LEFT = 1 << 0, DIR_RIGHT = 1 << 1, DIR_UP = 1 << 2, DIR_DOWN = 1 << 3 };
 
-	uint8 directions;   // held directions, DIR_* bits
-	bool action;        // action button held
-	bool codeEntry;     // one-shot: go to the code-entry part
-	bool pause;         // one-shot: pause / resume
-	bool quit;          // set once, never cleared
-	uint8 typedChar;    // low byte of the key code of the last key pressed
-	bool saveRequest;   // one-shot: save the current slot
-	bool loadRequest;   // one-shot: load the current slot
-	bool turboToggle;   // one-shot: flip fast mode
-	int8 slotDelta;     // signed change of the current slot
+	uint8 directions; // held directions, DIR_* bits
+	bool action;      // action button held
+	bool codeEntry;   // one-shot: go to the code-entry part
+	bool pause;       // one-shot: pause / resume
+	bool quit;        // set once, never cleared
+	uint8 typedChar;  // low byte of the key code of the last key pressed
+	bool saveRequest; // one-shot: save the current slot
+	bool loadRequest; // one-shot: load the current slot
+	bool turboToggle; // one-shot: flip fast mode
+	int8 slotDelta;   // signed change of the current slot
 };
 
 typedef void (*AudioCallback)(void *param, uint8 *stream, int len);

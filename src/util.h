@@ -23,7 +23,6 @@ void error(const char *msg, ...) __attribute__((noreturn, format(printf, 1, 2)))
 // Invariants of the program's own code. Game data never reaches one of these:
 // callers check untrusted values first and report them with warning or error.
 [[noreturn]] void assertFailed(const char *cond, const char *file, int line, const char *func);
-#define ORV_ASSERT(cond) \
-	((cond) ? (void)0 : assertFailed(#cond, __FILE__, __LINE__, __func__))
+#define ORV_ASSERT(cond) ((cond) ? (void)0 : assertFailed(#cond, __FILE__, __LINE__, __func__))
 
 #endif

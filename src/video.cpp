@@ -666,8 +666,8 @@ template <int KIND, bool WIDE> inline void walkBandsInline(Video &v, uint8 color
 			// Columns 0..319 here, so the whole upper half is the column. The
 			// sides move in straight lines, so when side B is left of side A
 			// (or on it) on the first and the last row, it is on every row.
-			const bool ordered = xB <= xA && (int64_t)xB + (int64_t)stepB * (rows - 1) <=
-			                                     (int64_t)xA + (int64_t)stepA * (rows - 1);
+			const bool ordered =
+			    xB <= xA && (int64_t)xB + (int64_t)stepB * (rows - 1) <= (int64_t)xA + (int64_t)stepA * (rows - 1);
 			if (ordered) {
 				for (; rows != 0; --rows, ++y, row += 160, src += 160) {
 					fillOrderedSpan<KIND, WIDE>(row, src, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16), fill);

@@ -9,14 +9,15 @@ enum Type { Tty = 0, GuiClient = 1, GuiServer = 2 };
 }
 
 class ZApplication {
-public:
-	ZApplication(int &argc, char **argv, int type = QApplication::GuiClient)
-		: _argc(argc), _argv(argv), _type(type) {}
+  public:
+	ZApplication(int &argc, char **argv, int type = QApplication::GuiClient) : _argc(argc), _argv(argv), _type(type) {}
 	~ZApplication() {}
 
-	int type() const { return _type; }
+	int type() const {
+		return _type;
+	}
 
-private:
+  private:
 	ZApplication(const ZApplication &);
 	ZApplication &operator=(const ZApplication &);
 

@@ -49,74 +49,74 @@ struct EncodingCase {
 };
 
 const EncodingCase kEncodings[] = {
-	{ "seti v1, -2", "00 01 FF FE" },
-	{ "seti v0x3C, 0xFFFE", "00 3C FF FE" },
-	{ "mov VAR_MUSIC_MARK, v255", "01 F4 FF" },
-	{ "add v1, v2", "02 01 02" },
-	{ "addi VAR_DISPLAY_DELAY, 1", "03 FF 00 01" },
-	{ "call 0x1234", "04 12 34" },
-	{ "ret", "05" },
-	{ "yield", "06" },
-	{ "jmp 7", "07 00 07" },
-	{ "setthread 63, 0x100", "08 3F 01 00" },
-	{ "djnz v9, 3", "09 09 00 03" },
-	{ "jeq v1, 255, 0x10", "0A 00 01 FF 00 10" },
-	{ "jne v1, 256, 0x10", "0A 41 01 01 00 00 10" },
-	{ "jgt v1, -1, 0x10", "0A 42 01 FF FF 00 10" },
-	{ "jge v1, w:5, 0x10", "0A 43 01 00 05 00 10" },
-	{ "jlt v1, v2, 0x10", "0A 84 01 02 00 10" },
-	{ "jle v1, VAR_INPUT_MASK, 0x10", "0A 85 01 FE 00 10" },
-	{ "jcond 0xC6, v1, v2, 0x10", "0A C6 01 02 00 10" },
-	{ "jcond 0x4A, v1, -3, 0x10", "0A 4A 01 FF FD 00 10" },
-	{ "jcond 7, v1, 200, 0x10", "0A 07 01 C8 00 10" },
-	{ "palette 7", "0B 07 00" },
-	{ "palette 7, 0x99", "0B 07 99" },
-	{ "resumethreads 1, 5", "0C 01 05 00" },
-	{ "pausethreads 1, 5", "0C 01 05 01" },
-	{ "removethreads 1, 5", "0C 01 05 02" },
-	{ "resetthreads 5, 0x45, 9", "0C 05 45 09" },
-	{ "selectpage 0xFE", "0D FE" },
-	{ "fillpage 1, 15", "0E 01 0F" },
-	{ "copypage 0x80, 2", "0F 80 02" },
-	{ "display 0xFF", "10 FF" },
-	{ "halt", "11" },
-	{ "text 0x12C, 3, 100, 15", "12 01 2C 03 64 0F" },
-	{ "sub v1, v2", "13 01 02" },
-	{ "andi v1, 0xFF00", "14 01 FF 00" },
-	{ "ori v1, -1", "15 01 FF FF" },
-	{ "shl v1, 16", "16 01 00 10" },
-	{ "shr v1, 3", "17 01 00 03" },
-	{ "sound 0x5B, 1, 64, 1", "18 00 5B 01 40 01" },
-	{ "load 16001", "19 3E 81" },
-	{ "music 0x07, 0, 2", "1A 00 07 00 00 02" },
-	// The short drawing form.
-	{ "draw.s 0x0110, 10, 255", "81 10 0A FF" },
-	{ "draw.s 0x7FFF, 0, 0", "FF FF 00 00" },
-	// Every x form, y form and zoom form of the second drawing form.
-	{ "draw 0x1234, -5, w:300", "40 12 34 FF FB 01 2C" },
-	{ "draw 1, w:10, v2", "44 00 01 00 0A 02" },
-	{ "draw 1, 600, 20", "48 00 01 02 58 14" },
-	{ "draw 1, v3, -1", "50 00 01 03 FF FF" },
-	{ "draw 1, v3, v4", "54 00 01 03 04" },
-	{ "draw 1, v3, 199", "58 00 01 03 C7" },
-	{ "draw 1, 255, w:0", "60 00 01 FF 00 00" },
-	{ "draw 1, 0, v4", "64 00 01 00 04" },
-	{ "draw 1, 100, 100", "68 00 01 64 64" },
-	{ "draw 1, 256, w:7", "70 00 01 00 00 07" },
-	{ "draw 1, 511, v4", "74 00 01 FF 04" },
-	{ "draw 1, 300, 10", "78 00 01 2C 0A" },
-	{ "draw 1, 300, 10, v5", "79 00 01 2C 0A 05" },
-	{ "draw 1, 300, 10, 128", "7A 00 01 2C 0A 80" },
-	{ "draw2 1, 300, 10", "7B 00 01 2C 0A" },
-	{ "draw 1, -5, w:300, v5", "41 00 01 FF FB 01 2C 05" },
-	{ "draw2 0xFFFF, w:1, w:2", "43 FF FF 00 01 00 02" },
-	// The raw form, for the opcodes whose ignored bit 0x04 is set with 0x08.
-	{ "drawop 0x7F, 4, 255, 3", "7F 00 04 FF 03" },
-	{ "drawop 0x4E, 4, 2, 3, 64", "4E 00 04 00 02 03 40" },
-	{ "drawop 0x5D, 4, v1, 3, v2", "5D 00 04 01 03 02" },
-	// Raw data.
-	{ ".byte 1, 0xFF, -1, 'A'", "01 FF FF 41" },
-	{ ".word 1, -2, 0xBEEF", "00 01 FF FE BE EF" },
+    {"seti v1, -2", "00 01 FF FE"},
+    {"seti v0x3C, 0xFFFE", "00 3C FF FE"},
+    {"mov VAR_MUSIC_MARK, v255", "01 F4 FF"},
+    {"add v1, v2", "02 01 02"},
+    {"addi VAR_DISPLAY_DELAY, 1", "03 FF 00 01"},
+    {"call 0x1234", "04 12 34"},
+    {"ret", "05"},
+    {"yield", "06"},
+    {"jmp 7", "07 00 07"},
+    {"setthread 63, 0x100", "08 3F 01 00"},
+    {"djnz v9, 3", "09 09 00 03"},
+    {"jeq v1, 255, 0x10", "0A 00 01 FF 00 10"},
+    {"jne v1, 256, 0x10", "0A 41 01 01 00 00 10"},
+    {"jgt v1, -1, 0x10", "0A 42 01 FF FF 00 10"},
+    {"jge v1, w:5, 0x10", "0A 43 01 00 05 00 10"},
+    {"jlt v1, v2, 0x10", "0A 84 01 02 00 10"},
+    {"jle v1, VAR_INPUT_MASK, 0x10", "0A 85 01 FE 00 10"},
+    {"jcond 0xC6, v1, v2, 0x10", "0A C6 01 02 00 10"},
+    {"jcond 0x4A, v1, -3, 0x10", "0A 4A 01 FF FD 00 10"},
+    {"jcond 7, v1, 200, 0x10", "0A 07 01 C8 00 10"},
+    {"palette 7", "0B 07 00"},
+    {"palette 7, 0x99", "0B 07 99"},
+    {"resumethreads 1, 5", "0C 01 05 00"},
+    {"pausethreads 1, 5", "0C 01 05 01"},
+    {"removethreads 1, 5", "0C 01 05 02"},
+    {"resetthreads 5, 0x45, 9", "0C 05 45 09"},
+    {"selectpage 0xFE", "0D FE"},
+    {"fillpage 1, 15", "0E 01 0F"},
+    {"copypage 0x80, 2", "0F 80 02"},
+    {"display 0xFF", "10 FF"},
+    {"halt", "11"},
+    {"text 0x12C, 3, 100, 15", "12 01 2C 03 64 0F"},
+    {"sub v1, v2", "13 01 02"},
+    {"andi v1, 0xFF00", "14 01 FF 00"},
+    {"ori v1, -1", "15 01 FF FF"},
+    {"shl v1, 16", "16 01 00 10"},
+    {"shr v1, 3", "17 01 00 03"},
+    {"sound 0x5B, 1, 64, 1", "18 00 5B 01 40 01"},
+    {"load 16001", "19 3E 81"},
+    {"music 0x07, 0, 2", "1A 00 07 00 00 02"},
+    // The short drawing form.
+    {"draw.s 0x0110, 10, 255", "81 10 0A FF"},
+    {"draw.s 0x7FFF, 0, 0", "FF FF 00 00"},
+    // Every x form, y form and zoom form of the second drawing form.
+    {"draw 0x1234, -5, w:300", "40 12 34 FF FB 01 2C"},
+    {"draw 1, w:10, v2", "44 00 01 00 0A 02"},
+    {"draw 1, 600, 20", "48 00 01 02 58 14"},
+    {"draw 1, v3, -1", "50 00 01 03 FF FF"},
+    {"draw 1, v3, v4", "54 00 01 03 04"},
+    {"draw 1, v3, 199", "58 00 01 03 C7"},
+    {"draw 1, 255, w:0", "60 00 01 FF 00 00"},
+    {"draw 1, 0, v4", "64 00 01 00 04"},
+    {"draw 1, 100, 100", "68 00 01 64 64"},
+    {"draw 1, 256, w:7", "70 00 01 00 00 07"},
+    {"draw 1, 511, v4", "74 00 01 FF 04"},
+    {"draw 1, 300, 10", "78 00 01 2C 0A"},
+    {"draw 1, 300, 10, v5", "79 00 01 2C 0A 05"},
+    {"draw 1, 300, 10, 128", "7A 00 01 2C 0A 80"},
+    {"draw2 1, 300, 10", "7B 00 01 2C 0A"},
+    {"draw 1, -5, w:300, v5", "41 00 01 FF FB 01 2C 05"},
+    {"draw2 0xFFFF, w:1, w:2", "43 FF FF 00 01 00 02"},
+    // The raw form, for the opcodes whose ignored bit 0x04 is set with 0x08.
+    {"drawop 0x7F, 4, 255, 3", "7F 00 04 FF 03"},
+    {"drawop 0x4E, 4, 2, 3, 64", "4E 00 04 00 02 03 40"},
+    {"drawop 0x5D, 4, v1, 3, v2", "5D 00 04 01 03 02"},
+    // Raw data.
+    {".byte 1, 0xFF, -1, 'A'", "01 FF FF 41"},
+    {".word 1, -2, 0xBEEF", "00 01 FF FE BE EF"},
 };
 
 TEST(Assembler, EncodingsAndTheirRoundTrip) {
@@ -137,7 +137,7 @@ TEST(Assembler, DisassemblyIsReadable) {
 	ASSERT_TRUE(assemble("start: seti VAR_DISPLAY_DELAY, 5\nloop: addi v0x10, -1\n"
 	                     "jgt v0x10, 0, loop\ndraw 0x20, 300, v1, 128\n.byte 0x1B\nyield\njmp start\n",
 	                     out, err))
-		<< err;
+	    << err;
 	std::string listing = orvkit::disassembleBytecode(out.data(), out.size());
 	EXPECT_EQ("; orvkit disasm: 25 bytes\n"
 	          "L_0000:\n"
@@ -154,19 +154,19 @@ TEST(Assembler, DisassemblyIsReadable) {
 
 TEST(Assembler, ProgramsRoundTrip) {
 	const char *programs[] = {
-		// Labels, forward and backward, on their own lines and before statements.
-		"a: b: jmp c\nc:\n  call a ; comment\n  # another comment\nd: setthread 3, d\n djnz v1, a\n",
-		// A jump into the middle of an instruction keeps its number.
-		"seti v1, 5\njmp 1\n",
-		// A target past the end of the bytecode.
-		"jmp 0xFFFF\ncall 0x8000\n",
-		// An instruction cut short at the end comes out as bytes.
-		"yield\n.byte 0x00, 0x01\n",
-		// Opcodes that do not decode, between instructions.
-		"yield\n.byte 0x1B, 0x20, 0x3F\nhalt\n",
-		// Every drawing variant at once.
-		("draw.s 0, 0, 0\ndraw 1, 2, 3\ndraw 1, 2, 3, 4\ndraw 1, 2, 3, v4\ndraw2 1, 2, 3\n"
-		 "draw 1, w:2, w:3\ndraw 1, 300, w:3, v1\ndraw 1, v1, v2\ndrawop 0x6C, 1, 2, 3\n"),
+	    // Labels, forward and backward, on their own lines and before statements.
+	    "a: b: jmp c\nc:\n  call a ; comment\n  # another comment\nd: setthread 3, d\n djnz v1, a\n",
+	    // A jump into the middle of an instruction keeps its number.
+	    "seti v1, 5\njmp 1\n",
+	    // A target past the end of the bytecode.
+	    "jmp 0xFFFF\ncall 0x8000\n",
+	    // An instruction cut short at the end comes out as bytes.
+	    "yield\n.byte 0x00, 0x01\n",
+	    // Opcodes that do not decode, between instructions.
+	    "yield\n.byte 0x1B, 0x20, 0x3F\nhalt\n",
+	    // Every drawing variant at once.
+	    ("draw.s 0, 0, 0\ndraw 1, 2, 3\ndraw 1, 2, 3, 4\ndraw 1, 2, 3, v4\ndraw2 1, 2, 3\n"
+	     "draw 1, w:2, w:3\ndraw 1, 300, w:3, v1\ndraw 1, v1, v2\ndrawop 0x6C, 1, 2, 3\n"),
 	};
 	for (const char *p : programs) {
 		std::vector<uint8_t> out;
@@ -196,7 +196,7 @@ TEST(Assembler, RandomStreamsRoundTrip) {
 			do {
 				op = byte();
 			} while (op > 0x1A && op < 0x40);
-			uint8_t tmp[8] = { op };
+			uint8_t tmp[8] = {op};
 			for (int k = 1; k < 8; ++k) {
 				tmp[k] = byte();
 			}
@@ -230,14 +230,14 @@ TEST(Assembler, GuideExampleAssembles) {
 	ASSERT_NE(std::string::npos, e);
 	const std::string src = text.substr(b + 4, e - b - 4);
 	std::vector<uint8_t> out;
-	ASSERT_TRUE(assemble(src, out, err, { { "sprites.hero", 0x10 } })) << err << "\n" << src;
+	ASSERT_TRUE(assemble(src, out, err, {{"sprites.hero", 0x10}})) << err << "\n" << src;
 	EXPECT_GT(out.size(), 40u);
 	std::string listing;
 	EXPECT_EQ(hexBytes(out), hexBytes(roundTrip(out, listing, err))) << listing << err;
 }
 
 TEST(Assembler, NamesConstantsAndExpressions) {
-	std::map<std::string, long> symbols = { { "sprites", 23 }, { "sprites.hero", 0x120 }, { "intro.start", 4 } };
+	std::map<std::string, long> symbols = {{"sprites", 23}, {"sprites.hero", 0x120}, {"intro.start", 4}};
 	std::vector<uint8_t> out;
 	std::string err;
 	ASSERT_TRUE(assemble(".equ BLACK, 0\n.equ TWO, BLACK + 2\n.define x, v0x10\n"
@@ -247,7 +247,7 @@ TEST(Assembler, NamesConstantsAndExpressions) {
 	                     "setthread 1, intro.start\n"
 	                     "jmp here - 1\nhere: .word here\n",
 	                     out, err, symbols))
-		<< err;
+	    << err;
 	EXPECT_EQ("00 10 FF FF "
 	          "58 01 24 10 41 "
 	          "18 00 17 01 40 00 "
@@ -269,29 +269,29 @@ TEST(Assembler, ErrorsNameTheLineAndTheFault) {
 		const char *message;
 	};
 	const Row rows[] = {
-		{ "yield\njpm 3", "t.asm:2: unknown mnemonic 'jpm'" },
-		{ "mov v1", "t.asm:1: 'mov' takes 2 operands, found 1" },
-		{ "ret v1", "t.asm:1: 'ret' takes 0 operands, found 1" },
-		{ "seti v256, 1", "t.asm:1: bad variable 'v256' (v0..v255)" },
-		{ "seti 5, 1", "t.asm:1: expected a variable, found '5'" },
-		{ "fillpage 300, 1", "t.asm:1: value 300 does not fit a byte" },
-		{ "seti v1, 70000", "t.asm:1: value 70000 does not fit a word" },
-		{ "\n\njmp nowhere", "t.asm:3: undefined name 'nowhere'" },
-		{ "a: yield\na: yield", "t.asm:2: name 'a' defined twice" },
-		{ "jmp -1", "t.asm:1: position -1 is not 0..0xFFFF" },
-		{ "draw.s 0x8000, 0, 0", "t.asm:1: shape offset 32768 is not 0..0x7FFF for draw.s" },
-		{ "draw.s 0, -1, 0", "t.asm:1: coordinate -1 is not 0..255 for draw.s" },
-		{ "drawop 0x80, 0, 0, 0", "t.asm:1: drawing opcode 128 is not 0x40..0x7F" },
-		{ "drawop 0x42, 0, 0, 0", "t.asm:1: 'drawop' takes 5 operands, found 4" },
-		{ "drawop 0x50, 0, 5, 0", "t.asm:1: expected a variable, found '5'" },
-		{ "jcond x, v1, 0, 0\n", "t.asm:1: 'x' must be defined above this line" },
-		{ "jcond 0, v1, 300, 0", "t.asm:1: value 300 is not 0..255 for a byte comparison" },
-		{ ".equ A, B\n", "t.asm:1: 'B' must be defined above this line" },
-		{ "seti v1, 1 +", "t.asm:1: bad expression '1 +'" },
-		{ "seti v1, 0x1G", "t.asm:1: bad number '0x1G'" },
-		{ "seti v1,, 2", "t.asm:1: empty operand" },
-		{ ".byte", "t.asm:1: '.byte' needs at least one value" },
-		{ "draw 0, 1, 2, 3, 4", "t.asm:1: 'draw' takes 3 to 4 operands, found 5" },
+	    {"yield\njpm 3", "t.asm:2: unknown mnemonic 'jpm'"},
+	    {"mov v1", "t.asm:1: 'mov' takes 2 operands, found 1"},
+	    {"ret v1", "t.asm:1: 'ret' takes 0 operands, found 1"},
+	    {"seti v256, 1", "t.asm:1: bad variable 'v256' (v0..v255)"},
+	    {"seti 5, 1", "t.asm:1: expected a variable, found '5'"},
+	    {"fillpage 300, 1", "t.asm:1: value 300 does not fit a byte"},
+	    {"seti v1, 70000", "t.asm:1: value 70000 does not fit a word"},
+	    {"\n\njmp nowhere", "t.asm:3: undefined name 'nowhere'"},
+	    {"a: yield\na: yield", "t.asm:2: name 'a' defined twice"},
+	    {"jmp -1", "t.asm:1: position -1 is not 0..0xFFFF"},
+	    {"draw.s 0x8000, 0, 0", "t.asm:1: shape offset 32768 is not 0..0x7FFF for draw.s"},
+	    {"draw.s 0, -1, 0", "t.asm:1: coordinate -1 is not 0..255 for draw.s"},
+	    {"drawop 0x80, 0, 0, 0", "t.asm:1: drawing opcode 128 is not 0x40..0x7F"},
+	    {"drawop 0x42, 0, 0, 0", "t.asm:1: 'drawop' takes 5 operands, found 4"},
+	    {"drawop 0x50, 0, 5, 0", "t.asm:1: expected a variable, found '5'"},
+	    {"jcond x, v1, 0, 0\n", "t.asm:1: 'x' must be defined above this line"},
+	    {"jcond 0, v1, 300, 0", "t.asm:1: value 300 is not 0..255 for a byte comparison"},
+	    {".equ A, B\n", "t.asm:1: 'B' must be defined above this line"},
+	    {"seti v1, 1 +", "t.asm:1: bad expression '1 +'"},
+	    {"seti v1, 0x1G", "t.asm:1: bad number '0x1G'"},
+	    {"seti v1,, 2", "t.asm:1: empty operand"},
+	    {".byte", "t.asm:1: '.byte' needs at least one value"},
+	    {"draw 0, 1, 2, 3, 4", "t.asm:1: 'draw' takes 3 to 4 operands, found 5"},
 	};
 	for (const Row &r : rows) {
 		std::vector<uint8_t> out;
@@ -316,7 +316,9 @@ struct TempDir {
 		char tmpl[] = "/tmp/orv_asm_XXXXXX";
 		path = mkdtemp(tmpl);
 	}
-	~TempDir() { std::filesystem::remove_all(path); }
+	~TempDir() {
+		std::filesystem::remove_all(path);
+	}
 };
 
 bool writeText(const std::string &path, const std::string &text) {
@@ -359,21 +361,21 @@ TEST(Assembler, SubcommandsExitCodes) {
 	ASSERT_TRUE(writeText(bad, "frob\n"));
 	::testing::internal::CaptureStdout();
 	::testing::internal::CaptureStderr();
-	EXPECT_EQ(0, run(orvkit::cmdAsm, { "--help" }));
-	EXPECT_EQ(2, run(orvkit::cmdAsm, { src }));
-	EXPECT_EQ(1, run(orvkit::cmdAsm, { bad, bin }));
-	EXPECT_EQ(1, run(orvkit::cmdAsm, { dir.path + "/missing.asm", bin }));
-	EXPECT_EQ(0, run(orvkit::cmdAsm, { src, bin }));
-	EXPECT_EQ(0, run(orvkit::cmdDisasm, { "--help" }));
+	EXPECT_EQ(0, run(orvkit::cmdAsm, {"--help"}));
+	EXPECT_EQ(2, run(orvkit::cmdAsm, {src}));
+	EXPECT_EQ(1, run(orvkit::cmdAsm, {bad, bin}));
+	EXPECT_EQ(1, run(orvkit::cmdAsm, {dir.path + "/missing.asm", bin}));
+	EXPECT_EQ(0, run(orvkit::cmdAsm, {src, bin}));
+	EXPECT_EQ(0, run(orvkit::cmdDisasm, {"--help"}));
 	EXPECT_EQ(2, run(orvkit::cmdDisasm, {}));
-	EXPECT_EQ(1, run(orvkit::cmdDisasm, { dir.path + "/missing.bin" }));
+	EXPECT_EQ(1, run(orvkit::cmdDisasm, {dir.path + "/missing.bin"}));
 	std::string usage = ::testing::internal::GetCapturedStdout();
 	std::string errors = ::testing::internal::GetCapturedStderr();
 	EXPECT_NE(std::string::npos, usage.find("Usage: orvkit asm SRC OUT"));
 	EXPECT_NE(std::string::npos, usage.find("Usage: orvkit disasm IN"));
 	EXPECT_NE(std::string::npos, errors.find("bad.asm:1: unknown mnemonic 'frob'"));
 	::testing::internal::CaptureStdout();
-	EXPECT_EQ(0, run(orvkit::cmdDisasm, { bin }));
+	EXPECT_EQ(0, run(orvkit::cmdDisasm, {bin}));
 	std::string listing = ::testing::internal::GetCapturedStdout();
 	EXPECT_NE(std::string::npos, listing.find("jmp L_0000"));
 	std::vector<uint8_t> code;

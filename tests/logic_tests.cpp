@@ -60,8 +60,8 @@ struct Rig {
 	std::vector<uint8> shapes2;
 
 	Rig()
-		: res(&vid, "/nonexistent/orv-logic-test"), vid(&res, &stub), mix(&stub), sfx(&mix, &res, &stub),
-		  logic(&mix, &res, &sfx, &vid, &stub) {
+	    : res(&vid, "/nonexistent/orv-logic-test"), vid(&res, &stub), mix(&stub), sfx(&mix, &res, &stub),
+	      logic(&mix, &res, &sfx, &vid, &stub) {
 		stub.init("test");
 		vid.init();
 		mix.init();
@@ -95,7 +95,9 @@ struct Rig {
 		logic.inp_updatePlayerVars();
 		logic.runScripts();
 	}
-	int16 var(int i) const { return logic._scriptVars[i]; }
+	int16 var(int i) const {
+		return logic._scriptVars[i];
+	}
 };
 
 // ---------------------------------------------------------------------------
@@ -110,30 +112,30 @@ struct VarCase {
 };
 
 const VarCase kVarCases[] = {
-	{ "movConst word is signed", "seti v1, 0xFFFE\nhalt", 1, -2 },
-	{ "mov copies", "seti v2, -7\nmov v1, v2\nhalt", 1, -7 },
-	{ "addConst wraps", "seti v1, 0x7FFF\naddi v1, 1\nhalt", 1, -32768 },
-	{ "addConst negative", "seti v1, 5\naddi v1, -6\nhalt", 1, -1 },
-	{ "add wraps", "seti v1, 0x7FFF\nseti v2, 0x7FFF\nadd v1, v2\nhalt", 1, -2 },
-	{ "sub wraps", "seti v1, -32768\nseti v2, 1\nsub v1, v2\nhalt", 1, 32767 },
-	{ "and", "seti v1, 0x1234\nandi v1, 0x0FF0\nhalt", 1, 0x0230 },
-	{ "or", "seti v1, 0x1200\nori v1, 0x8034\nhalt", 1, (int16)0x9234 },
-	{ "shl loses high bits", "seti v1, 0x4000\nshl v1, 2\nhalt", 1, 0 },
-	{ "shl into sign bit", "seti v1, 1\nshl v1, 15\nhalt", 1, -32768 },
-	{ "shl by 16", "seti v1, 1\nshl v1, 16\nhalt", 1, 0 },
-	{ "shl by 0xFFFF", "seti v1, 1\nshl v1, 0xFFFF\nhalt", 1, 0 },
-	{ "shr is unsigned", "seti v1, -2\nshr v1, 1\nhalt", 1, 0x7FFF },
-	{ "shr by 15 of negative", "seti v1, -1\nshr v1, 15\nhalt", 1, 1 },
-	{ "shr by 16", "seti v1, -1\nshr v1, 16\nhalt", 1, 0 },
-	{ "shr by 0 keeps", "seti v1, -5\nshr v1, 0\nhalt", 1, -5 },
-	{ "jnz at 1 falls through", "seti v1, 1\ndjnz v1, out\nseti v2, 2\nhalt\nout: seti v2, 1\nhalt", 2, 2 },
-	{ "jnz at 1 leaves 0", "seti v1, 1\ndjnz v1, out\nout: halt", 1, 0 },
-	{ "jnz at 0 jumps", "seti v1, 0\ndjnz v1, out\nseti v2, 2\nhalt\nout: seti v2, 1\nhalt", 2, 1 },
-	{ "jnz at 0 leaves -1", "seti v1, 0\ndjnz v1, out\nout: halt", 1, -1 },
-	{ "jnz at -32768 wraps", "seti v1, -32768\ndjnz v1, out\nout: halt", 1, 32767 },
-	{ "call and ret", "call sub\nseti v2, 9\nhalt\nsub: seti v1, 4\nret", 2, 9 },
-	{ "variables indexed by a full byte", "seti v0xEE, 3\nmov v1, v0xEE\nhalt", 1, 3 },
-	{ "display clears 0xF7", "seti v0xF7, 5\ndisplay 0\nhalt", 0xF7, 0 },
+    {"movConst word is signed", "seti v1, 0xFFFE\nhalt", 1, -2},
+    {"mov copies", "seti v2, -7\nmov v1, v2\nhalt", 1, -7},
+    {"addConst wraps", "seti v1, 0x7FFF\naddi v1, 1\nhalt", 1, -32768},
+    {"addConst negative", "seti v1, 5\naddi v1, -6\nhalt", 1, -1},
+    {"add wraps", "seti v1, 0x7FFF\nseti v2, 0x7FFF\nadd v1, v2\nhalt", 1, -2},
+    {"sub wraps", "seti v1, -32768\nseti v2, 1\nsub v1, v2\nhalt", 1, 32767},
+    {"and", "seti v1, 0x1234\nandi v1, 0x0FF0\nhalt", 1, 0x0230},
+    {"or", "seti v1, 0x1200\nori v1, 0x8034\nhalt", 1, (int16)0x9234},
+    {"shl loses high bits", "seti v1, 0x4000\nshl v1, 2\nhalt", 1, 0},
+    {"shl into sign bit", "seti v1, 1\nshl v1, 15\nhalt", 1, -32768},
+    {"shl by 16", "seti v1, 1\nshl v1, 16\nhalt", 1, 0},
+    {"shl by 0xFFFF", "seti v1, 1\nshl v1, 0xFFFF\nhalt", 1, 0},
+    {"shr is unsigned", "seti v1, -2\nshr v1, 1\nhalt", 1, 0x7FFF},
+    {"shr by 15 of negative", "seti v1, -1\nshr v1, 15\nhalt", 1, 1},
+    {"shr by 16", "seti v1, -1\nshr v1, 16\nhalt", 1, 0},
+    {"shr by 0 keeps", "seti v1, -5\nshr v1, 0\nhalt", 1, -5},
+    {"jnz at 1 falls through", "seti v1, 1\ndjnz v1, out\nseti v2, 2\nhalt\nout: seti v2, 1\nhalt", 2, 2},
+    {"jnz at 1 leaves 0", "seti v1, 1\ndjnz v1, out\nout: halt", 1, 0},
+    {"jnz at 0 jumps", "seti v1, 0\ndjnz v1, out\nseti v2, 2\nhalt\nout: seti v2, 1\nhalt", 2, 1},
+    {"jnz at 0 leaves -1", "seti v1, 0\ndjnz v1, out\nout: halt", 1, -1},
+    {"jnz at -32768 wraps", "seti v1, -32768\ndjnz v1, out\nout: halt", 1, 32767},
+    {"call and ret", "call sub\nseti v2, 9\nhalt\nsub: seti v1, 4\nret", 2, 9},
+    {"variables indexed by a full byte", "seti v0xEE, 3\nmov v1, v0xEE\nhalt", 1, 3},
+    {"display clears 0xF7", "seti v0xF7, 5\ndisplay 0\nhalt", 0xF7, 0},
 };
 
 TEST(Logic, InstructionCases) {
@@ -158,10 +160,10 @@ TEST(Logic, ConditionalJumpCodesAndWidths) {
 		const char *taken; // by condition code 0..5
 	};
 	const Row rows[] = {
-		{ "byte 255 is unsigned", "", "255", 0x00, "FTFFTT" },
-		{ "word 0xFFFE is signed", "", "0xFFFE", 0x40, "FTTTFF" },
-		{ "variable holding -1", "seti v2, -1\n", "v2", 0x80, "TFFTFT" },
-		{ "variable holding -32768", "seti v2, -32768\n", "v2", 0x80, "FTTTFF" },
+	    {"byte 255 is unsigned", "", "255", 0x00, "FTFFTT"},
+	    {"word 0xFFFE is signed", "", "0xFFFE", 0x40, "FTTTFF"},
+	    {"variable holding -1", "seti v2, -1\n", "v2", 0x80, "TFFTFT"},
+	    {"variable holding -32768", "seti v2, -32768\n", "v2", 0x80, "FTTTFF"},
 	};
 	for (const Row &r : rows) {
 		for (int code = 0; code < 6; ++code) {
@@ -227,31 +229,31 @@ TEST(Logic, TraceLineOfEveryInstruction) {
 		const char *lines;
 	};
 	const Row rows[] = {
-		{ "seti v0xA0, 0x8000", "Logic::op_movConst(0xA0, -32768)\n" },
-		{ "mov v1, v0xFE", "Logic::op_mov(0x01, 0xFE)\n" },
-		{ "add v2, v3", "Logic::op_add(0x02, 0x03)\n" },
-		{ "addi v4, -5", "Logic::op_addConst(0x04, -5)\n" },
-		{ "call s\nhalt\ns: ret", "Logic::op_call(0x4)\nLogic::op_ret()\n" },
-		{ "jmp n\nn: halt", "Logic::op_jmp(0x03)\n" },
-		{ "setthread 9, 0x1234", "Logic::op_setScriptSlot(0x9, 0x1234)\n" },
-		{ "djnz v5, n\nn: halt", "Logic::op_jnz(0x05)\nLogic::op_jmp(0x04)\n" },
-		{ "jcond 0x83, v6, v6, n\nn: halt", "Logic::op_condJmp(131, 0x00, 0x00)\nLogic::op_jmp(0x06)\n" },
-		{ "palette 7, 0x99", "Logic::op_changePalette(1945)\n" },
-		{ "resetthreads 3, 0x47, 2", "Logic::op_resetScript(3, 71, 2)\n" },
-		{ "selectpage 2", "Logic::op_selectPage(2)\n" },
-		{ "fillpage 1, 9", "Logic::op_fillPage(1, 9)\n" },
-		{ "copypage 0, 3", "Logic::op_copyPage(0, 3)\n" },
-		{ "display 0", "Logic::op_updateDisplay(0)\n" },
-		{ "text 0x2A, 4, 60, 15", "Logic::op_drawString(0x02A, 4, 60, 15)\n" },
-		{ "sub v7, v8", "Logic::op_sub(0x07, 0x08)\n" },
-		{ "andi v9, 0xFFF0", "Logic::op_and(0x09, 65520)\n" },
-		{ "ori v9, 0x8000", "Logic::op_or(0x09, 32768)\n" },
-		{ "shl v9, 3", "Logic::op_shl(0x09, 3)\n" },
-		{ "shr v9, 17", "Logic::op_shr(0x09, 17)\n" },
-		{ "sound 0x5B, 3, 200, 5", "Logic::op_playSound(0x5B, 3, 200, 5)\nsnd_playSound(0x5B, 3, 200, 5)\n" },
-		{ "load 0", "Logic::op_updateMemList(0)\n" },
-		{ "music 0, 300, 7", "Logic::op_playMusic(0x0, 300, 7)\nsnd_playMusic(0x0, 300, 7)\n" },
-		{ "music 0x1234, 0, 9", "Logic::op_playMusic(0x1234, 0, 9)\nsnd_playMusic(0x1234, 0, 9)\n" },
+	    {"seti v0xA0, 0x8000", "Logic::op_movConst(0xA0, -32768)\n"},
+	    {"mov v1, v0xFE", "Logic::op_mov(0x01, 0xFE)\n"},
+	    {"add v2, v3", "Logic::op_add(0x02, 0x03)\n"},
+	    {"addi v4, -5", "Logic::op_addConst(0x04, -5)\n"},
+	    {"call s\nhalt\ns: ret", "Logic::op_call(0x4)\nLogic::op_ret()\n"},
+	    {"jmp n\nn: halt", "Logic::op_jmp(0x03)\n"},
+	    {"setthread 9, 0x1234", "Logic::op_setScriptSlot(0x9, 0x1234)\n"},
+	    {"djnz v5, n\nn: halt", "Logic::op_jnz(0x05)\nLogic::op_jmp(0x04)\n"},
+	    {"jcond 0x83, v6, v6, n\nn: halt", "Logic::op_condJmp(131, 0x00, 0x00)\nLogic::op_jmp(0x06)\n"},
+	    {"palette 7, 0x99", "Logic::op_changePalette(1945)\n"},
+	    {"resetthreads 3, 0x47, 2", "Logic::op_resetScript(3, 71, 2)\n"},
+	    {"selectpage 2", "Logic::op_selectPage(2)\n"},
+	    {"fillpage 1, 9", "Logic::op_fillPage(1, 9)\n"},
+	    {"copypage 0, 3", "Logic::op_copyPage(0, 3)\n"},
+	    {"display 0", "Logic::op_updateDisplay(0)\n"},
+	    {"text 0x2A, 4, 60, 15", "Logic::op_drawString(0x02A, 4, 60, 15)\n"},
+	    {"sub v7, v8", "Logic::op_sub(0x07, 0x08)\n"},
+	    {"andi v9, 0xFFF0", "Logic::op_and(0x09, 65520)\n"},
+	    {"ori v9, 0x8000", "Logic::op_or(0x09, 32768)\n"},
+	    {"shl v9, 3", "Logic::op_shl(0x09, 3)\n"},
+	    {"shr v9, 17", "Logic::op_shr(0x09, 17)\n"},
+	    {"sound 0x5B, 3, 200, 5", "Logic::op_playSound(0x5B, 3, 200, 5)\nsnd_playSound(0x5B, 3, 200, 5)\n"},
+	    {"load 0", "Logic::op_updateMemList(0)\n"},
+	    {"music 0, 300, 7", "Logic::op_playMusic(0x0, 300, 7)\nsnd_playMusic(0x0, 300, 7)\n"},
+	    {"music 0x1234, 0, 9", "Logic::op_playMusic(0x1234, 0, 9)\nsnd_playMusic(0x1234, 0, 9)\n"},
 	};
 	for (const Row &r : rows) {
 		Rig rig;
@@ -326,7 +328,7 @@ TEST(Logic, SetScriptSlotPastTheTableWarnsAndDoesNothing) {
 TEST(Logic, AddConstSoundHackAtItsOneOffset) {
 	// addi at 0x6D47 in part 16006 warns before adding; the same instruction
 	// elsewhere or in another part does not.
-	for (uint16 part : { (uint16)16006, (uint16)16005 }) {
+	for (uint16 part : {(uint16)16006, (uint16)16005}) {
 		Rig rig;
 		rig.code = assemble("jmp 0x6D47");
 		rig.code.resize(0x6D47, 0);
@@ -367,48 +369,48 @@ TEST(LogicDeathTest, SixtyFourNestedCallsWorkTheSixtyFifthEnds) {
 		EXPECT_EQ(1, rig.var(2));
 	}
 	EXPECT_EXIT(
-		{
-			Rig rig;
-			rig.load("seti v1, 65\ncall down\nhalt\ndown: djnz v1, deeper\nret\ndeeper: call down\nret\n");
-			rig.frame();
-		},
-		ExitedWithCode(255), HasSubstr("ERROR: Logic::op_call() ec=0x8F stack overflow!\n"));
+	    {
+		    Rig rig;
+		    rig.load("seti v1, 65\ncall down\nhalt\ndown: djnz v1, deeper\nret\ndeeper: call down\nret\n");
+		    rig.frame();
+	    },
+	    ExitedWithCode(255), HasSubstr("ERROR: Logic::op_call() ec=0x8F stack overflow!\n"));
 }
 
 TEST(LogicDeathTest, ReturnWithEmptyStackEnds) {
 	EXPECT_EXIT(
-		{
-			Rig rig;
-			rig.load("ret");
-			rig.frame();
-		},
-		ExitedWithCode(255), HasSubstr("ERROR: Logic::op_ret() ec=0x8F stack underflow!\n"));
+	    {
+		    Rig rig;
+		    rig.load("ret");
+		    rig.frame();
+	    },
+	    ExitedWithCode(255), HasSubstr("ERROR: Logic::op_ret() ec=0x8F stack underflow!\n"));
 	// A return position does not survive a yield.
 	EXPECT_EXIT(
-		{
-			Rig rig;
-			rig.load("call sub\nhalt\nsub: yield\nret");
-			rig.frame();
-			rig.frame();
-		},
-		ExitedWithCode(255), HasSubstr("ERROR: Logic::op_ret() ec=0x8F stack underflow!\n"));
+	    {
+		    Rig rig;
+		    rig.load("call sub\nhalt\nsub: yield\nret");
+		    rig.frame();
+		    rig.frame();
+	    },
+	    ExitedWithCode(255), HasSubstr("ERROR: Logic::op_ret() ec=0x8F stack underflow!\n"));
 }
 
 TEST(LogicDeathTest, InvalidOpcodeEnds) {
 	EXPECT_EXIT(
-		{
-			Rig rig;
-			rig.load(".byte 0x1B");
-			rig.frame();
-		},
-		ExitedWithCode(255), HasSubstr("ERROR: Logic::executeScript() ec=0xFFF invalid opcode=0x1B!\n"));
+	    {
+		    Rig rig;
+		    rig.load(".byte 0x1B");
+		    rig.frame();
+	    },
+	    ExitedWithCode(255), HasSubstr("ERROR: Logic::executeScript() ec=0xFFF invalid opcode=0x1B!\n"));
 	EXPECT_EXIT(
-		{
-			Rig rig;
-			rig.load("seti v1, 1\n.byte 0x3F");
-			rig.frame();
-		},
-		ExitedWithCode(255), HasSubstr("ERROR: Logic::executeScript() ec=0xFFF invalid opcode=0x3F!\n"));
+	    {
+		    Rig rig;
+		    rig.load("seti v1, 1\n.byte 0x3F");
+		    rig.frame();
+	    },
+	    ExitedWithCode(255), HasSubstr("ERROR: Logic::executeScript() ec=0xFFF invalid opcode=0x3F!\n"));
 }
 
 TEST(LogicDeathTest, PositionsOutsideTheBytecodeEnd) {
@@ -418,29 +420,29 @@ TEST(LogicDeathTest, PositionsOutsideTheBytecodeEnd) {
 		const char *message;
 	};
 	const Row rows[] = {
-		{ "jump past the end", "jmp 0x100", "ec=0xFFD position 0x100 outside the bytecode (0x3 bytes)" },
-		{ "call past the end", "call 0x8000", "ec=0xFFD position 0x8000 outside the bytecode (0x3 bytes)" },
-		{ "running off the end", "seti v1, 1", "ec=0xFFD position 0x4 outside the bytecode (0x4 bytes)" },
-		{ "thread started past the end", "setthread 1, 0x40\nyield\njmp 0",
-		  "ec=0xFFD position 0x40 outside the bytecode (0x8 bytes)" },
-		{ "operands past the end", "yield\n.byte 0x00, 0x01, 0x02",
-		  "ec=0xFFE opcode=0x0 at 0x1 runs past the end of the bytecode" },
-		{ "word comparison cut short", "yield\n.byte 0x0A, 0x40, 0x01, 0x00, 0x00, 0x00",
-		  "ec=0xFFE opcode=0xA at 0x1 runs past the end of the bytecode" },
-		{ "drawing form cut short", "yield\n.byte 0x40, 0x00, 0x00, 0x00, 0x00, 0x00",
-		  "ec=0xFFE opcode=0x40 at 0x1 runs past the end of the bytecode" },
+	    {"jump past the end", "jmp 0x100", "ec=0xFFD position 0x100 outside the bytecode (0x3 bytes)"},
+	    {"call past the end", "call 0x8000", "ec=0xFFD position 0x8000 outside the bytecode (0x3 bytes)"},
+	    {"running off the end", "seti v1, 1", "ec=0xFFD position 0x4 outside the bytecode (0x4 bytes)"},
+	    {"thread started past the end", "setthread 1, 0x40\nyield\njmp 0",
+	     "ec=0xFFD position 0x40 outside the bytecode (0x8 bytes)"},
+	    {"operands past the end", "yield\n.byte 0x00, 0x01, 0x02",
+	     "ec=0xFFE opcode=0x0 at 0x1 runs past the end of the bytecode"},
+	    {"word comparison cut short", "yield\n.byte 0x0A, 0x40, 0x01, 0x00, 0x00, 0x00",
+	     "ec=0xFFE opcode=0xA at 0x1 runs past the end of the bytecode"},
+	    {"drawing form cut short", "yield\n.byte 0x40, 0x00, 0x00, 0x00, 0x00, 0x00",
+	     "ec=0xFFE opcode=0x40 at 0x1 runs past the end of the bytecode"},
 	};
 	for (const Row &r : rows) {
 		EXPECT_EXIT(
-			{
-				Rig rig;
-				rig.load(r.program);
-				rig.frame();
-				rig.frame();
-				rig.frame();
-			},
-			ExitedWithCode(255), HasSubstr(std::string("ERROR: Logic::executeScript() ") + r.message + "!\n"))
-			<< r.what;
+		    {
+			    Rig rig;
+			    rig.load(r.program);
+			    rig.frame();
+			    rig.frame();
+			    rig.frame();
+		    },
+		    ExitedWithCode(255), HasSubstr(std::string("ERROR: Logic::executeScript() ") + r.message + "!\n"))
+		    << r.what;
 	}
 }
 
@@ -450,7 +452,7 @@ TEST(LogicDeathTest, PositionsOutsideTheBytecodeEnd) {
 TEST(Logic, InstructionLengthsAreBoundedAndAgreeWithTheToolkit) {
 	for (int op = 0; op < 256; ++op) {
 		for (int second = 0; second < 256; ++second) {
-			const uint8 code[16] = { (uint8)op, (uint8)second };
+			const uint8 code[16] = {(uint8)op, (uint8)second};
 			const uint32 operands = Logic::instructionOperandSize((uint8)op, code + 1, 15);
 			EXPECT_LE(operands, (uint32)Logic::MAX_OPERAND_BYTES) << op << " " << second;
 			const size_t expected = orvkit::bytecodeInstructionSize(code, sizeof(code));
@@ -474,21 +476,21 @@ TEST(Logic, DrawingFormOperandDecoding) {
 		uint8 useShapes2;
 	};
 	const Row rows[] = {
-		{ "draw.s 0x0110, 10, 20", "vid_opcd_0x80 : opcode=0x81 off=0x220 x=10 y=20", 0 },
-		{ "draw.s 0, 10, 255", "vid_opcd_0x80 : opcode=0x80 off=0x0 x=66 y=199", 0 },
-		{ "draw.s 0, 250, 200", "vid_opcd_0x80 : opcode=0x80 off=0x0 x=251 y=199", 0 },
-		{ "draw.s 0x7FFF, 0, 199", "vid_opcd_0x80 : opcode=0xFF off=0xFFFE x=0 y=199", 0 },
-		{ "draw 0x8001, w:-20, w:300", "vid_opcd_0x40 : off=0x2 x=-20 y=300", 0 },
-		{ "draw 4, v5, v6", "vid_opcd_0x40 : off=0x8 x=-9 y=44", 0 },
-		{ "draw 4, 200, 250", "vid_opcd_0x40 : off=0x8 x=200 y=250", 0 },
-		{ "draw 4, 300, 10", "vid_opcd_0x40 : off=0x8 x=300 y=10", 0 },
-		{ "draw 4, 300, 10, 128", "vid_opcd_0x40 : off=0x8 x=300 y=10", 0 },
-		{ "draw 4, 300, 10, v5", "vid_opcd_0x40 : off=0x8 x=300 y=10", 0 },
-		{ "draw2 4, 511, 0", "vid_opcd_0x40 : off=0x8 x=511 y=0", 1 },
-		{ "drawop 0x7F, 4, 255, 3", "vid_opcd_0x40 : off=0x8 x=511 y=3", 1 },
-		{ "drawop 0x40, 4, 1, 2", "vid_opcd_0x40 : off=0x8 x=1 y=2", 0 },
-		// 0x08 set: y is a byte and 0x04 is ignored.
-		{ "drawop 0x4C, 4, -1, 250", "vid_opcd_0x40 : off=0x8 x=-1 y=250", 0 },
+	    {"draw.s 0x0110, 10, 20", "vid_opcd_0x80 : opcode=0x81 off=0x220 x=10 y=20", 0},
+	    {"draw.s 0, 10, 255", "vid_opcd_0x80 : opcode=0x80 off=0x0 x=66 y=199", 0},
+	    {"draw.s 0, 250, 200", "vid_opcd_0x80 : opcode=0x80 off=0x0 x=251 y=199", 0},
+	    {"draw.s 0x7FFF, 0, 199", "vid_opcd_0x80 : opcode=0xFF off=0xFFFE x=0 y=199", 0},
+	    {"draw 0x8001, w:-20, w:300", "vid_opcd_0x40 : off=0x2 x=-20 y=300", 0},
+	    {"draw 4, v5, v6", "vid_opcd_0x40 : off=0x8 x=-9 y=44", 0},
+	    {"draw 4, 200, 250", "vid_opcd_0x40 : off=0x8 x=200 y=250", 0},
+	    {"draw 4, 300, 10", "vid_opcd_0x40 : off=0x8 x=300 y=10", 0},
+	    {"draw 4, 300, 10, 128", "vid_opcd_0x40 : off=0x8 x=300 y=10", 0},
+	    {"draw 4, 300, 10, v5", "vid_opcd_0x40 : off=0x8 x=300 y=10", 0},
+	    {"draw2 4, 511, 0", "vid_opcd_0x40 : off=0x8 x=511 y=0", 1},
+	    {"drawop 0x7F, 4, 255, 3", "vid_opcd_0x40 : off=0x8 x=511 y=3", 1},
+	    {"drawop 0x40, 4, 1, 2", "vid_opcd_0x40 : off=0x8 x=1 y=2", 0},
+	    // 0x08 set: y is a byte and 0x04 is ignored.
+	    {"drawop 0x4C, 4, -1, 250", "vid_opcd_0x40 : off=0x8 x=-1 y=250", 0},
 	};
 	for (const Row &r : rows) {
 		Rig rig;
@@ -517,12 +519,12 @@ TEST(Logic, DrawingFormZoomAndShapeData) {
 		int width;
 	};
 	const Row rows[] = {
-		{ "draw.s 0, 160, 100", 16 },
-		{ "draw 0, 160, 100", 16 },
-		{ "draw 0, 160, 100, 128", 32 },
-		{ "draw 0, 160, 100, 32", 8 },
-		{ "seti v9, 128\ndraw 0, 160, 100, v9", 32 },
-		{ "draw2 0, 160, 100", 40 },
+	    {"draw.s 0, 160, 100", 16},
+	    {"draw 0, 160, 100", 16},
+	    {"draw 0, 160, 100, 128", 32},
+	    {"draw 0, 160, 100, 32", 8},
+	    {"seti v9, 128\ndraw 0, 160, 100, v9", 32},
+	    {"draw2 0, 160, 100", 40},
 	};
 	for (const Row &r : rows) {
 		Rig rig;
@@ -639,7 +641,7 @@ TEST(Logic, PauseRowsPersistUntilChanged) {
 	rig.load("setthread 1, t1\nyield\nyield\npausethreads 1, 1\nyield\nyield\nyield\n"
 	         "resumethreads 1, 1\nyield\nhalt\n"
 	         "t1: addi v0x20, 1\nyield\njmp t1\n");
-	const int16 expected[] = { 0, 1, 2, 2, 2, 2, 3, 4 };
+	const int16 expected[] = {0, 1, 2, 2, 2, 2, 3, 4};
 	for (int f = 0; f < 8; ++f) {
 		rig.frame();
 		EXPECT_EQ(expected[f], rig.var(0x20)) << "frame " << f + 1;
@@ -674,7 +676,7 @@ TEST(Logic, QuitAlreadySetLetsOnlyTheFirstLiveThreadRun) {
 // Sets quit and pause from the first poll of a pause wait, as a key press
 // drained during the wait does.
 class QuitDuringPauseStub : public HeadlessStub {
-public:
+  public:
 	bool armed = false;
 	void pollEvents() override {
 		HeadlessStub::pollEvents();
@@ -698,9 +700,8 @@ TEST(Logic, QuitDuringAThreadEndsTheFrameAfterIt) {
 	mix.init();
 	sfx.init();
 	logic.init();
-	std::vector<uint8> code =
-		assemble("setthread 1, t\nsetthread 2, d\nsetthread 3, t\nyield\nyield\njmp 4\n"
-		         "t: addi v0x40, 1\nyield\njmp t\nd: display 0\nyield\njmp d\n");
+	std::vector<uint8> code = assemble("setthread 1, t\nsetthread 2, d\nsetthread 3, t\nyield\nyield\njmp 4\n"
+	                                   "t: addi v0x40, 1\nyield\njmp t\nd: display 0\nyield\njmp d\n");
 	res._currentPartId = 16002;
 	res._partBytecode = code.data();
 	res._partBytecodeSize = (uint32)code.size();
@@ -711,7 +712,7 @@ TEST(Logic, QuitDuringAThreadEndsTheFrameAfterIt) {
 	logic.setupThreads();
 	stub._input.pause = true;
 	stub.armed = true;
-	logic.runScripts(); // thread 2 displays, the wait's poll sets quit
+	logic.runScripts();                    // thread 2 displays, the wait's poll sets quit
 	EXPECT_EQ(1, logic._scriptVars[0x40]); // thread 1 ran, thread 3 did not
 	EXPECT_FALSE(stub._input.pause);
 	sfx.free();
@@ -729,11 +730,18 @@ TEST(Logic, DisplayWaitsForTheFrameTime) {
 		uint64_t expectedWaitMs;
 	};
 	const Row rows[] = {
-		{ 5, 30, 70 }, { 5, 100, 0 }, { 1, 0, 20 }, { 0, 0, 0 }, { -3, 0, 0 }, { 5, 100, 0 },
-		// The elapsed time is a signed 32-bit difference: a clock 1 ms behind
-		// the last frame adds a millisecond. The largest elapsed time with a
-		// negative delay must not wrap round into a wait.
-		{ 5, 0xFFFFFFFFu, 101 }, { -3, 0x7FFFFFFFu, 0 }, { 0, 0x7FFFFFFFu, 0 },
+	    {5, 30, 70},
+	    {5, 100, 0},
+	    {1, 0, 20},
+	    {0, 0, 0},
+	    {-3, 0, 0},
+	    {5, 100, 0},
+	    // The elapsed time is a signed 32-bit difference: a clock 1 ms behind
+	    // the last frame adds a millisecond. The largest elapsed time with a
+	    // negative delay must not wrap round into a wait.
+	    {5, 0xFFFFFFFFu, 101},
+	    {-3, 0x7FFFFFFFu, 0},
+	    {0, 0x7FFFFFFFu, 0},
 	};
 	for (const Row &r : rows) {
 		Rig rig;
@@ -773,22 +781,22 @@ TEST(Logic, DirectionAndButtonMapping) {
 	const uint8 L = PlayerInput::DIR_LEFT, R = PlayerInput::DIR_RIGHT, U = PlayerInput::DIR_UP,
 	            D = PlayerInput::DIR_DOWN;
 	const Row rows[] = {
-		{ 0, false, 0, 0, 0, 0, 0 },
-		{ R, false, 1, 0, 1, 0, 1 },
-		{ L, false, -1, 0, 2, 0, 2 },
-		{ D, false, 0, 1, 4, 0, 4 },
-		{ U, false, 0, -1, 8, 0, 8 },
-		{ (uint8)(L | R), false, -1, 0, 3, 0, 3 },
-		{ (uint8)(U | D), false, 0, -1, 12, 0, 12 },
-		{ (uint8)(R | D), true, 1, 1, 5, 1, 0x85 },
-		{ 0, true, 0, 0, 0, 1, 0x80 },
-		{ (uint8)(L | R | U | D), true, -1, -1, 15, 1, 0x8F },
+	    {0, false, 0, 0, 0, 0, 0},
+	    {R, false, 1, 0, 1, 0, 1},
+	    {L, false, -1, 0, 2, 0, 2},
+	    {D, false, 0, 1, 4, 0, 4},
+	    {U, false, 0, -1, 8, 0, 8},
+	    {(uint8)(L | R), false, -1, 0, 3, 0, 3},
+	    {(uint8)(U | D), false, 0, -1, 12, 0, 12},
+	    {(uint8)(R | D), true, 1, 1, 5, 1, 0x85},
+	    {0, true, 0, 0, 0, 1, 0x80},
+	    {(uint8)(L | R | U | D), true, -1, -1, 15, 1, 0x8F},
 	};
 	Rig rig;
 	rig.load("yield\njmp 0");
 	for (const Row &r : rows) {
 		// Stale values are overwritten every frame.
-		for (int v : { 0xE5, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE }) {
+		for (int v : {0xE5, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE}) {
 			rig.logic._scriptVars[v] = 77;
 		}
 		rig.stub._input.directions = r.directions;
@@ -809,13 +817,12 @@ TEST(Logic, TypedCharactersOnlyInTheCodePart) {
 	struct Row {
 		uint16 part;
 		uint8 typed;
-		int16 var;          // 0xDA after the mapping (preset to 99)
-		uint8 typedAfter;   // typedChar after the mapping
+		int16 var;        // 0xDA after the mapping (preset to 99)
+		uint8 typedAfter; // typedChar after the mapping
 	};
 	const Row rows[] = {
-		{ 16009, 'k', 0x4B, 0 },  { 16009, 'a', 'A', 0 }, { 16009, 'z', 'Z', 0 }, { 16009, 8, 8, 0 },
-		{ 16009, 0, 0, 0 },       { 16009, '5', 99, '5' }, { 16009, 'K', 99, 'K' }, { 16009, '{', 99, '{' },
-		{ 16002, 'k', 99, 'k' },  { 16000, 0, 99, 0 },
+	    {16009, 'k', 0x4B, 0}, {16009, 'a', 'A', 0},  {16009, 'z', 'Z', 0},  {16009, 8, 8, 0},      {16009, 0, 0, 0},
+	    {16009, '5', 99, '5'}, {16009, 'K', 99, 'K'}, {16009, '{', 99, '{'}, {16002, 'k', 99, 'k'}, {16000, 0, 99, 0},
 	};
 	for (const Row &r : rows) {
 		Rig rig;
@@ -837,7 +844,7 @@ TEST(Logic, TypedCharactersOnlyInTheCodePart) {
 }
 
 TEST(Logic, PauseKeySwallowedInTheFirstPartsAndHoldingElsewhere) {
-	for (uint16 part : { (uint16)16000, (uint16)16001 }) {
+	for (uint16 part : {(uint16)16000, (uint16)16001}) {
 		Rig rig;
 		rig.load("display 0\nhalt", part);
 		rig.logic._fastMode = 1;
@@ -864,7 +871,7 @@ TEST(Logic, CodeEntryKeyRequestsTheCodePart) {
 		uint16 part;
 		uint16 requested;
 	};
-	const Row rows[] = { { 16000, 0 }, { 16009, 0 }, { 16001, 16009 }, { 16003, 16009 }, { 16008, 16009 } };
+	const Row rows[] = {{16000, 0}, {16009, 0}, {16001, 16009}, {16003, 16009}, {16008, 16009}};
 	for (const Row &r : rows) {
 		Rig rig;
 		rig.load("display 0\nseti v1, 1\nhalt", r.part);
@@ -917,14 +924,16 @@ struct GameDir {
 		std::string err;
 		EXPECT_TRUE(orvkit::writeGameDirectory(path, entries, err)) << err;
 	}
-	~GameDir() { std::filesystem::remove_all(path); }
+	~GameDir() {
+		std::filesystem::remove_all(path);
+	}
 };
 
 TEST(Logic, PartChangeDiscardsTheFramesRequests) {
 	// Part 16000 asks for part 16001 and, in the same frame, for thread 1 and a
 	// pause of thread 0; part 16001 then runs thread 0 from its start only.
-	GameDir dir({ { 16000, "seti v0x50, 1\nload 16001\nsetthread 1, 0\npausethreads 0, 0\nyield\nhalt\n" },
-	             { 16001, "addi v0x51, 1\nmov v0x52, v0x50\nyield\njmp 0\n" } });
+	GameDir dir({{16000, "seti v0x50, 1\nload 16001\nsetthread 1, 0\npausethreads 0, 0\nyield\nhalt\n"},
+	             {16001, "addi v0x51, 1\nmov v0x52, v0x50\nyield\njmp 0\n"}});
 	HeadlessStub stub;
 	Game game(&stub, dir.path.c_str(), dir.path.c_str());
 	stub.init("test");
@@ -949,11 +958,11 @@ TEST(Logic, PartChangeDiscardsTheFramesRequests) {
 TEST(Logic, GameRunsAssembledPartFrameByFrame) {
 	// The script draws a shape where the player steers it and paces itself at
 	// 40 ms a frame.
-	GameDir dir({ { 16000, ".define x, v0x10\n"
-	                       "seti VAR_DISPLAY_DELAY, 2\nseti x, 100\n"
-	                       "loop: selectpage 0\nfillpage 0, 0\n"
-	                       "mov v0x11, VAR_INPUT_LEFT_RIGHT\nshl v0x11, 3\nadd x, v0x11\n"
-	                       "draw 0, x, 50\ndisplay 0\nyield\njmp loop\n" } });
+	GameDir dir({{16000, ".define x, v0x10\n"
+	                     "seti VAR_DISPLAY_DELAY, 2\nseti x, 100\n"
+	                     "loop: selectpage 0\nfillpage 0, 0\n"
+	                     "mov v0x11, VAR_INPUT_LEFT_RIGHT\nshl v0x11, 3\nadd x, v0x11\n"
+	                     "draw 0, x, 50\ndisplay 0\nyield\njmp loop\n"}});
 	HeadlessStub stub;
 	std::string err;
 	ASSERT_TRUE(stub.setInputScript("2 down right\n4 up right\n", &err)) << err;
@@ -966,7 +975,9 @@ TEST(Logic, GameRunsAssembledPartFrameByFrame) {
 	EXPECT_EQ(6u * 40, stub.nowMs());
 	// The square (8 wide, centred on x) is drawn in colour 2 at its last place.
 	const uint8 *page = stub.lastPage();
-	auto pixel = [page](int x, int y) { return (x & 1) ? (page[y * 160 + x / 2] & 0x0F) : (page[y * 160 + x / 2] >> 4); };
+	auto pixel = [page](int x, int y) {
+		return (x & 1) ? (page[y * 160 + x / 2] & 0x0F) : (page[y * 160 + x / 2] >> 4);
+	};
 	EXPECT_EQ(2, pixel(116, 50));
 	EXPECT_EQ(0, pixel(100, 50));
 }

@@ -13,8 +13,12 @@ namespace {
 struct MixerFixture : ::testing::Test {
 	CountingStub stub;
 	Mixer mixer{&stub};
-	void SetUp() override { mixer.init(); }
-	void TearDown() override { mixer.free(); }
+	void SetUp() override {
+		mixer.init();
+	}
+	void TearDown() override {
+		mixer.free();
+	}
 
 	std::vector<int> mixOut(int n) {
 		std::vector<int8> buf(n, 55); // mix must clear what was there
@@ -49,22 +53,46 @@ TEST_F(MixerFixture, ChannelCases) {
 	// At increment 256 every output sample is read at fraction 0, where the
 	// weights 255/256 shrink a value slightly: 10 -> 9, 80 -> 79.
 	const std::vector<MixCase> cases = {
-		{"len 1 stops at once", {100}, 1, 0, 0, 44100, 44100, 64, {0, 0, 0, 0}, false},
-		{"len 0 without loop adds nothing", {100}, 0, 0, 0, 44100, 44100, 64, {0, 0, 0}, false},
-		{"len 5 gives 4 samples, last from sample 3", {10, 20, 30, 40, 50}, 5, 0, 0, 44100, 44100, 64,
-		 {9, 19, 29, 39, 0, 0}, false},
-		{"loop 4..7 after 0..7", {10, 20, 30, 40, 50, 60, 70, 80}, 4, 4, 4, 44100, 44100, 64,
-		 {9, 19, 29, 39, 49, 59, 69, 79, 49, 59, 69, 79, 49, 59}, true},
-		{"fraction 0 magnitudes", {127, 1, -1, -128, 0}, 5, 0, 0, 44100, 44100, 64, {126, 0, -1, -128, 0}, false},
-		{"half-sample steps interpolate", {100, -100, 0}, 3, 0, 0, 44100, 22050, 64, {99, -1, -100, -50, 0, 0}, false},
-		{"volume 0 adds nothing but still ends", {100, 100, 100}, 3, 0, 0, 44100, 44100, 0, {0, 0, 0, 0}, false},
-		{"volume scaling truncates toward zero", {-63, 63, 0}, 3, 0, 0, 44100, 44100, 32, {-31, 31, 0}, false},
-		{"volume above unity clamps", {100, 100, 0}, 3, 0, 0, 44100, 44100, 128, {127, 127, 0}, false},
-		// Increment 768: indices 0, 3, then 6, which steps over the last index 4.
-		{"overshoot ends a chunk", {10, 20, 30, 40, 50, 127}, 5, 0, 0, 11025, 33075, 64, {9, 39, 0, 0}, false},
-		{"no output rate: the channel stands still", {50, 60}, 2, 0, 0, 0, 8000, 64, {49, 49, 49}, true},
-		{"overshoot loops from the last index", {10, 20, 30, 40, 50, 127}, 0, 0, 5, 11025, 33075, 64,
-		 {9, 39, 49, 9, 39, 49}, true},
+	    {"len 1 stops at once", {100}, 1, 0, 0, 44100, 44100, 64, {0, 0, 0, 0}, false},
+	    {"len 0 without loop adds nothing", {100}, 0, 0, 0, 44100, 44100, 64, {0, 0, 0}, false},
+	    {"len 5 gives 4 samples, last from sample 3",
+	     {10, 20, 30, 40, 50},
+	     5,
+	     0,
+	     0,
+	     44100,
+	     44100,
+	     64,
+	     {9, 19, 29, 39, 0, 0},
+	     false},
+	    {"loop 4..7 after 0..7",
+	     {10, 20, 30, 40, 50, 60, 70, 80},
+	     4,
+	     4,
+	     4,
+	     44100,
+	     44100,
+	     64,
+	     {9, 19, 29, 39, 49, 59, 69, 79, 49, 59, 69, 79, 49, 59},
+	     true},
+	    {"fraction 0 magnitudes", {127, 1, -1, -128, 0}, 5, 0, 0, 44100, 44100, 64, {126, 0, -1, -128, 0}, false},
+	    {"half-sample steps interpolate", {100, -100, 0}, 3, 0, 0, 44100, 22050, 64, {99, -1, -100, -50, 0, 0}, false},
+	    {"volume 0 adds nothing but still ends", {100, 100, 100}, 3, 0, 0, 44100, 44100, 0, {0, 0, 0, 0}, false},
+	    {"volume scaling truncates toward zero", {-63, 63, 0}, 3, 0, 0, 44100, 44100, 32, {-31, 31, 0}, false},
+	    {"volume above unity clamps", {100, 100, 0}, 3, 0, 0, 44100, 44100, 128, {127, 127, 0}, false},
+	    // Increment 768: indices 0, 3, then 6, which steps over the last index 4.
+	    {"overshoot ends a chunk", {10, 20, 30, 40, 50, 127}, 5, 0, 0, 11025, 33075, 64, {9, 39, 0, 0}, false},
+	    {"no output rate: the channel stands still", {50, 60}, 2, 0, 0, 0, 8000, 64, {49, 49, 49}, true},
+	    {"overshoot loops from the last index",
+	     {10, 20, 30, 40, 50, 127},
+	     0,
+	     0,
+	     5,
+	     11025,
+	     33075,
+	     64,
+	     {9, 39, 49, 9, 39, 49},
+	     true},
 	};
 	for (const MixCase &c : cases) {
 		SCOPED_TRACE(c.name);

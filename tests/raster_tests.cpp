@@ -40,7 +40,7 @@ void callSpan(Video &v, SpanKind k, int16 x1, int16 x2, uint8 c) {
 // Runs a test once per fill path; a path this CPU lacks is skipped. The
 // start-up choice is put back afterwards.
 class RasterFillPath : public testing::TestWithParam<Video::FillPath> {
-protected:
+  protected:
 	void SetUp() override {
 		_previous = Video::fillPath();
 		if (!Video::setFillPath(GetParam())) {
@@ -51,7 +51,7 @@ protected:
 		Video::setFillPath(_previous);
 	}
 
-private:
+  private:
 	Video::FillPath _previous = Video::FILL_PORTABLE;
 };
 
@@ -61,8 +61,7 @@ std::string fillPathName(const testing::TestParamInfo<Video::FillPath> &info) {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(Paths, RasterFillPath, testing::Values(Video::FILL_PORTABLE, Video::FILL_WIDE),
-                         fillPathName);
+INSTANTIATE_TEST_SUITE_P(Paths, RasterFillPath, testing::Values(Video::FILL_PORTABLE, Video::FILL_WIDE), fillPathName);
 
 TEST(Raster, FillPathChoice) {
 	// The start-up choice is one the CPU has; the portable path is always
@@ -628,9 +627,8 @@ TEST_P(RasterFillPath, EverySpanLengthAndStartFillsExactlyItsColumns) {
 			v.drawPolygon(9, Point((int16)(l + (w >> 1)), 11));
 			for (int y = 9; y <= 12; ++y) {
 				for (int x = 0; x < 320; ++x) {
-					const uint8 want = (y == 10 || y == 11) && x >= l && x <= r
-					                       ? 9
-					                       : VideoRig::pixel(before.data(), x, y);
+					const uint8 want =
+					    (y == 10 || y == 11) && x >= l && x <= r ? 9 : VideoRig::pixel(before.data(), x, y);
 					ASSERT_EQ(VideoRig::pixel(v._pagePtr1, x, y), want)
 					    << "span " << l << ".." << r << " pixel " << x << "," << y;
 				}

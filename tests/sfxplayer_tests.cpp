@@ -41,7 +41,9 @@ struct PlayerFixture : ::testing::Test {
 		player.free();
 		mixer.free();
 	}
-	void setEntry(int num, uint8 type, std::vector<uint8> &bytes) { setLoadedEntry(res, num, type, bytes); }
+	void setEntry(int num, uint8 type, std::vector<uint8> &bytes) {
+		setLoadedEntry(res, num, type, bytes);
+	}
 	void load(uint16 delay = 0, uint8 pos = 0) {
 		setEntry(MOD, Resource::TYPE_MODULE, mod.bytes);
 		player.loadSfxModule(MOD, delay, pos);
@@ -88,7 +90,9 @@ TEST_F(PlayerFixture, OneOrderModulePlays64RowsThenStopsEverything) {
 }
 
 TEST_F(PlayerFixture, TempoComesFromTheModuleOrTheCaller) {
-	struct Row { uint16 moduleTempo, delay, expectedMs; };
+	struct Row {
+		uint16 moduleTempo, delay, expectedMs;
+	};
 	const Row rows[] = {{7168, 0, 61}, {7168, 7050, 60}, {300, 0, 2}, {0, 0, 1}};
 	for (const Row &r : rows) {
 		SCOPED_TRACE(testing::Message() << "tempo " << r.moduleTempo << " delay " << r.delay);
@@ -111,7 +115,7 @@ TEST_F(PlayerFixture, NewTempoTakesEffectAfterTheNextRow) {
 	player.start();
 	stub.sleep(30);
 	player.setEventsDelay(1175); // 10 ms
-	stub.sleep(30);               // the row due at 60 ms still comes on the old interval
+	stub.sleep(30);              // the row due at 60 ms still comes on the old interval
 	EXPECT_EQ(player._sfxMod.curPos, 16);
 	stub.sleep(10);
 	EXPECT_EQ(player._sfxMod.curPos, 32);
@@ -121,25 +125,25 @@ TEST_F(PlayerFixture, CellCases) {
 	struct Case {
 		const char *name;
 		uint16 instrumentVolume, note1, note2;
-		int expectedVolume;   // channel 1's volume afterwards (it starts at 99)
-		bool expectedActive;  // channel 1 playing afterwards (it starts idle)
-		uint32 expectedInc;   // the note's frequency in Hz, when it plays
+		int expectedVolume;  // channel 1's volume afterwards (it starts at 99)
+		bool expectedActive; // channel 1 playing afterwards (it starts idle)
+		uint32 expectedInc;  // the note's frequency in Hz, when it plays
 	};
 	const Case cases[] = {
-		{"volume up is capped at 63, no note", 60, 0, 0x150A, 63, false, 0},
-		{"volume down from the instrument", 40, 0, 0x1604, 36, false, 0},
-		{"volume down stops at 0", 40, 0, 0x1632, 0, false, 0},
-		{"other effects keep the instrument volume", 40, 0, 0x1704, 40, false, 0},
-		{"period 0x1AC plays at 8363 Hz", 40, 0x1AC, 0x1000, 40, true, 8363},
-		{"shortest period", 40, 0x37, 0x1000, 40, true, 7159092 / 0x6E},
-		{"longest period", 40, 0xFFF, 0x1000, 40, true, 7159092 / 0x1FFE},
-		{"empty slot plays nothing", 40, 0x1AC, 0x3000, 99, false, 0},
-		{"no instrument plays nothing", 40, 0x1AC, 0x0000, 99, false, 0},
-		{"period below the range is ignored", 40, 0x36, 0x1000, 40, false, 0},
-		{"period above the range is ignored", 40, 0x1000, 0x1000, 40, false, 0},
-		{"mark changes no volume", 40, 0xFFFD, 0x1234, 99, false, 0},
-		{"volume up near the 16-bit limit", 0xFFFF, 0, 0x1501, 63, false, 0},
-		{"volume down near the 16-bit limit", 0xFFF0, 0, 0x1610, 0xE0, false, 0},
+	    {"volume up is capped at 63, no note", 60, 0, 0x150A, 63, false, 0},
+	    {"volume down from the instrument", 40, 0, 0x1604, 36, false, 0},
+	    {"volume down stops at 0", 40, 0, 0x1632, 0, false, 0},
+	    {"other effects keep the instrument volume", 40, 0, 0x1704, 40, false, 0},
+	    {"period 0x1AC plays at 8363 Hz", 40, 0x1AC, 0x1000, 40, true, 8363},
+	    {"shortest period", 40, 0x37, 0x1000, 40, true, 7159092 / 0x6E},
+	    {"longest period", 40, 0xFFF, 0x1000, 40, true, 7159092 / 0x1FFE},
+	    {"empty slot plays nothing", 40, 0x1AC, 0x3000, 99, false, 0},
+	    {"no instrument plays nothing", 40, 0x1AC, 0x0000, 99, false, 0},
+	    {"period below the range is ignored", 40, 0x36, 0x1000, 40, false, 0},
+	    {"period above the range is ignored", 40, 0x1000, 0x1000, 40, false, 0},
+	    {"mark changes no volume", 40, 0xFFFD, 0x1234, 99, false, 0},
+	    {"volume up near the 16-bit limit", 0xFFFF, 0, 0x1501, 63, false, 0},
+	    {"volume down near the 16-bit limit", 0xFFF0, 0, 0x1610, 0xE0, false, 0},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -213,9 +217,12 @@ TEST_F(PlayerFixture, LoadingSilencesTheFirstFourSamplesOfEachInstrument) {
 TEST_F(PlayerFixture, ModuleThatIsNotLoadedOrNotAModuleIsRefused) {
 	load(7050);
 	const uint16 delayBefore = player._delay;
-	struct Case { const char *name; uint16 resNum; };
+	struct Case {
+		const char *name;
+		uint16 resNum;
+	};
 	const Case cases[] = {
-		{"a sample", SAMPLE}, {"not loaded", UNLOADED}, {"past the catalogue", NUM_ENTRIES}, {"far past it", 0xFFFF}};
+	    {"a sample", SAMPLE}, {"not loaded", UNLOADED}, {"past the catalogue", NUM_ENTRIES}, {"far past it", 0xFFFF}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		testing::internal::CaptureStderr();
@@ -266,12 +273,17 @@ TEST_F(PlayerFixture, StartWhilePlayingReplacesTheTimer) {
 }
 
 TEST_F(PlayerFixture, MalformedOrderCountsNeverLeaveTheOrderTable) {
-	struct Case { const char *name; uint8 numOrder, startOrder; int rowsBeforeEnd; uint8 endOrder; };
+	struct Case {
+		const char *name;
+		uint8 numOrder, startOrder;
+		int rowsBeforeEnd;
+		uint8 endOrder;
+	};
 	const Case cases[] = {
-		{"start order at numOrder ends at once", 1, 1, 0, 1},
-		{"start order past numOrder ends at once", 2, 200, 0, 200},
-		{"numOrder 0 ends at once", 0, 0, 0, 0},
-		{"numOrder above 128 ends at order 128", 200, 127, 64, 128},
+	    {"start order at numOrder ends at once", 1, 1, 0, 1},
+	    {"start order past numOrder ends at once", 2, 200, 0, 200},
+	    {"numOrder 0 ends at once", 0, 0, 0, 0},
+	    {"numOrder above 128 ends at order 128", 200, 127, 64, 128},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -339,9 +351,11 @@ TEST(SfxPlayerDeathTest, InstrumentThatIsNotALoadedSampleEndsTheProgram) {
 	mod.instrument(2, UNLOADED, 10);
 	res._numMemList = NUM_ENTRIES;
 	setLoadedEntry(res, MOD, Resource::TYPE_MODULE, mod.bytes);
-	EXPECT_EXIT(player.loadSfxModule(MOD, 0, 0), ::testing::ExitedWithCode(255), "ERROR: Error loading instrument 0x4!");
+	EXPECT_EXIT(player.loadSfxModule(MOD, 0, 0), ::testing::ExitedWithCode(255),
+	            "ERROR: Error loading instrument 0x4!");
 	mod.instrument(2, MOD, 10); // a module is not a sample
-	EXPECT_EXIT(player.loadSfxModule(MOD, 0, 0), ::testing::ExitedWithCode(255), "ERROR: Error loading instrument 0x1!");
+	EXPECT_EXIT(player.loadSfxModule(MOD, 0, 0), ::testing::ExitedWithCode(255),
+	            "ERROR: Error loading instrument 0x1!");
 	player.free();
 	mixer.free();
 }

@@ -51,18 +51,18 @@ TEST_F(SoundFixture, PlaySoundCases) {
 	};
 	// Before each case channel 2 plays, so that stops show.
 	const Case cases[] = {
-		{"vol 200 plays at 63", SOUND, 16, 200, 0, 0, 63},
-		{"vol 63 plays at 63", SOUND, 16, 63, 0, 0, 63},
-		{"vol 1 plays at 1", SOUND, 16, 1, 3, 3, 1},
-		{"channel 5 plays on 1", SOUND, 39, 30, 5, 1, 30},
-		{"channel 6 plays on 2, replacing its sound", SOUND, 0, 30, 6, 2, 30},
-		{"vol 0 stops the channel", SOUND, 16, 0, 2, -1, 0},
-		{"vol 0 stops by the two low bits", SOUND, 16, 0, 6, -1, 0},
-		{"unloaded resource: vol 0 does nothing", UNLOADED, 16, 0, 2, 2, 9},
-		{"unloaded resource plays nothing", UNLOADED, 16, 30, 0, 2, 9},
-		{"resource past the catalogue", 0x1234, 16, 30, 0, 2, 9},
-		{"frequency index 40 plays nothing", SOUND, 40, 30, 0, 2, 9},
-		{"frequency index 255 plays nothing", SOUND, 255, 30, 0, 2, 9},
+	    {"vol 200 plays at 63", SOUND, 16, 200, 0, 0, 63},
+	    {"vol 63 plays at 63", SOUND, 16, 63, 0, 0, 63},
+	    {"vol 1 plays at 1", SOUND, 16, 1, 3, 3, 1},
+	    {"channel 5 plays on 1", SOUND, 39, 30, 5, 1, 30},
+	    {"channel 6 plays on 2, replacing its sound", SOUND, 0, 30, 6, 2, 30},
+	    {"vol 0 stops the channel", SOUND, 16, 0, 2, -1, 0},
+	    {"vol 0 stops by the two low bits", SOUND, 16, 0, 6, -1, 0},
+	    {"unloaded resource: vol 0 does nothing", UNLOADED, 16, 0, 2, 2, 9},
+	    {"unloaded resource plays nothing", UNLOADED, 16, 30, 0, 2, 9},
+	    {"resource past the catalogue", 0x1234, 16, 30, 0, 2, 9},
+	    {"frequency index 40 plays nothing", SOUND, 40, 30, 0, 2, 9},
+	    {"frequency index 255 plays nothing", SOUND, 255, 30, 0, 2, 9},
 	};
 	const MixerChunk other = {sound.data() + 8, 4, 0, 0};
 	for (const Case &c : cases) {
@@ -93,11 +93,11 @@ TEST_F(SoundFixture, SampleWordCountsBecomeSampleCounts) {
 		uint16 len, loopPos, loopLen;
 	};
 	const Case cases[] = {
-		{"once and loop", 0x0100, 0x0080, 768, 512, 512, 256},
-		{"no loop", 0x0100, 0, 768, 512, 0, 0},
-		{"counts past the resource are cut", 0x0200, 0x0100, 600, 600, 0, 0},
-		{"a loop past the resource is cut", 0x0100, 0x0100, 600, 512, 512, 88},
-		{"0x8000 words wrap to 0", 0x8000, 0x0002, 16, 0, 0, 4},
+	    {"once and loop", 0x0100, 0x0080, 768, 512, 512, 256},
+	    {"no loop", 0x0100, 0, 768, 512, 0, 0},
+	    {"counts past the resource are cut", 0x0200, 0x0100, 600, 600, 0, 0},
+	    {"a loop past the resource is cut", 0x0100, 0x0100, 600, 512, 512, 88},
+	    {"0x8000 words wrap to 0", 0x8000, 0x0002, 16, 0, 0, 4},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);

@@ -34,7 +34,9 @@ std::string exampleBlock(const std::string &doc, const std::string &heading) {
 	return h == std::string::npos ? "" : doc.substr(open + 4, close - open - 4);
 }
 
-uint16 word(const std::vector<uint8_t> &b, size_t at) { return (uint16)(b[at] << 8 | b[at + 1]); }
+uint16 word(const std::vector<uint8_t> &b, size_t at) {
+	return (uint16)(b[at] << 8 | b[at + 1]);
+}
 
 std::pair<uint16, uint16> cellAt(const std::vector<uint8_t> &m, int pattern, int row, int ch) {
 	const size_t at = 0xC0 + pattern * 1024 + row * 16 + ch * 4;
@@ -54,8 +56,8 @@ TEST(ModuleCompiler, DocumentedExampleCompilesToTheStoredForm) {
 	std::string err;
 	ASSERT_TRUE(compileModuleText(text, "example.mod", {{"bass", 5}, {"lead", 6}}, m, err)) << err;
 	ASSERT_EQ(m.size(), 0xC0u + 2 * 1024);
-	EXPECT_EQ(word(m, 0) * 60 / 7050, 120);          // row_ms 120
-	EXPECT_EQ((word(m, 0) - 1) * 60 / 7050, 119);    // and the smallest such tempo
+	EXPECT_EQ(word(m, 0) * 60 / 7050, 120);       // row_ms 120
+	EXPECT_EQ((word(m, 0) - 1) * 60 / 7050, 119); // and the smallest such tempo
 	EXPECT_EQ(word(m, 2), 5);
 	EXPECT_EQ(word(m, 4), 48);
 	EXPECT_EQ(word(m, 6), 6);
@@ -114,8 +116,8 @@ TEST(ModuleCompiler, CompiledModulePlaysInTheEngine) {
 
 TEST(ModuleCompiler, NoteNames) {
 	const std::pair<const char *, int> rows[] = {
-		{"C-0", 1712}, {"B-0", 906}, {"C-1", 856}, {"C-2", 428}, {"c#2", 404}, {"F#3", 151}, {"A-3", 127},
-		{"B-4", 56}, {"E#2", -1}, {"B#1", -1}, {"H-2", -1}, {"C-5", -1}, {"Cb2", -1}, {"C2", -1}, {"C-22", -1},
+	    {"C-0", 1712}, {"B-0", 906}, {"C-1", 856}, {"C-2", 428}, {"c#2", 404}, {"F#3", 151}, {"A-3", 127}, {"B-4", 56},
+	    {"E#2", -1},   {"B#1", -1},  {"H-2", -1},  {"C-5", -1},  {"Cb2", -1},  {"C2", -1},   {"C-22", -1},
 	};
 	for (const auto &r : rows) {
 		EXPECT_EQ(notePeriod(r.first), r.second) << r.first;
@@ -129,10 +131,10 @@ TEST(ModuleCompiler, HashStartsACommentOnlyAtALineStartOrAfterABlank) {
 		const char *row;
 		C cell0, cell1;
 	} rows[] = {
-		{"0: C#2 1 | F#3 1", C(404, 0x1000), C(151, 0x1000)},
-		{"0: C#2 1 # a comment | F#3 1", C(404, 0x1000), C(0, 0)},
-		{"0: A#1 1 v+2\t# after a tab", C(480, 0x1502), C(0, 0)},
-		{"# 0: C#2 1", C(0, 0), C(0, 0)},
+	    {"0: C#2 1 | F#3 1", C(404, 0x1000), C(151, 0x1000)},
+	    {"0: C#2 1 # a comment | F#3 1", C(404, 0x1000), C(0, 0)},
+	    {"0: A#1 1 v+2\t# after a tab", C(480, 0x1502), C(0, 0)},
+	    {"# 0: C#2 1", C(0, 0), C(0, 0)},
 	};
 	for (const auto &r : rows) {
 		SCOPED_TRACE(r.row);
@@ -153,37 +155,39 @@ TEST(ModuleCompiler, HashStartsACommentOnlyAtALineStartOrAfterABlank) {
 TEST(ModuleCompiler, MistakesNameTheLineAndTheFault) {
 	const std::string head = "tempo 7050\ninstrument 1 snd 40\norder 0\npattern 0\n";
 	const std::pair<std::string, std::string> rows[] = {
-		{head + "0: C-2", "t.mod:5: a note needs an instrument"},
-		{head + "0: . v+3", "t.mod:5: an effect needs an instrument"},
-		{head + "0: C-2 2", "t.mod:5: instrument 2 is not defined"},
-		{head + "0: C-2 16", "t.mod:5: instrument '16' is not 1..15"},
-		{head + "0: C-2 1 v*3", "t.mod:5: effect 'v*3' is not v+N or v-N with N 0..255"},
-		{head + "0: C-2 1 v+256", "t.mod:5: effect 'v+256' is not v+N or v-N with N 0..255"},
-		{head + "0: p0x36 1", "t.mod:5: period 'p0x36' is not a number 0x37..0xFFF"},
-		{head + "0: p4096 1", "t.mod:5: period 'p4096' is not a number 0x37..0xFFF"},
-		{head + "0: Q-2 1", "t.mod:5: 'Q-2' is not a note"},
-		{head + "0: mark", "t.mod:5: expected 'mark VALUE'"},
-		{head + "0: mark 0x10000", "t.mod:5: a cell word is 0..0xFFFF"},
-		{head + "0: | | | |", "t.mod:5: more than four cells in a row"},
-		{head + "64: off", "t.mod:5: row number '64' is not 0..63"},
-		{head + "3: off\n3: off", "t.mod:6: row 3 given twice"},
-		{"tempo 7050\n0: off", "t.mod:2: row outside a pattern"},
-		{head + "pattern 0", "t.mod:5: pattern 0 defined twice"},
-		{head + "pattern 63", "t.mod:5: expected 'pattern N' with N 0..62"},
-		{head + "tempo 3", "t.mod:5: the tempo is given twice"},
-		{head + "volume 3", "t.mod:5: unknown statement 'volume'"},
-		{"tempo 7050\ninstrument 1 nosuch 40", "t.mod:2: unknown sample 'nosuch'"},
-		{"tempo 7050\ninstrument 1 snd 256", "t.mod:2: volume '256' is not 0..255"},
-		{"row_ms 558", "t.mod:1: row_ms is 1..557"},
-		{"instrument 1 snd 40\norder 0\npattern 0\n", "t.mod:0: no tempo"},
-		{"tempo 7050\npattern 0\n", "t.mod:0: no order list"},
-		{"tempo 7050\norder 0 1\npattern 0\n", "t.mod:0: pattern 1 is in the order list but not defined"},
-		{"tempo 7050\norder 0\n" + std::string("order") + [] {
-			 std::string s;
-			 for (int i = 0; i < 128; ++i) s += " 0";
-			 return s;
-		 }(),
-		 "t.mod:3: more than 128 orders"},
+	    {head + "0: C-2", "t.mod:5: a note needs an instrument"},
+	    {head + "0: . v+3", "t.mod:5: an effect needs an instrument"},
+	    {head + "0: C-2 2", "t.mod:5: instrument 2 is not defined"},
+	    {head + "0: C-2 16", "t.mod:5: instrument '16' is not 1..15"},
+	    {head + "0: C-2 1 v*3", "t.mod:5: effect 'v*3' is not v+N or v-N with N 0..255"},
+	    {head + "0: C-2 1 v+256", "t.mod:5: effect 'v+256' is not v+N or v-N with N 0..255"},
+	    {head + "0: p0x36 1", "t.mod:5: period 'p0x36' is not a number 0x37..0xFFF"},
+	    {head + "0: p4096 1", "t.mod:5: period 'p4096' is not a number 0x37..0xFFF"},
+	    {head + "0: Q-2 1", "t.mod:5: 'Q-2' is not a note"},
+	    {head + "0: mark", "t.mod:5: expected 'mark VALUE'"},
+	    {head + "0: mark 0x10000", "t.mod:5: a cell word is 0..0xFFFF"},
+	    {head + "0: | | | |", "t.mod:5: more than four cells in a row"},
+	    {head + "64: off", "t.mod:5: row number '64' is not 0..63"},
+	    {head + "3: off\n3: off", "t.mod:6: row 3 given twice"},
+	    {"tempo 7050\n0: off", "t.mod:2: row outside a pattern"},
+	    {head + "pattern 0", "t.mod:5: pattern 0 defined twice"},
+	    {head + "pattern 63", "t.mod:5: expected 'pattern N' with N 0..62"},
+	    {head + "tempo 3", "t.mod:5: the tempo is given twice"},
+	    {head + "volume 3", "t.mod:5: unknown statement 'volume'"},
+	    {"tempo 7050\ninstrument 1 nosuch 40", "t.mod:2: unknown sample 'nosuch'"},
+	    {"tempo 7050\ninstrument 1 snd 256", "t.mod:2: volume '256' is not 0..255"},
+	    {"row_ms 558", "t.mod:1: row_ms is 1..557"},
+	    {"instrument 1 snd 40\norder 0\npattern 0\n", "t.mod:0: no tempo"},
+	    {"tempo 7050\npattern 0\n", "t.mod:0: no order list"},
+	    {"tempo 7050\norder 0 1\npattern 0\n", "t.mod:0: pattern 1 is in the order list but not defined"},
+	    {"tempo 7050\norder 0\n" + std::string("order") +
+	         [] {
+		         std::string s;
+		         for (int i = 0; i < 128; ++i)
+			         s += " 0";
+		         return s;
+	         }(),
+	     "t.mod:3: more than 128 orders"},
 	};
 	for (const auto &r : rows) {
 		std::vector<uint8_t> out;
@@ -202,13 +206,13 @@ TEST(SampleCompiler, PartsArePaddedToWholeWords) {
 		std::vector<int8_t> stored;
 	};
 	const Case cases[] = {
-		{"even, no loop", {1, 2, 3, 4}, -1, -1, 2, 0, {1, 2, 3, 4}},
-		{"odd, no loop: a 0 at the end", {1, 2, 3}, -1, -1, 2, 0, {1, 2, 3, 0}},
-		{"loop to the end", {1, 2, 3, 4}, 2, -1, 1, 1, {1, 2, 3, 4}},
-		{"odd once part: a 0 in front", {1, 2, 3, 4, 5}, 3, 2, 2, 1, {0, 1, 2, 3, 4, 5}},
-		{"odd loop: stored twice", {1, 2, 3, 4, 5}, 2, 3, 1, 3, {1, 2, 3, 4, 5, 3, 4, 5}},
-		{"samples after the loop are dropped", {1, 2, 3, 4, 5, 6}, 0, 2, 0, 1, {1, 2}},
-		{"empty", {}, -1, -1, 0, 0, {}},
+	    {"even, no loop", {1, 2, 3, 4}, -1, -1, 2, 0, {1, 2, 3, 4}},
+	    {"odd, no loop: a 0 at the end", {1, 2, 3}, -1, -1, 2, 0, {1, 2, 3, 0}},
+	    {"loop to the end", {1, 2, 3, 4}, 2, -1, 1, 1, {1, 2, 3, 4}},
+	    {"odd once part: a 0 in front", {1, 2, 3, 4, 5}, 3, 2, 2, 1, {0, 1, 2, 3, 4, 5}},
+	    {"odd loop: stored twice", {1, 2, 3, 4, 5}, 2, 3, 1, 3, {1, 2, 3, 4, 5, 3, 4, 5}},
+	    {"samples after the loop are dropped", {1, 2, 3, 4, 5, 6}, 0, 2, 0, 1, {1, 2}},
+	    {"empty", {}, -1, -1, 0, 0, {}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -274,10 +278,10 @@ TEST(SampleCompiler, AudioFilesAreMixedToSigned8BitMono) {
 	EXPECT_EQ(word(out, 0), 3);
 
 	const std::pair<std::map<std::string, std::string>, std::string> bad[] = {
-		{{{"loop_len", "2"}}, "loop_len needs loop_start"},
-		{{{"loop_start", "-1"}}, "loop_start=-1 is not a sample count"},
-		{{{"loop", "1"}}, "unknown option 'loop' (loop_start, loop_len)"},
-		{{{"loop_start", "9"}}, "loop_start 9 lies past the 5 samples"},
+	    {{{"loop_len", "2"}}, "loop_len needs loop_start"},
+	    {{{"loop_start", "-1"}}, "loop_start=-1 is not a sample count"},
+	    {{{"loop", "1"}}, "unknown option 'loop' (loop_start, loop_len)"},
+	    {{{"loop_start", "9"}}, "loop_start 9 lies past the 5 samples"},
 	};
 	for (const auto &b : bad) {
 		in.options = b.first;
@@ -294,8 +298,8 @@ TEST(SampleCompiler, ToneDescriptionsGenerateSamples) {
 	std::vector<int8_t> pcm;
 	std::string err;
 	// 1000 Hz at 8000 samples a second: 8 samples a period, half high.
-	ASSERT_TRUE(generateTone("rate 8000\nlength 10\nwave square\nfreq 1000\namplitude 100\nlead_in 2\n", "sq.tone",
-	                         pcm, err))
+	ASSERT_TRUE(
+	    generateTone("rate 8000\nlength 10\nwave square\nfreq 1000\namplitude 100\nlead_in 2\n", "sq.tone", pcm, err))
 	    << err;
 	EXPECT_EQ(pcm, (std::vector<int8_t>{0, 0, 100, 100, 100, 100, -100, -100, -100, -100, 100, 100}));
 
@@ -317,14 +321,14 @@ TEST(SampleCompiler, ToneDescriptionsGenerateSamples) {
 	EXPECT_NE(pcm, other);
 
 	const std::pair<std::string, std::string> bad[] = {
-		{"wave pulse", "b.tone:1: unknown wave 'pulse' (sine, square, triangle, saw, noise)"},
-		{"rate 8000\nvolume 3", "b.tone:2: unknown key 'volume'"},
-		{"amplitude 128", "b.tone:1: amplitude 128 out of range 1..127"},
-		{"freq", "b.tone:1: expected 'key value'"},
-		{"freq high", "b.tone:1: 'high' is not a number"},
-		{"length 10\nlength_ms 3", "b.tone:0: give either length or length_ms, not both"},
-		{"length 2.5", "b.tone:1: length must be a whole number 0..65526"},
-		{"length 65000\nlead_in 600", "b.tone:0: the tone holds more than 65526 samples"},
+	    {"wave pulse", "b.tone:1: unknown wave 'pulse' (sine, square, triangle, saw, noise)"},
+	    {"rate 8000\nvolume 3", "b.tone:2: unknown key 'volume'"},
+	    {"amplitude 128", "b.tone:1: amplitude 128 out of range 1..127"},
+	    {"freq", "b.tone:1: expected 'key value'"},
+	    {"freq high", "b.tone:1: 'high' is not a number"},
+	    {"length 10\nlength_ms 3", "b.tone:0: give either length or length_ms, not both"},
+	    {"length 2.5", "b.tone:1: length must be a whole number 0..65526"},
+	    {"length 65000\nlead_in 600", "b.tone:0: the tone holds more than 65526 samples"},
 	};
 	for (const auto &b : bad) {
 		EXPECT_FALSE(generateTone(b.first, "b.tone", pcm, err)) << b.first;

@@ -67,31 +67,31 @@ TEST(SoundConcurrency, MusicAndEffectsWhileTheMainThreadStartsStopsAndRetimes) {
 	const uint32 startMs = stub->getTimeMs();
 	for (int i = 0; stub->getTimeMs() - startMs < 1500; ++i) {
 		switch (i % 7) {
-		case 0:
-			logic.snd_playMusic(i % 2 ? MOD : MOD2, 0, 0);
-			break;
-		case 1:
-			logic.snd_playSound(LOOPED, (uint8)(i % 40), 63, (uint8)i);
-			break;
-		case 2:
-			logic.snd_playMusic(0, (uint16)(118 + i % 500), 0); // 1..5 ms rows
-			break;
-		case 3:
-			logic.snd_playSound(SHORT, 20, 0, (uint8)(i + 1)); // a stop
-			break;
-		case 4:
-			logic.snd_playMusic(MOD, 235, 0); // restart while playing
-			break;
-		case 5:
-			if (i % 3 == 0) {
-				logic.snd_playMusic(0, 0, 0);
-			}
-			break;
-		case 6:
-			if (i % 5 == 0) {
-				mixer.stopAll();
-			}
-			break;
+			case 0:
+				logic.snd_playMusic(i % 2 ? MOD : MOD2, 0, 0);
+				break;
+			case 1:
+				logic.snd_playSound(LOOPED, (uint8)(i % 40), 63, (uint8)i);
+				break;
+			case 2:
+				logic.snd_playMusic(0, (uint16)(118 + i % 500), 0); // 1..5 ms rows
+				break;
+			case 3:
+				logic.snd_playSound(SHORT, 20, 0, (uint8)(i + 1)); // a stop
+				break;
+			case 4:
+				logic.snd_playMusic(MOD, 235, 0); // restart while playing
+				break;
+			case 5:
+				if (i % 3 == 0) {
+					logic.snd_playMusic(0, 0, 0);
+				}
+				break;
+			case 6:
+				if (i % 5 == 0) {
+					mixer.stopAll();
+				}
+				break;
 		}
 		// The scripts read the mark without a lock, as the game does.
 		markSeen = markSeen || mark != 0;

@@ -14,7 +14,9 @@ struct CountingStub : HeadlessStub {
 	uint32 rate = 44100;
 	int added = 0, removed = 0;
 	uint32 lastDelay = 0;
-	uint32 getAudioRate() override { return rate; }
+	uint32 getAudioRate() override {
+		return rate;
+	}
 	void *addTimer(uint32 delay, TimerCallback cb, void *param) override {
 		++added;
 		lastDelay = delay;
@@ -37,7 +39,9 @@ struct Module {
 		WRITE_BE_UINT16(&bytes[2 + slot * 4], resNum);
 		WRITE_BE_UINT16(&bytes[4 + slot * 4], volume);
 	}
-	void order(int i, uint8 pattern) { bytes[0x40 + i] = pattern; }
+	void order(int i, uint8 pattern) {
+		bytes[0x40 + i] = pattern;
+	}
 	void cell(int pattern, int row, int ch, uint16 n1, uint16 n2) {
 		uint8 *p = &bytes[0xC0 + pattern * 1024 + row * 16 + ch * 4];
 		WRITE_BE_UINT16(p, n1);

@@ -22,6 +22,7 @@ struct FixedOp {
 	const char *operands;
 };
 
+// clang-format off
 const FixedOp kFixedOps[] = {
 	{ "seti", 0x00, "vw" },
 	{ "mov", 0x01, "vv" },
@@ -48,6 +49,7 @@ const FixedOp kFixedOps[] = {
 	{ "load", 0x19, "n" },
 	{ "music", 0x1A, "xnb" },
 };
+// clang-format on
 
 const FixedOp *fixedOpByOpcode(uint8_t opcode) {
 	for (const FixedOp &op : kFixedOps) {
@@ -63,16 +65,17 @@ size_t operandKindSize(char kind) {
 }
 
 // The six conditional jumps, by comparison code.
-const char *const kCondNames[6] = { "jeq", "jne", "jgt", "jge", "jlt", "jle" };
+const char *const kCondNames[6] = {"jeq", "jne", "jgt", "jge", "jlt", "jle"};
 
 // The three named forms of the thread-range instruction, by kind.
-const char *const kThreadRangeNames[3] = { "resumethreads", "pausethreads", "removethreads" };
+const char *const kThreadRangeNames[3] = {"resumethreads", "pausethreads", "removethreads"};
 
 struct FixedVar {
 	const char *name;
 	uint8_t index;
 };
 
+// clang-format off
 const FixedVar kFixedVars[] = {
 	{ "VAR_TIME_SEED", 0x3C },
 	{ "VAR_TYPED_CHAR", 0xDA },
@@ -86,14 +89,19 @@ const FixedVar kFixedVars[] = {
 	{ "VAR_INPUT_MASK", 0xFE },
 	{ "VAR_DISPLAY_DELAY", 0xFF },
 };
+// clang-format on
 
 uint16_t be16(const uint8_t *p) {
 	return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
 // Sizes of the x, y and zoom fields of the second drawing form.
-size_t formBXSize(uint8_t opcode) { return (opcode & 0x30) == 0 ? 2 : 1; }
-size_t formBYSize(uint8_t opcode) { return (opcode & 0x0C) == 0 ? 2 : 1; }
+size_t formBXSize(uint8_t opcode) {
+	return (opcode & 0x30) == 0 ? 2 : 1;
+}
+size_t formBYSize(uint8_t opcode) {
+	return (opcode & 0x0C) == 0 ? 2 : 1;
+}
 size_t formBZoomSize(uint8_t opcode) {
 	uint8_t z = opcode & 0x03;
 	return (z == 1 || z == 2) ? 1 : 0;
@@ -213,13 +221,13 @@ struct Fault {
 
 // Statement kinds after parsing.
 enum StmtKind {
-	ST_FIXED,     // a kFixedOps entry
+	ST_FIXED, // a kFixedOps entry
 	ST_PALETTE,
-	ST_THREADS,   // resetthreads and its named forms
-	ST_COND,      // jeq..jle
+	ST_THREADS, // resetthreads and its named forms
+	ST_COND,    // jeq..jle
 	ST_JCOND,
-	ST_DRAW_A,    // draw.s
-	ST_DRAW_B,    // draw, draw2
+	ST_DRAW_A, // draw.s
+	ST_DRAW_B, // draw, draw2
 	ST_DRAWOP,
 	ST_BYTES,
 	ST_WORDS
@@ -233,15 +241,15 @@ struct Stmt {
 	std::vector<std::string> ops;
 	uint32_t offset = 0;
 	size_t size = 0;
-	int threadKind = -1;   // named thread-range forms: the kind they write
-	uint8_t condByte = 0;  // ST_COND, ST_JCOND: the condition byte chosen in the first pass
+	int threadKind = -1;    // named thread-range forms: the kind they write
+	uint8_t condByte = 0;   // ST_COND, ST_JCOND: the condition byte chosen in the first pass
 	uint8_t drawOpcode = 0; // ST_DRAW_B, ST_DRAWOP: the opcode chosen in the first pass
 };
 
 class Assembler {
-public:
+  public:
 	Assembler(const std::string &fileName, const std::map<std::string, long> &symbols)
-		: _fileName(fileName), _symbols(symbols) {}
+	    : _fileName(fileName), _symbols(symbols) {}
 
 	bool run(const std::string &source, std::vector<uint8_t> &out, std::map<std::string, long> *labels,
 	         std::string &err) {
@@ -266,7 +274,7 @@ public:
 		return true;
 	}
 
-private:
+  private:
 	std::string _fileName;
 	const std::map<std::string, long> &_symbols;
 	std::map<std::string, long> _labels;
@@ -406,8 +414,12 @@ private:
 		return r == 1;
 	}
 
-	static bool fitsByte(long v) { return v >= -128 && v <= 255; }
-	static bool fitsWord(long v) { return v >= -32768 && v <= 65535; }
+	static bool fitsByte(long v) {
+		return v >= -128 && v <= 255;
+	}
+	static bool fitsWord(long v) {
+		return v >= -32768 && v <= 65535;
+	}
 
 	bool byteValue(const std::string &s, uint8_t &b, std::string &why) const {
 		long v;
@@ -751,7 +763,9 @@ private:
 		return false;
 	}
 
-	static void put8(std::vector<uint8_t> &out, uint8_t b) { out.push_back(b); }
+	static void put8(std::vector<uint8_t> &out, uint8_t b) {
+		out.push_back(b);
+	}
 	static void put16(std::vector<uint8_t> &out, uint16_t w) {
 		out.push_back(static_cast<uint8_t>(w >> 8));
 		out.push_back(static_cast<uint8_t>(w));
@@ -797,42 +811,43 @@ private:
 	}
 
 	// The x, y and zoom fields of the second drawing form, by the opcode bits.
-	bool putFormBFields(uint8_t op, const std::string &xs, const std::string &ys, const std::string *zs,
-	                    bool raw, std::vector<uint8_t> &out, std::string &why) const {
+	bool putFormBFields(uint8_t op, const std::string &xs, const std::string &ys, const std::string *zs, bool raw,
+	                    std::vector<uint8_t> &out, std::string &why) const {
 		std::string x = hasWordPrefix(xs) ? xs.substr(2) : xs;
 		std::string y = hasWordPrefix(ys) ? ys.substr(2) : ys;
 		switch (op & 0x30) {
-		case 0x00:
-			if (!putOperand('w', x, out, why)) {
-				return false;
+			case 0x00:
+				if (!putOperand('w', x, out, why)) {
+					return false;
+				}
+				break;
+			case 0x10:
+				if (!putOperand('v', x, out, why)) {
+					return false;
+				}
+				break;
+			case 0x20:
+				if (!putOperand('b', x, out, why)) {
+					return false;
+				}
+				break;
+			default: {
+				long v;
+				bool undef;
+				if (!eval(x, true, v, undef, why)) {
+					return false;
+				}
+				if (!raw) {
+					v -= 256;
+				}
+				if (v < 0 || v > 255) {
+					why = raw ? "x " + std::to_string(v) + " is not 0..255"
+					          : "x " + std::to_string(v + 256) + " is not 256..511";
+					return false;
+				}
+				put8(out, static_cast<uint8_t>(v));
+				break;
 			}
-			break;
-		case 0x10:
-			if (!putOperand('v', x, out, why)) {
-				return false;
-			}
-			break;
-		case 0x20:
-			if (!putOperand('b', x, out, why)) {
-				return false;
-			}
-			break;
-		default: {
-			long v;
-			bool undef;
-			if (!eval(x, true, v, undef, why)) {
-				return false;
-			}
-			if (!raw) {
-				v -= 256;
-			}
-			if (v < 0 || v > 255) {
-				why = raw ? "x " + std::to_string(v) + " is not 0..255" : "x " + std::to_string(v + 256) + " is not 256..511";
-				return false;
-			}
-			put8(out, static_cast<uint8_t>(v));
-			break;
-		}
 		}
 		if (op & 0x08) {
 			if (!putOperand('b', y, out, why)) {
@@ -861,111 +876,111 @@ private:
 		std::string why;
 		bool ok = true;
 		switch (st.kind) {
-		case ST_FIXED:
-			put8(out, st.fixed->opcode);
-			for (size_t i = 0; ok && i < st.ops.size(); ++i) {
-				ok = putOperand(st.fixed->operands[i], st.ops[i], out, why);
-			}
-			break;
-		case ST_PALETTE:
-			put8(out, 0x0B);
-			ok = putOperand('b', st.ops[0], out, why);
-			if (ok) {
-				if (st.ops.size() == 2) {
-					ok = putOperand('b', st.ops[1], out, why);
-				} else {
-					put8(out, 0);
+			case ST_FIXED:
+				put8(out, st.fixed->opcode);
+				for (size_t i = 0; ok && i < st.ops.size(); ++i) {
+					ok = putOperand(st.fixed->operands[i], st.ops[i], out, why);
 				}
-			}
-			break;
-		case ST_THREADS:
-			put8(out, 0x0C);
-			ok = putOperand('b', st.ops[0], out, why) && putOperand('b', st.ops[1], out, why);
-			if (ok) {
-				if (st.threadKind >= 0) {
-					put8(out, static_cast<uint8_t>(st.threadKind));
-				} else {
-					ok = putOperand('b', st.ops[2], out, why);
-				}
-			}
-			break;
-		case ST_COND:
-		case ST_JCOND: {
-			size_t base = (st.kind == ST_JCOND) ? 1 : 0;
-			uint8_t c = st.condByte;
-			put8(out, 0x0A);
-			put8(out, c);
-			ok = putOperand('v', st.ops[base], out, why);
-			const std::string &x = st.ops[base + 1];
-			if (ok) {
-				if (c & 0x80) {
-					ok = putOperand('v', x, out, why);
-				} else if (c & 0x40) {
-					ok = putOperand('w', x, out, why);
-				} else {
-					long v;
-					bool undef;
-					ok = eval(x, true, v, undef, why);
-					if (ok && (v < 0 || v > 255)) {
-						why = "value " + std::to_string(v) + " is not 0..255 for a byte comparison";
-						ok = false;
-					}
-					if (ok) {
-						put8(out, static_cast<uint8_t>(v));
+				break;
+			case ST_PALETTE:
+				put8(out, 0x0B);
+				ok = putOperand('b', st.ops[0], out, why);
+				if (ok) {
+					if (st.ops.size() == 2) {
+						ok = putOperand('b', st.ops[1], out, why);
+					} else {
+						put8(out, 0);
 					}
 				}
+				break;
+			case ST_THREADS:
+				put8(out, 0x0C);
+				ok = putOperand('b', st.ops[0], out, why) && putOperand('b', st.ops[1], out, why);
+				if (ok) {
+					if (st.threadKind >= 0) {
+						put8(out, static_cast<uint8_t>(st.threadKind));
+					} else {
+						ok = putOperand('b', st.ops[2], out, why);
+					}
+				}
+				break;
+			case ST_COND:
+			case ST_JCOND: {
+				size_t base = (st.kind == ST_JCOND) ? 1 : 0;
+				uint8_t c = st.condByte;
+				put8(out, 0x0A);
+				put8(out, c);
+				ok = putOperand('v', st.ops[base], out, why);
+				const std::string &x = st.ops[base + 1];
+				if (ok) {
+					if (c & 0x80) {
+						ok = putOperand('v', x, out, why);
+					} else if (c & 0x40) {
+						ok = putOperand('w', x, out, why);
+					} else {
+						long v;
+						bool undef;
+						ok = eval(x, true, v, undef, why);
+						if (ok && (v < 0 || v > 255)) {
+							why = "value " + std::to_string(v) + " is not 0..255 for a byte comparison";
+							ok = false;
+						}
+						if (ok) {
+							put8(out, static_cast<uint8_t>(v));
+						}
+					}
+				}
+				if (ok) {
+					ok = putOperand('t', st.ops[base + 2], out, why);
+				}
+				break;
 			}
-			if (ok) {
-				ok = putOperand('t', st.ops[base + 2], out, why);
-			}
-			break;
-		}
-		case ST_DRAW_A: {
-			long v[3];
-			bool undef;
-			for (int i = 0; ok && i < 3; ++i) {
-				ok = eval(st.ops[i], true, v[i], undef, why);
-			}
-			if (ok && (v[0] < 0 || v[0] > 0x7FFF)) {
-				why = "shape offset " + std::to_string(v[0]) + " is not 0..0x7FFF for draw.s";
-				ok = false;
-			}
-			for (int i = 1; ok && i < 3; ++i) {
-				if (v[i] < 0 || v[i] > 255) {
-					why = "coordinate " + std::to_string(v[i]) + " is not 0..255 for draw.s";
+			case ST_DRAW_A: {
+				long v[3];
+				bool undef;
+				for (int i = 0; ok && i < 3; ++i) {
+					ok = eval(st.ops[i], true, v[i], undef, why);
+				}
+				if (ok && (v[0] < 0 || v[0] > 0x7FFF)) {
+					why = "shape offset " + std::to_string(v[0]) + " is not 0..0x7FFF for draw.s";
 					ok = false;
 				}
+				for (int i = 1; ok && i < 3; ++i) {
+					if (v[i] < 0 || v[i] > 255) {
+						why = "coordinate " + std::to_string(v[i]) + " is not 0..255 for draw.s";
+						ok = false;
+					}
+				}
+				if (ok) {
+					put8(out, static_cast<uint8_t>(0x80 | (v[0] >> 8)));
+					put8(out, static_cast<uint8_t>(v[0] & 0xFF));
+					put8(out, static_cast<uint8_t>(v[1]));
+					put8(out, static_cast<uint8_t>(v[2]));
+				}
+				break;
 			}
-			if (ok) {
-				put8(out, static_cast<uint8_t>(0x80 | (v[0] >> 8)));
-				put8(out, static_cast<uint8_t>(v[0] & 0xFF));
-				put8(out, static_cast<uint8_t>(v[1]));
-				put8(out, static_cast<uint8_t>(v[2]));
+			case ST_DRAW_B:
+			case ST_DRAWOP: {
+				size_t base = (st.kind == ST_DRAWOP) ? 1 : 0;
+				put8(out, st.drawOpcode);
+				ok = putOperand('x', st.ops[base], out, why);
+				if (ok) {
+					const std::string *zs = (st.ops.size() > base + 3) ? &st.ops[base + 3] : nullptr;
+					ok = putFormBFields(st.drawOpcode, st.ops[base + 1], st.ops[base + 2], zs, st.kind == ST_DRAWOP,
+					                    out, why);
+				}
+				break;
 			}
-			break;
-		}
-		case ST_DRAW_B:
-		case ST_DRAWOP: {
-			size_t base = (st.kind == ST_DRAWOP) ? 1 : 0;
-			put8(out, st.drawOpcode);
-			ok = putOperand('x', st.ops[base], out, why);
-			if (ok) {
-				const std::string *zs = (st.ops.size() > base + 3) ? &st.ops[base + 3] : nullptr;
-				ok = putFormBFields(st.drawOpcode, st.ops[base + 1], st.ops[base + 2], zs, st.kind == ST_DRAWOP, out,
-				                    why);
-			}
-			break;
-		}
-		case ST_BYTES:
-			for (size_t i = 0; ok && i < st.ops.size(); ++i) {
-				ok = putOperand('b', st.ops[i], out, why);
-			}
-			break;
-		case ST_WORDS:
-			for (size_t i = 0; ok && i < st.ops.size(); ++i) {
-				ok = putOperand('w', st.ops[i], out, why);
-			}
-			break;
+			case ST_BYTES:
+				for (size_t i = 0; ok && i < st.ops.size(); ++i) {
+					ok = putOperand('b', st.ops[i], out, why);
+				}
+				break;
+			case ST_WORDS:
+				for (size_t i = 0; ok && i < st.ops.size(); ++i) {
+					ok = putOperand('w', st.ops[i], out, why);
+				}
+				break;
 		}
 		if (!ok) {
 			err = where(st.line) + why;
@@ -1007,19 +1022,19 @@ std::string targetText(uint16_t t, const std::set<uint32_t> &labelled) {
 void collectTargets(const uint8_t *p, size_t len, std::vector<uint16_t> &targets) {
 	uint8_t op = p[0];
 	switch (op) {
-	case 0x04:
-	case 0x07:
-		targets.push_back(be16(p + 1));
-		break;
-	case 0x08:
-	case 0x09:
-		targets.push_back(be16(p + 2));
-		break;
-	case 0x0A:
-		targets.push_back(be16(p + len - 2));
-		break;
-	default:
-		break;
+		case 0x04:
+		case 0x07:
+			targets.push_back(be16(p + 1));
+			break;
+		case 0x08:
+		case 0x09:
+			targets.push_back(be16(p + 2));
+			break;
+		case 0x0A:
+			targets.push_back(be16(p + len - 2));
+			break;
+		default:
+			break;
 	}
 }
 
@@ -1036,21 +1051,21 @@ std::string formatInstruction(const uint8_t *p, size_t len, const std::set<uint3
 		bool raw = (op & 0x0C) == 0x0C;
 		std::string x;
 		switch (op & 0x30) {
-		case 0x00: {
-			int v = static_cast<int16_t>(be16(q));
-			x = (!raw && v >= 0 && v <= 511) ? "w:" + std::to_string(v) : std::to_string(v);
-			q += 2;
-			break;
-		}
-		case 0x10:
-			x = varName(*q++);
-			break;
-		case 0x20:
-			x = std::to_string(*q++);
-			break;
-		default:
-			x = std::to_string(*q++ + (raw ? 0 : 256));
-			break;
+			case 0x00: {
+				int v = static_cast<int16_t>(be16(q));
+				x = (!raw && v >= 0 && v <= 511) ? "w:" + std::to_string(v) : std::to_string(v);
+				q += 2;
+				break;
+			}
+			case 0x10:
+				x = varName(*q++);
+				break;
+			case 0x20:
+				x = std::to_string(*q++);
+				break;
+			default:
+				x = std::to_string(*q++ + (raw ? 0 : 256));
+				break;
 		}
 		std::string y;
 		if (op & 0x08) {
@@ -1118,28 +1133,28 @@ std::string formatInstruction(const uint8_t *p, size_t len, const std::set<uint3
 	for (size_t i = 0; f->operands[i]; ++i) {
 		s += (i == 0) ? " " : ", ";
 		switch (f->operands[i]) {
-		case 'v':
-			s += varName(*q++);
-			break;
-		case 'b':
-			s += std::to_string(*q++);
-			break;
-		case 'w':
-			s += std::to_string(static_cast<int16_t>(be16(q)));
-			q += 2;
-			break;
-		case 'x':
-			s += hex(be16(q), 4);
-			q += 2;
-			break;
-		case 'n':
-			s += std::to_string(be16(q));
-			q += 2;
-			break;
-		default:
-			s += targetText(be16(q), labelled);
-			q += 2;
-			break;
+			case 'v':
+				s += varName(*q++);
+				break;
+			case 'b':
+				s += std::to_string(*q++);
+				break;
+			case 'w':
+				s += std::to_string(static_cast<int16_t>(be16(q)));
+				q += 2;
+				break;
+			case 'x':
+				s += hex(be16(q), 4);
+				q += 2;
+				break;
+			case 'n':
+				s += std::to_string(be16(q));
+				q += 2;
+				break;
+			default:
+				s += targetText(be16(q), labelled);
+				q += 2;
+				break;
 		}
 	}
 	return s;
@@ -1198,7 +1213,7 @@ std::string disassembleBytecode(const uint8_t *code, size_t size) {
 	std::vector<uint16_t> targets;
 	for (size_t pos = 0; pos < size;) {
 		size_t len = bytecodeInstructionSize(code + pos, size - pos);
-		items.push_back({ static_cast<uint32_t>(pos), len });
+		items.push_back({static_cast<uint32_t>(pos), len});
 		if (len) {
 			collectTargets(code + pos, len, targets);
 			pos += len;

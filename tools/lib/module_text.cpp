@@ -94,14 +94,29 @@ int notePeriod(const std::string &name) {
 	}
 	int semitone;
 	switch (std::toupper((unsigned char)name[0])) {
-	case 'C': semitone = 0; break;
-	case 'D': semitone = 2; break;
-	case 'E': semitone = 4; break;
-	case 'F': semitone = 5; break;
-	case 'G': semitone = 7; break;
-	case 'A': semitone = 9; break;
-	case 'B': semitone = 11; break;
-	default: return -1;
+		case 'C':
+			semitone = 0;
+			break;
+		case 'D':
+			semitone = 2;
+			break;
+		case 'E':
+			semitone = 4;
+			break;
+		case 'F':
+			semitone = 5;
+			break;
+		case 'G':
+			semitone = 7;
+			break;
+		case 'A':
+			semitone = 9;
+			break;
+		case 'B':
+			semitone = 11;
+			break;
+		default:
+			return -1;
 	}
 	if (name[1] == '#') {
 		// E# and B# are not notes of the table.

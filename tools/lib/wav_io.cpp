@@ -111,12 +111,23 @@ bool generateTone(const std::string &text, const std::string &name, std::vector<
 		if (!parseNumber(value, v)) {
 			return fail("'" + value + "' is not a number");
 		}
-		struct Range { const char *key; double *field; double lo, hi; };
+		struct Range {
+			const char *key;
+			double *field;
+			double lo, hi;
+		};
 		const Range ranges[] = {
-			{"rate", &t.rate, 1, 100000}, {"length_ms", &t.lengthMs, 0, 1e7}, {"freq", &t.freq, 0, 1e6},
-			{"freq_end", &t.freqEnd, 0, 1e6}, {"duty", &t.duty, 1, 99}, {"amplitude", &t.amplitude, 1, 127},
-			{"noise", &t.noise, 0, 100}, {"attack_ms", &t.attackMs, 0, 1e7}, {"decay_ms", &t.decayMs, 0, 1e7},
-			{"sustain", &t.sustain, 0, 100}, {"release_ms", &t.releaseMs, 0, 1e7},
+		    {"rate", &t.rate, 1, 100000},
+		    {"length_ms", &t.lengthMs, 0, 1e7},
+		    {"freq", &t.freq, 0, 1e6},
+		    {"freq_end", &t.freqEnd, 0, 1e6},
+		    {"duty", &t.duty, 1, 99},
+		    {"amplitude", &t.amplitude, 1, 127},
+		    {"noise", &t.noise, 0, 100},
+		    {"attack_ms", &t.attackMs, 0, 1e7},
+		    {"decay_ms", &t.decayMs, 0, 1e7},
+		    {"sustain", &t.sustain, 0, 100},
+		    {"release_ms", &t.releaseMs, 0, 1e7},
 		};
 		bool known = false;
 		for (const Range &r : ranges) {
