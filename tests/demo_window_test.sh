@@ -13,6 +13,13 @@ ORVKIT=$(realpath "$2")
 SRC=$(dirname "$(realpath "$0")")/..
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
+# SDL 1.2 shows 16-bit pixels byte-swapped when a big-endian client draws on
+# a little-endian X server (a plain SDL program does the same), so the
+# screenshots cannot be compared there.
+if [ -n "${ORV_BIG_ENDIAN_CLIENT:-}" ]; then
+	echo "SKIP: big-endian client under a little-endian X server: SDL 1.2 swaps 16-bit pixels"
+	exit 0
+fi
 for tool in Xvfb xdotool import convert compare; do
 	if ! command -v "$tool" >/dev/null 2>&1; then
 		echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
