@@ -1,4 +1,5 @@
 #include "bytecode.h"
+#include "numbers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -181,37 +182,6 @@ std::vector<std::string> splitOperands(const std::string &s) {
 	return out;
 }
 
-// Parses an unsigned decimal or 0x-hexadecimal number filling all of `s`.
-bool parseNumber(const std::string &s, long &value) {
-	if (s.empty()) {
-		return false;
-	}
-	size_t i = 0;
-	int base = 10;
-	if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-		base = 16;
-		i = 2;
-	}
-	long v = 0;
-	for (; i < s.size(); ++i) {
-		int d;
-		char c = s[i];
-		if (c >= '0' && c <= '9') {
-			d = c - '0';
-		} else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c))) {
-			d = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-		} else {
-			return false;
-		}
-		v = v * base + d;
-		if (v > 0xFFFFFFFL) {
-			return false;
-		}
-	}
-	value = v;
-	return true;
-}
-
 // ---------------------------------------------------------------------------
 // The assembler.
 
@@ -344,7 +314,7 @@ class Assembler {
 				while (j < s.size() && std::isalnum(static_cast<unsigned char>(s[j]))) {
 					++j;
 				}
-				if (!parseNumber(s.substr(i, j - i), term)) {
+				if (!parseNumberIn(s.substr(i, j - i), 0, 0xFFFFFFF, term)) {
 					why = "bad number '" + s.substr(i, j - i) + "'";
 					return false;
 				}
@@ -396,7 +366,7 @@ class Assembler {
 		}
 		if (s.size() >= 2 && (s[0] == 'v' || s[0] == 'V') && std::isdigit(static_cast<unsigned char>(s[1]))) {
 			long n;
-			if (!parseNumber(s.substr(1), n) || n > 255) {
+			if (!parseNumberIn(s.substr(1), 0, 255, n)) {
 				why = "bad variable '" + s + "' (v0..v255)";
 				return -1;
 			}

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "gamedir.h"
+#include "numbers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,35 +21,7 @@ bool wantsHelp(int argc, char **argv) {
 }
 
 bool parseCount(const char *text, unsigned long max, unsigned long &out) {
-	const char *p = text;
-	unsigned long base = 10;
-	if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-		p += 2;
-		base = 16;
-	}
-	if (*p == '\0') {
-		return false;
-	}
-	unsigned long v = 0;
-	for (; *p; ++p) {
-		unsigned long digit;
-		if (*p >= '0' && *p <= '9') {
-			digit = (unsigned long)(*p - '0');
-		} else if (base == 16 && *p >= 'a' && *p <= 'f') {
-			digit = (unsigned long)(*p - 'a' + 10);
-		} else if (base == 16 && *p >= 'A' && *p <= 'F') {
-			digit = (unsigned long)(*p - 'A' + 10);
-		} else {
-			return false;
-		}
-		// Checked before the multiplication, so nothing wraps.
-		if (v > (max - digit) / base) {
-			return false;
-		}
-		v = v * base + digit;
-	}
-	out = v;
-	return true;
+	return parseNumberIn(std::string(text), 0, (int64_t)max, out);
 }
 
 namespace {

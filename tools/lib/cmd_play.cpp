@@ -116,8 +116,8 @@ int cmdPlay(int argc, char **argv) {
 			return 1;
 		}
 		const std::string text(bytes.begin(), bytes.end());
-		if (!stub.setInputScript(text.c_str(), &err)) {
-			std::fprintf(stderr, "orvkit play: %s: %s\n", inputPath, err.c_str());
+		if (!stub.setInputScript(text.c_str(), &err, inputPath)) {
+			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
 			return 1;
 		}
 	}

@@ -25,8 +25,7 @@ int cmdPlay(int argc, char **argv);
 // True when any argument asks for the usage text (--help or -h).
 bool wantsHelp(int argc, char **argv);
 
-// A whole number written in decimal, or in hexadecimal after 0x, up to max:
-// no sign, no spaces, and a leading zero does not switch to octal.
+// A command-line count: a number without sign (docs/numbers.md), up to max.
 bool parseCount(const char *text, unsigned long max, unsigned long &out);
 
 // Reads a whole input file. A missing path, a directory or anything else that

@@ -1,18 +1,11 @@
 #include "compilers.h"
+#include "numbers.h"
 #include "wav_io.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace orvkit {
-
-static bool parseCount(const std::string &s, long &v) {
-	if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) {
-		return false;
-	}
-	v = std::stol(s);
-	return true;
-}
 
 static bool endsWith(const std::string &s, const std::string &tail) {
 	return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -26,7 +19,7 @@ bool compileSample(const CompileInput &in, BuildContext &ctx, std::vector<uint8_
 			err = in.sourcePath + ": unknown option '" + opt.first + "' (loop_start, loop_len)";
 			return false;
 		}
-		if (!parseCount(opt.second, v)) {
+		if (!parseNumberIn(opt.second, 0, 999999999, v)) {
 			err = in.sourcePath + ": " + opt.first + "=" + opt.second + " is not a sample count";
 			return false;
 		}

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "gamedir.h"
+#include "numbers.h"
 
 #include <cctype>
 #include <filesystem>
@@ -11,11 +12,6 @@
 namespace orvkit {
 
 namespace {
-
-// Decimal or 0x-prefixed hexadecimal, no sign, at most maxValue.
-bool parseNumber(const std::string &s, unsigned long maxValue, unsigned long &out) {
-	return parseCount(s.c_str(), maxValue, out);
-}
 
 bool validName(const std::string &s) {
 	if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) {
@@ -86,7 +82,7 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 		ManifestEntry e;
 		e.line = lineNo;
 		unsigned long v;
-		if (!parseNumber(f[0], CATALOGUE_MAX_ENTRIES - 1, v)) {
+		if (!parseNumberIn(f[0], 0, CATALOGUE_MAX_ENTRIES - 1, v)) {
 			return fault("index '" + f[0] + "' is not a number from 0 to " + std::to_string(CATALOGUE_MAX_ENTRIES - 1));
 		}
 		e.index = static_cast<unsigned>(v);
@@ -108,16 +104,16 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 			}
 		}
 		if (!typeFound) {
-			if (!parseNumber(f[2], 255, v)) {
+			if (!parseNumberIn(f[2], 0, 255, v)) {
 				return fault("unknown type '" + f[2] + "'");
 			}
 			e.type = static_cast<uint8_t>(v);
 		}
-		if (!parseNumber(f[3], 255, v)) {
+		if (!parseNumberIn(f[3], 0, 255, v)) {
 			return fault("priority '" + f[3] + "' is not a number from 0 to 255");
 		}
 		e.priority = static_cast<uint8_t>(v);
-		if (!parseNumber(f[4], 255, v)) {
+		if (!parseNumberIn(f[4], 0, 255, v)) {
 			return fault("bank '" + f[4] + "' is not a number from 0 to 255");
 		}
 		e.bank = static_cast<uint8_t>(v);

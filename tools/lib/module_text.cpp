@@ -1,4 +1,5 @@
 #include "module_text.h"
+#include "numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -30,20 +31,6 @@ const int OCTAVE0[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1
 const int OCTAVE2[12] = {428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226};
 const int OCTAVE3[12] = {214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 const int OCTAVE4[12] = {107, 101, 95, 90, 85, 80, 75, 71, 67, 63, 60, 56};
-
-bool parseNumber(const std::string &s, long &v) {
-	if (s.empty()) {
-		return false;
-	}
-	const bool hex = s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-	const std::string digits = hex ? s.substr(2) : s;
-	if (digits.empty() || digits.size() > 8 ||
-	    digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
-		return false;
-	}
-	v = std::strtol(digits.c_str(), nullptr, hex ? 16 : 10);
-	return true;
-}
 
 std::string lower(std::string s) {
 	std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return (char)std::tolower(c); });
@@ -162,7 +149,8 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 		} else if (head == "mark" || head == "raw") {
 			const size_t need = head == "mark" ? 2 : 3;
 			long a = 0, b = 0;
-			if (w.size() != need || !parseNumber(w[1], a) || (need == 3 && !parseNumber(w[2], b))) {
+			if (w.size() != need || !parseNumberIn(w[1], 0, 0xFFFFFFFF, a) ||
+			    (need == 3 && !parseNumberIn(w[2], 0, 0xFFFFFFFF, b))) {
 				return fail(head == "mark" ? "expected 'mark VALUE'" : "expected 'raw WORD WORD'");
 			}
 			if (need == 2) {
@@ -177,7 +165,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			return true;
 		} else if (head.size() > 1 && head[0] == 'p') {
 			long period;
-			if (!parseNumber(head.substr(1), period) || period < MIN_PERIOD || period > MAX_PERIOD) {
+			if (!parseNumberIn(head.substr(1), MIN_PERIOD, MAX_PERIOD, period)) {
 				return fail("period '" + w[0] + "' is not a number 0x37..0xFFF");
 			}
 			cell.note1 = (uint16_t)period;
@@ -192,15 +180,15 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 		}
 		long slot = 0, effect = 0, arg = 0;
 		if (next < w.size() && !(w[next].size() > 1 && (w[next][0] == 'v' || w[next][0] == 'V'))) {
-			if (!parseNumber(w[next], slot) || slot < 1 || slot > NUM_SLOTS) {
+			if (!parseNumberIn(w[next], 1, NUM_SLOTS, slot)) {
 				return fail("instrument '" + w[next] + "' is not 1..15");
 			}
 			++next;
 		}
 		if (next < w.size()) {
 			const std::string e = lower(w[next]);
-			if (e.size() < 3 || e[0] != 'v' || (e[1] != '+' && e[1] != '-') || !parseNumber(e.substr(2), arg) ||
-			    arg > 255) {
+			if (e.size() < 3 || e[0] != 'v' || (e[1] != '+' && e[1] != '-') ||
+			    !parseNumberIn(e.substr(2), 0, 255, arg)) {
 				return fail("effect '" + w[next] + "' is not v+N or v-N with N 0..255");
 			}
 			effect = e[1] == '+' ? 5 : 6;
@@ -234,8 +222,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 		if (colon != std::string::npos && std::isdigit((unsigned char)first[0])) {
 			long row;
 			const std::vector<std::string> rowWords = words(line.substr(0, colon));
-			if (rowWords.size() != 1 || rowWords[0].find_first_not_of("0123456789") != std::string::npos ||
-			    !parseNumber(rowWords[0], row) || row >= ROWS) {
+			if (rowWords.size() != 1 || !parseNumberIn(rowWords[0], 0, ROWS - 1, row)) {
 				return fail("row number '" + line.substr(0, colon) + "' is not 0..63");
 			}
 			if (!current) {
@@ -271,7 +258,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			if (tempo >= 0) {
 				return fail("the tempo is given twice");
 			}
-			if (w.size() != 2 || !parseNumber(w[1], v)) {
+			if (w.size() != 2 || !parseNumberIn(w[1], 0, 0xFFFFFFFF, v)) {
 				return fail("expected '" + first + " NUMBER'");
 			}
 			if (first == "tempo") {
@@ -291,13 +278,13 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			if (w.size() != 4) {
 				return fail("expected 'instrument N SAMPLE VOLUME'");
 			}
-			if (!parseNumber(w[1], slot) || slot < 1 || slot > NUM_SLOTS) {
+			if (!parseNumberIn(w[1], 1, NUM_SLOTS, slot)) {
 				return fail("instrument number '" + w[1] + "' is not 1..15");
 			}
 			if (slots[slot - 1].defined) {
 				return fail("instrument " + w[1] + " defined twice");
 			}
-			if (!parseNumber(w[2], resNum)) {
+			if (!parseNumberIn(w[2], 0, 0xFFFFFFFF, resNum)) {
 				const auto it = symbols.find(w[2]);
 				if (it == symbols.end()) {
 					return fail("unknown sample '" + w[2] + "'");
@@ -307,7 +294,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			if (resNum < 1 || resNum > 0xFFFF) {
 				return fail("sample '" + w[2] + "' is catalogue index " + std::to_string(resNum) + ", not 1..65535");
 			}
-			if (!parseNumber(w[3], volume) || volume > 255) {
+			if (!parseNumberIn(w[3], 0, 255, volume)) {
 				return fail("volume '" + w[3] + "' is not 0..255");
 			}
 			slots[slot - 1].resNum = resNum;
@@ -319,7 +306,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			}
 			for (size_t i = 1; i < w.size(); ++i) {
 				long p;
-				if (!parseNumber(w[i], p) || p >= MAX_PATTERNS) {
+				if (!parseNumberIn(w[i], 0, MAX_PATTERNS - 1, p)) {
 					return fail("pattern number '" + w[i] + "' is not 0..62");
 				}
 				if (orders.size() == MAX_ORDERS) {
@@ -329,7 +316,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			}
 		} else if (first == "pattern") {
 			long p;
-			if (w.size() != 2 || !parseNumber(w[1], p) || p >= MAX_PATTERNS) {
+			if (w.size() != 2 || !parseNumberIn(w[1], 0, MAX_PATTERNS - 1, p)) {
 				return fail("expected 'pattern N' with N 0..62");
 			}
 			if (patterns.count((int)p)) {

@@ -1,4 +1,5 @@
 #include "palettes.h"
+#include "numbers.h"
 
 #include <sstream>
 
@@ -33,20 +34,6 @@ std::vector<std::string> tokens(const std::string &line) {
 	return out;
 }
 
-bool parseNumber(const std::string &t, int &v) {
-	if (t.empty() || t.size() > 3) {
-		return false;
-	}
-	v = 0;
-	for (char c : t) {
-		if (c < '0' || c > '9') {
-			return false;
-		}
-		v = v * 10 + (c - '0');
-	}
-	return true;
-}
-
 } // namespace
 
 bool compilePaletteText(const std::string &text, const std::string &fileName, std::vector<uint8_t> &out,
@@ -76,7 +63,7 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 					                           " colours, not 16");
 				}
 				int n;
-				if (k + 1 >= tok.size() || !parseNumber(tok[k + 1], n) || n >= PALETTE_COUNT) {
+				if (k + 1 >= tok.size() || !parseNumberIn(tok[k + 1], 0, PALETTE_COUNT - 1, n)) {
 					return fail(lineNo, "expected a palette number 0..31 after 'palette'");
 				}
 				if (defined[n]) {
@@ -86,7 +73,7 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 				k += 2;
 				if (k < tok.size() && tok[k] == "=") {
 					int m;
-					if (k + 1 >= tok.size() || !parseNumber(tok[k + 1], m) || m >= PALETTE_COUNT) {
+					if (k + 1 >= tok.size() || !parseNumberIn(tok[k + 1], 0, PALETTE_COUNT - 1, m)) {
 						return fail(lineNo, "expected a palette number 0..31 after '='");
 					}
 					if (!defined[m] || m == n) {

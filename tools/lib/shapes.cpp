@@ -1,4 +1,5 @@
 #include "shapes.h"
+#include "numbers.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -213,23 +214,11 @@ struct ParseError {
 	std::string what;
 };
 
-bool parseInt(const std::string &t, int &v) {
-	if (t.empty()) {
-		return false;
-	}
-	const char *s = t.c_str();
-	char *end = 0;
-	const long r = strtol(s, &end, 0);
-	if (*end != '\0' || end == s || r < -100000 || r > 100000) {
-		return false;
-	}
-	v = (int)r;
-	return true;
-}
-
 bool parsePair(const std::string &t, int &x, int &y) {
 	const size_t c = t.find(',');
-	return c != std::string::npos && parseInt(t.substr(0, c), x) && parseInt(t.substr(c + 1), y);
+	// Wider than any field, so that a number outside its field is named as such.
+	return c != std::string::npos && parseNumberIn(t.substr(0, c), -100000, 100000, x) &&
+	       parseNumberIn(t.substr(c + 1), -100000, 100000, y);
 }
 
 void needPair(const std::string &t, int line, int lo, int hi, int &x, int &y, const char *what) {
@@ -250,7 +239,7 @@ int needColour(const std::string &t, int line, int maxColour) {
 		return 17;
 	}
 	int v;
-	if (!parseInt(t, v) || v < 0 || v > maxColour) {
+	if (!parseNumberIn(t, 0, maxColour, v)) {
 		throw ParseError{line, "expected a colour 0.." + std::to_string(maxColour) + ", 'bright' or 'page0', got '" +
 		                           t + "'"};
 	}

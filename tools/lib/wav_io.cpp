@@ -1,4 +1,5 @@
 #include "wav_io.h"
+#include "numbers.h"
 
 #include <sndfile.h>
 
@@ -69,12 +70,6 @@ struct Lcg {
 	}
 };
 
-bool parseNumber(const std::string &s, double &v) {
-	char *end = nullptr;
-	v = std::strtod(s.c_str(), &end);
-	return !s.empty() && end && *end == '\0' && std::isfinite(v);
-}
-
 } // namespace
 
 bool generateTone(const std::string &text, const std::string &name, std::vector<int8_t> &pcm, std::string &err) {
@@ -107,9 +102,21 @@ bool generateTone(const std::string &text, const std::string &name, std::vector<
 			t.wave = value;
 			continue;
 		}
-		double v;
-		if (!parseNumber(value, v)) {
-			return fail("'" + value + "' is not a number");
+		// Counts are whole numbers; the other keys measure and may have a fraction.
+		if (key == "length" || key == "lead_in" || key == "seed") {
+			const int64_t hi = key == "seed" ? 4294967295LL : MAX_SAMPLE_COUNT;
+			int64_t n;
+			if (parseNumber(value, 0, hi, n) != NUMBER_OK) {
+				return fail(key + " must be a whole number 0.." + std::to_string(hi));
+			}
+			if (key == "length") {
+				t.length = (long)n;
+			} else if (key == "lead_in") {
+				t.leadIn = (long)n;
+			} else {
+				t.seed = (uint32_t)n;
+			}
+			continue;
 		}
 		struct Range {
 			const char *key;
@@ -132,7 +139,12 @@ bool generateTone(const std::string &text, const std::string &name, std::vector<
 		bool known = false;
 		for (const Range &r : ranges) {
 			if (key == r.key) {
-				if (v < r.lo || v > r.hi) {
+				double v;
+				const NumberStatus st = parseMeasure(value, r.lo, r.hi, v);
+				if (st == NUMBER_MALFORMED) {
+					return fail("'" + value + "' is not a number");
+				}
+				if (st == NUMBER_OUT_OF_RANGE) {
 					std::ostringstream m;
 					m << key << " " << value << " out of range " << r.lo << ".." << r.hi;
 					return fail(m.str());
@@ -143,19 +155,6 @@ bool generateTone(const std::string &text, const std::string &name, std::vector<
 		}
 		if (key == "length_ms") {
 			t.haveLengthMs = true;
-		} else if (key == "length" || key == "lead_in" || key == "seed") {
-			if (v != std::floor(v) || v < 0 || v > (key == "seed" ? 4294967295.0 : (double)MAX_SAMPLE_COUNT)) {
-				return fail(key + " must be a whole number 0.." +
-				            (key == "seed" ? std::string("4294967295") : std::to_string(MAX_SAMPLE_COUNT)));
-			}
-			if (key == "length") {
-				t.length = (long)v;
-			} else if (key == "lead_in") {
-				t.leadIn = (long)v;
-			} else {
-				t.seed = (uint32_t)v;
-			}
-			known = true;
 		}
 		if (!known) {
 			return fail("unknown key '" + key + "'");
