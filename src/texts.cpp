@@ -1,4 +1,5 @@
 #include "texts.h"
+#include "numbers.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -179,40 +180,6 @@ static bool isBlank(char c) {
 	return c == ' ' || c == '\t';
 }
 
-// Reads an id: hexadecimal with "0x", else decimal. Returns the number of
-// characters used, 0 if there is no number or it is above 0xFFFF.
-static uint32 parseId(const char *p, const char *end, uint32 &id) {
-	const char *q = p;
-	int base = 10;
-	if (end - q > 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
-		base = 16;
-		q += 2;
-	}
-	const char *digits = q;
-	uint32 v = 0;
-	for (; q < end; ++q) {
-		int d;
-		if (*q >= '0' && *q <= '9') {
-			d = *q - '0';
-		} else if (base == 16 && *q >= 'a' && *q <= 'f') {
-			d = *q - 'a' + 10;
-		} else if (base == 16 && *q >= 'A' && *q <= 'F') {
-			d = *q - 'A' + 10;
-		} else {
-			break;
-		}
-		v = v * base + d;
-		if (v > 0xFFFF) {
-			return 0;
-		}
-	}
-	if (q == digits) {
-		return 0;
-	}
-	id = v;
-	return (uint32)(q - p);
-}
-
 bool TextStore::parse(const char *data, uint32 size, char *err, uint32 errSize) {
 	_numRows = 0;
 	uint32 used = 0;
@@ -235,15 +202,19 @@ bool TextStore::parse(const char *data, uint32 size, char *err, uint32 errSize) 
 		if (q == lineEnd || *q == '#') {
 			continue;
 		}
-		uint32 id = 0;
-		const uint32 n = parseId(q, lineEnd, id);
-		if (n == 0 || id == TEXT_END_ID) {
+		// The id is the first word (docs/numbers.md); TEXT_END_ID ends the table.
+		const char *idEnd = q;
+		while (idEnd < lineEnd && !isBlank(*idEnd)) {
+			++idEnd;
+		}
+		int64_t id = 0;
+		if (parseNumber(q, (size_t)(idEnd - q), 0, TEXT_END_ID - 1, id) != NUMBER_OK) {
 			snprintf(err, errSize, "line %u: expected a text id 0..0xFFFE", lineNo);
 			_numRows = 0;
 			return false;
 		}
-		q += n;
-		if (q == lineEnd || !isBlank(*q)) {
+		q = idEnd;
+		if (q == lineEnd) {
 			snprintf(err, errSize, "line %u: expected a blank and a text after the id", lineNo);
 			_numRows = 0;
 			return false;

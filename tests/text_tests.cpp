@@ -291,7 +291,10 @@ TEST(Text, MalformedTableFileKeepsBuiltInTable) {
 	    {"0x10000 big\n", "line 1: expected a text id"},
 	    {"0x001\n", "line 1: expected a blank and a text"},
 	    {"0x001 \n", "line 1: text breaks the limits"},
-	    {"0x001x text\n", "line 1: expected a blank"},
+	    // The whole first word is the id: "0x001x" is not a number.
+	    {"0x001x text\n", "line 1: expected a text id"},
+	    {"010 leading zero is decimal\n0x1q no\n", "line 2: expected a text id"},
+	    {"+1 signed\n", "line 1: expected a text id"},
 	    {"1 bad \\t escape\n", "line 1: unknown escape"},
 	    {"1 trailing \\\n", "line 1: unknown escape"},
 	    {"1 " + std::string(41, 'a') + "\n", "line 1: text breaks the limits"},
