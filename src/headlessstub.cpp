@@ -1,4 +1,5 @@
 #include "headlessstub.h"
+#include "inputscript.h"
 #include "util.h"
 
 #include <png.h>
@@ -49,74 +50,6 @@ void makeWavHeader(uint8 *h, uint32 dataBytes) {
 	putLE16(h + 34, 8);                        // bits per sample
 	memcpy(h + 36, "data", 4);
 	putLE32(h + 40, dataBytes);
-}
-
-// Reads one whitespace-separated word; returns false at the end of the line.
-bool nextWord(const std::string &line, size_t &pos, std::string &word) {
-	while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) {
-		++pos;
-	}
-	if (pos >= line.size()) {
-		return false;
-	}
-	size_t start = pos;
-	while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t' && line[pos] != '\r') {
-		++pos;
-	}
-	word.assign(line, start, pos - start);
-	return true;
-}
-
-// A decimal number without sign, below limit.
-bool parseUnsigned(const std::string &s, uint64_t limit, uint64_t &out) {
-	if (s.empty() || s.size() > 10) {
-		return false;
-	}
-	uint64_t v = 0;
-	for (char c : s) {
-		if (c < '0' || c > '9') {
-			return false;
-		}
-		v = v * 10 + (uint64_t)(c - '0');
-	}
-	if (v >= limit) {
-		return false;
-	}
-	out = v;
-	return true;
-}
-
-struct NamedValue {
-	const char *name;
-	int value;
-};
-
-const NamedValue kKeys[] = {
-    {"left", HeadlessStub::KEY_LEFT}, {"right", HeadlessStub::KEY_RIGHT},   {"up", HeadlessStub::KEY_UP},
-    {"down", HeadlessStub::KEY_DOWN}, {"action", HeadlessStub::KEY_ACTION},
-};
-
-// Characters that a single letter cannot spell in a whitespace-separated script.
-const NamedValue kCharNames[] = {
-    {"space", 32},
-    {"backspace", 8},
-    {"return", 13},
-};
-
-// Actions that take no argument.
-const NamedValue kPlainActions[] = {
-    {"save", HeadlessStub::EV_SAVE},   {"load", HeadlessStub::EV_LOAD}, {"turbo", HeadlessStub::EV_TURBO},
-    {"pause", HeadlessStub::EV_PAUSE}, {"code", HeadlessStub::EV_CODE}, {"quit", HeadlessStub::EV_QUIT},
-};
-
-template <size_t N> bool lookup(const NamedValue (&table)[N], const std::string &name, int &value) {
-	for (const NamedValue &nv : table) {
-		if (name == nv.name) {
-			value = nv.value;
-			return true;
-		}
-	}
-	return false;
 }
 
 const uint8 kDirBits[] = {PlayerInput::DIR_LEFT, PlayerInput::DIR_RIGHT, PlayerInput::DIR_UP, PlayerInput::DIR_DOWN};
@@ -177,105 +110,10 @@ HeadlessStub::~HeadlessStub() {
 	closeWav();
 }
 
-bool HeadlessStub::setInputScript(const char *text, std::string *errorMessage) {
-	std::vector<Event> events;
-	const std::string all(text ? text : "");
-	size_t lineStart = 0;
-	for (int lineNo = 1; lineStart <= all.size(); ++lineNo) {
-		size_t lineEnd = all.find('\n', lineStart);
-		if (lineEnd == std::string::npos) {
-			lineEnd = all.size();
-		}
-		std::string line = all.substr(lineStart, lineEnd - lineStart);
-		lineStart = lineEnd + 1;
-		const size_t hashPos = line.find('#');
-		if (hashPos != std::string::npos) {
-			line.erase(hashPos);
-		}
-		size_t pos = 0;
-		std::string frameWord, action, arg, extra;
-		if (!nextWord(line, pos, frameWord)) {
-			continue; // blank or comment-only line
-		}
-		const bool hasAction = nextWord(line, pos, action);
-		const bool hasArg = hasAction && nextWord(line, pos, arg);
-		const bool hasExtra = hasArg && nextWord(line, pos, extra);
-		std::string why;
-		uint64_t frame = 0;
-		Event ev;
-		ev.arg = 0;
-		int value = 0;
-		// The last frame number must leave room for the release of a press.
-		if (!parseUnsigned(frameWord, 0xFFFFFFFFULL, frame)) {
-			why = "bad frame number '" + frameWord + "'";
-		} else if (!hasAction) {
-			why = "missing action";
-		} else if (hasExtra) {
-			why = "unexpected '" + extra + "' after the action";
-		} else if (action == "down" || action == "up" || action == "press") {
-			if (!hasArg || !lookup(kKeys, arg, value)) {
-				why = "'" + action + "' needs a key: left, right, up, down or action";
-			} else {
-				ev.frame = (uint32)frame;
-				ev.kind = (action == "up") ? EV_UP : EV_DOWN;
-				ev.arg = value;
-				events.push_back(ev);
-				if (action == "press") {
-					ev.frame = (uint32)frame + 1;
-					ev.kind = EV_UP;
-					events.push_back(ev);
-				}
-			}
-		} else if (action == "char") {
-			if (!hasArg) {
-				why = "'char' needs a character";
-			} else if (arg.size() == 1) {
-				value = (uint8)arg[0];
-			} else if (!lookup(kCharNames, arg, value)) {
-				why = "'char' takes one character or space, backspace, return, not '" + arg + "'";
-			}
-			if (why.empty()) {
-				ev.frame = (uint32)frame;
-				ev.kind = EV_CHAR;
-				ev.arg = value;
-				events.push_back(ev);
-			}
-		} else if (action == "slot") {
-			uint64_t n = 0;
-			if (!hasArg || arg.size() < 2 || (arg[0] != '+' && arg[0] != '-') ||
-			    !parseUnsigned(arg.substr(1), 128, n)) {
-				why = "'slot' needs +N or -N with N below 128";
-			} else {
-				ev.frame = (uint32)frame;
-				ev.kind = EV_SLOT;
-				ev.arg = (arg[0] == '-') ? -(int)n : (int)n;
-				events.push_back(ev);
-			}
-		} else if (lookup(kPlainActions, action, value)) {
-			if (hasArg) {
-				why = "'" + action + "' takes no argument";
-			} else {
-				ev.frame = (uint32)frame;
-				ev.kind = (EventKind)value;
-				events.push_back(ev);
-			}
-		} else {
-			why = "unknown action '" + action + "'";
-		}
-		if (!why.empty()) {
-			if (errorMessage) {
-				*errorMessage = "input script line " + std::to_string(lineNo) + ": " + why;
-			}
-			_events.clear();
-			_nextEvent = 0;
-			return false;
-		}
-	}
-	// Lines may come in any frame order; within one frame the script order holds.
-	std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.frame < b.frame; });
-	_events.swap(events);
+bool HeadlessStub::setInputScript(const char *text, std::string *errorMessage, const char *name) {
+	const bool ok = InputScript::parse(text, name, _events, errorMessage);
 	_nextEvent = 0;
-	return true;
+	return ok;
 }
 
 void HeadlessStub::setFrameLimit(uint32 frames) {
@@ -342,39 +180,39 @@ void HeadlessStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uin
 
 void HeadlessStub::applyEvent(const Event &ev) {
 	switch (ev.kind) {
-		case EV_DOWN:
-		case EV_UP:
-			if (ev.arg == KEY_ACTION) {
-				_input.action = (ev.kind == EV_DOWN);
-			} else if (ev.kind == EV_DOWN) {
+		case InputScript::EV_DOWN:
+		case InputScript::EV_UP:
+			if (ev.arg == InputScript::KEY_ACTION) {
+				_input.action = (ev.kind == InputScript::EV_DOWN);
+			} else if (ev.kind == InputScript::EV_DOWN) {
 				_input.directions |= kDirBits[ev.arg];
 			} else {
 				_input.directions &= ~kDirBits[ev.arg];
 			}
 			break;
-		case EV_CHAR:
+		case InputScript::EV_CHAR:
 			_input.typedChar = (uint8)ev.arg;
 			break;
-		case EV_SAVE:
+		case InputScript::EV_SAVE:
 			_input.saveRequest = true;
 			break;
-		case EV_LOAD:
+		case InputScript::EV_LOAD:
 			_input.loadRequest = true;
 			break;
-		case EV_TURBO:
+		case InputScript::EV_TURBO:
 			_input.turboToggle = true;
 			break;
-		case EV_PAUSE:
+		case InputScript::EV_PAUSE:
 			_input.pause = true;
 			_pauseDelivered = true;
 			break;
-		case EV_CODE:
+		case InputScript::EV_CODE:
 			_input.codeEntry = true;
 			break;
-		case EV_QUIT:
+		case InputScript::EV_QUIT:
 			_input.quit = true;
 			break;
-		case EV_SLOT: {
+		case InputScript::EV_SLOT: {
 			// Several slot events before the engine reads the field add up.
 			const int sum = std::max(-128, std::min(127, _input.slotDelta + ev.arg));
 			_input.slotDelta = (int8)sum;

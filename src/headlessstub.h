@@ -22,6 +22,7 @@
 #ifndef ORV_HEADLESSSTUB_H
 #define ORV_HEADLESSSTUB_H
 
+#include "inputscript.h"
 #include "systemstub.h"
 
 #include <stdio.h>
@@ -41,21 +42,16 @@ class HeadlessStub : public SystemStub {
 		MAX_TIMERS = 16
 	};
 
-	// One scripted input event (public so that tests can inspect a parse).
-	enum EventKind { EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT };
-	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION };
-	struct Event {
-		uint32 frame;
-		EventKind kind;
-		int arg; // Key for down/up, the character for char, the delta for slot
-	};
+	// The scripted input events (public so that tests can inspect a parse).
+	typedef InputScript::Event Event;
 
 	HeadlessStub();
 	~HeadlessStub() override;
 
 	// Configuration, before init. setInputScript replaces any earlier script;
-	// on a bad line it returns false, keeps no events and says which line and why.
-	bool setInputScript(const char *text, std::string *errorMessage);
+	// on a bad line it returns false, keeps no events and says
+	// "NAME:LINE: why", NAME being the script's file name.
+	bool setInputScript(const char *text, std::string *errorMessage, const char *name = "input script");
 	void setFrameLimit(uint32 frames); // 0: no limit; else quit after that many displays
 	void setPngDir(const char *dir);   // write frame-NNNNNN.png (first frame is 000001)
 	void setWavPath(const char *path); // write the mixed sound as 8-bit mono WAV

@@ -373,7 +373,7 @@ TEST_F(GameTest, PlayReportsABadInputScript) {
 	fclose(fp);
 	std::string out, err;
 	EXPECT_EQ(1, play({*_dir, "--input", script}, &out, &err));
-	EXPECT_EQ("orvkit play: " + script + ": input script line 2: unknown action 'hop'\n", err);
+	EXPECT_EQ("orvkit play: " + script + ":2: unknown action 'hop'\n", err);
 	EXPECT_EQ(1, play({*_dir, "--input", *_dir + "/missing.txt"}, &out, &err));
 	EXPECT_EQ("orvkit play: cannot open '" + *_dir + "/missing.txt': No such file or directory\n", err);
 	EXPECT_EQ(1, play({*_dir, "--input", *_dir}, &out, &err));

@@ -288,48 +288,14 @@ TEST(HeadlessStub, PauseWaitWithNoEventsLeftEndsTheRun) {
 	stub.destroy();
 }
 
-TEST(HeadlessStub, BadScriptLinesNameTheLine) {
-	struct Case {
-		const char *script;
-		const char *message;
-	};
-	const Case cases[] = {
-	    {"0 quit\nx quit\n", "input script line 2: bad frame number 'x'"},
-	    {"-1 quit\n", "input script line 1: bad frame number '-1'"},
-	    {"5\n", "input script line 1: missing action"},
-	    {"# c\n\n3 jump\n", "input script line 3: unknown action 'jump'"},
-	    {"1 down\n", "input script line 1: 'down' needs a key: left, right, up, down or action"},
-	    {"1 press fire\n", "input script line 1: 'press' needs a key: left, right, up, down or action"},
-	    {"1 quit now\n", "input script line 1: 'quit' takes no argument"},
-	    {"1 down left right\n", "input script line 1: unexpected 'right' after the action"},
-	    {"1 slot 3\n", "input script line 1: 'slot' needs +N or -N with N below 128"},
-	    {"1 slot +200\n", "input script line 1: 'slot' needs +N or -N with N below 128"},
-	    {"1 char\n", "input script line 1: 'char' needs a character"},
-	    {"1 char ab\n", "input script line 1: 'char' takes one character or space, backspace, return, not 'ab'"},
-	    {"99999999999 quit\n", "input script line 1: bad frame number '99999999999'"},
-	};
-	for (const Case &c : cases) {
-		HeadlessStub stub;
-		ASSERT_TRUE(stub.setInputScript("0 quit\n", nullptr));
-		std::string err;
-		EXPECT_FALSE(stub.setInputScript(c.script, &err)) << c.script;
-		EXPECT_EQ(c.message, err) << c.script;
-		EXPECT_TRUE(stub.events().empty()) << c.script;
-	}
-}
-
-TEST(HeadlessStub, ScriptLinesOutOfOrderAreSortedByFrame) {
+TEST(HeadlessStub, ABadScriptReplacesTheOldOneWithNothing) {
 	HeadlessStub stub;
-	ASSERT_TRUE(stub.setInputScript("4 quit\n1 press up\n2 char backspace", nullptr));
-	const std::vector<HeadlessStub::Event> &ev = stub.events();
-	ASSERT_EQ(4u, ev.size());
-	EXPECT_EQ(1u, ev[0].frame);
-	EXPECT_EQ(HeadlessStub::EV_DOWN, ev[0].kind);
-	EXPECT_EQ(2u, ev[1].frame);
-	EXPECT_EQ(HeadlessStub::EV_UP, ev[1].kind);
-	EXPECT_EQ(HeadlessStub::EV_CHAR, ev[2].kind);
-	EXPECT_EQ(8, ev[2].arg);
-	EXPECT_EQ(HeadlessStub::EV_QUIT, ev[3].kind);
+	ASSERT_TRUE(stub.setInputScript("0 quit\n", nullptr));
+	ASSERT_EQ(1u, stub.events().size());
+	std::string err;
+	EXPECT_FALSE(stub.setInputScript("0 quit\n1 jump\n", &err, "keys.txt"));
+	EXPECT_EQ("keys.txt:2: unknown action 'jump'", err);
+	EXPECT_TRUE(stub.events().empty());
 }
 
 TEST(HeadlessStub, SameScriptGivesSameHash) {

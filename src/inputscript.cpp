@@ -1,0 +1,157 @@
+#include "inputscript.h"
+#include "numbers.h"
+
+#include <algorithm>
+
+namespace {
+
+// Reads one whitespace-separated word; returns false at the end of the line.
+bool nextWord(const std::string &line, size_t &pos, std::string &word) {
+	while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\r')) {
+		++pos;
+	}
+	if (pos >= line.size()) {
+		return false;
+	}
+	size_t start = pos;
+	while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t' && line[pos] != '\r') {
+		++pos;
+	}
+	word.assign(line, start, pos - start);
+	return true;
+}
+
+struct NamedValue {
+	const char *name;
+	int value;
+};
+
+const NamedValue kKeys[] = {
+    {"left", InputScript::KEY_LEFT}, {"right", InputScript::KEY_RIGHT},   {"up", InputScript::KEY_UP},
+    {"down", InputScript::KEY_DOWN}, {"action", InputScript::KEY_ACTION},
+};
+
+// Characters that a single letter cannot spell in a whitespace-separated script.
+const NamedValue kCharNames[] = {
+    {"space", 32},
+    {"backspace", 8},
+    {"return", 13},
+};
+
+// Actions that take no argument.
+const NamedValue kPlainActions[] = {
+    {"save", InputScript::EV_SAVE},   {"load", InputScript::EV_LOAD}, {"turbo", InputScript::EV_TURBO},
+    {"pause", InputScript::EV_PAUSE}, {"code", InputScript::EV_CODE}, {"quit", InputScript::EV_QUIT},
+};
+
+template <size_t N> bool lookup(const NamedValue (&table)[N], const std::string &name, int &value) {
+	for (const NamedValue &nv : table) {
+		if (name == nv.name) {
+			value = nv.value;
+			return true;
+		}
+	}
+	return false;
+}
+
+// Parses one line that holds an event; returns the reason when it is bad.
+std::string parseLine(const std::string &line, std::vector<InputScript::Event> &events) {
+	size_t pos = 0;
+	std::string frameWord, action, arg, extra;
+	nextWord(line, pos, frameWord);
+	const bool hasAction = nextWord(line, pos, action);
+	const bool hasArg = hasAction && nextWord(line, pos, arg);
+	const bool hasExtra = hasArg && nextWord(line, pos, extra);
+	int64_t frame = 0;
+	InputScript::Event ev;
+	ev.arg = 0;
+	int value = 0;
+	// The last frame number must leave room for the release of a press.
+	if (parseNumber(frameWord, 0, 0xFFFFFFFE, frame) != NUMBER_OK) {
+		return "bad frame number '" + frameWord + "'";
+	}
+	ev.frame = (uint32)frame;
+	if (!hasAction) {
+		return "missing action";
+	}
+	if (hasExtra) {
+		return "unexpected '" + extra + "' after the action";
+	}
+	if (action == "down" || action == "up" || action == "press") {
+		if (!hasArg || !lookup(kKeys, arg, value)) {
+			return "'" + action + "' needs a key: left, right, up, down or action";
+		}
+		ev.kind = (action == "up") ? InputScript::EV_UP : InputScript::EV_DOWN;
+		ev.arg = value;
+		events.push_back(ev);
+		if (action == "press") {
+			ev.frame = (uint32)frame + 1;
+			ev.kind = InputScript::EV_UP;
+			events.push_back(ev);
+		}
+	} else if (action == "char") {
+		if (!hasArg) {
+			return "'char' needs a character";
+		}
+		if (arg.size() == 1) {
+			value = (uint8)arg[0];
+		} else if (!lookup(kCharNames, arg, value)) {
+			return "'char' takes one character or space, backspace, return, not '" + arg + "'";
+		}
+		ev.kind = InputScript::EV_CHAR;
+		ev.arg = value;
+		events.push_back(ev);
+	} else if (action == "slot") {
+		// The sign is part of the form: a step up or down.
+		int64_t n = 0;
+		if (!hasArg || (arg[0] != '+' && arg[0] != '-') || parseNumber(arg, -127, 127, n) != NUMBER_OK) {
+			return "'slot' needs +N or -N with N below 128";
+		}
+		ev.kind = InputScript::EV_SLOT;
+		ev.arg = (int)n;
+		events.push_back(ev);
+	} else if (lookup(kPlainActions, action, value)) {
+		if (hasArg) {
+			return "'" + action + "' takes no argument";
+		}
+		ev.kind = (InputScript::EventKind)value;
+		events.push_back(ev);
+	} else {
+		return "unknown action '" + action + "'";
+	}
+	return std::string();
+}
+
+} // namespace
+
+bool InputScript::parse(const char *text, const char *name, std::vector<Event> &events, std::string *error) {
+	events.clear();
+	const std::string all(text ? text : "");
+	size_t lineStart = 0;
+	for (int lineNo = 1; lineStart <= all.size(); ++lineNo) {
+		size_t lineEnd = all.find('\n', lineStart);
+		if (lineEnd == std::string::npos) {
+			lineEnd = all.size();
+		}
+		std::string line = all.substr(lineStart, lineEnd - lineStart);
+		lineStart = lineEnd + 1;
+		const size_t hashPos = line.find('#');
+		if (hashPos != std::string::npos) {
+			line.erase(hashPos);
+		}
+		if (line.find_first_not_of(" \t\r") == std::string::npos) {
+			continue; // blank or comment-only line
+		}
+		const std::string why = parseLine(line, events);
+		if (!why.empty()) {
+			if (error) {
+				*error = std::string(name) + ":" + std::to_string(lineNo) + ": " + why;
+			}
+			events.clear();
+			return false;
+		}
+	}
+	// Lines may come in any frame order; within one frame the script order holds.
+	std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.frame < b.frame; });
+	return true;
+}

@@ -1,0 +1,29 @@
+// Input scripts: the keys a headless run is fed, as text. One event per line,
+// "FRAME ACTION [ARG]", '#' starts a comment (docs/input-script.md has the
+// whole format). The parser only turns text into a plain list of events; the
+// headless platform applies them.
+#ifndef ORV_INPUTSCRIPT_H
+#define ORV_INPUTSCRIPT_H
+
+#include "intern.h"
+
+#include <string>
+#include <vector>
+
+struct InputScript {
+	enum EventKind { EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT };
+	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION };
+	struct Event {
+		uint32 frame;
+		EventKind kind;
+		int arg; // Key for down/up, the character for char, the delta for slot
+	};
+
+	// Parses `text` into `events`, sorted by frame (script order within one
+	// frame; `press` gives a down and, one frame later, an up). On a bad line
+	// returns false, leaves `events` empty and, if `error` is given, sets it to
+	// "NAME:LINE: message".
+	static bool parse(const char *text, const char *name, std::vector<Event> &events, std::string *error);
+};
+
+#endif

@@ -1,0 +1,103 @@
+// The input-script parser on its own: text in, plain event list out.
+#include "inputscript.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+typedef InputScript S;
+
+std::string describe(const std::vector<S::Event> &events) {
+	std::string s;
+	for (const S::Event &e : events) {
+		s += std::to_string(e.frame) + ":" + std::to_string((int)e.kind) + ":" + std::to_string(e.arg) + " ";
+	}
+	return s;
+}
+
+std::string events(std::initializer_list<S::Event> list) {
+	return describe(std::vector<S::Event>(list));
+}
+
+} // namespace
+
+TEST(InputScript, GoodLinesGiveTheirEvents) {
+	struct Case {
+		const char *script;
+		std::string events;
+	};
+	const Case cases[] = {
+	    {"", ""},
+	    {"# only a comment\n\n   \t\n", ""},
+	    {"0 down left   # held from the start\n", events({{0, S::EV_DOWN, S::KEY_LEFT}})},
+	    {"7 up action\r\n", events({{7, S::EV_UP, S::KEY_ACTION}})},
+	    {"2 press right", events({{2, S::EV_DOWN, S::KEY_RIGHT}, {3, S::EV_UP, S::KEY_RIGHT}})},
+	    {"1 char k\n1 char space\n1 char backspace\n1 char return\n",
+	     events({{1, S::EV_CHAR, 'k'}, {1, S::EV_CHAR, 32}, {1, S::EV_CHAR, 8}, {1, S::EV_CHAR, 13}})},
+	    {"3 slot +2\n3 slot -127\n3 slot +0x7F\n",
+	     events({{3, S::EV_SLOT, 2}, {3, S::EV_SLOT, -127}, {3, S::EV_SLOT, 127}})},
+	    {"\t4\tsave\n5 load\n6 turbo\n7 pause\n8 code\n9 quit\n", events({{4, S::EV_SAVE, 0},
+	                                                                      {5, S::EV_LOAD, 0},
+	                                                                      {6, S::EV_TURBO, 0},
+	                                                                      {7, S::EV_PAUSE, 0},
+	                                                                      {8, S::EV_CODE, 0},
+	                                                                      {9, S::EV_QUIT, 0}})},
+	    // Frames in the number grammar: a leading zero is decimal, 0x is hex.
+	    {"010 quit\n0x10 quit\n", events({{10, S::EV_QUIT, 0}, {16, S::EV_QUIT, 0}})},
+	    // The last frame leaves room for the release of a press.
+	    {"4294967294 quit\n", events({{4294967294u, S::EV_QUIT, 0}})},
+	    // Sorted by frame; within a frame the script order holds.
+	    {"4 quit\n1 press up\n1 char x\n2 char backspace", events({{1, S::EV_DOWN, S::KEY_UP},
+	                                                               {1, S::EV_CHAR, 'x'},
+	                                                               {2, S::EV_UP, S::KEY_UP},
+	                                                               {2, S::EV_CHAR, 8},
+	                                                               {4, S::EV_QUIT, 0}})},
+	};
+	for (const Case &c : cases) {
+		std::vector<S::Event> got;
+		std::string err;
+		EXPECT_TRUE(S::parse(c.script, "keys.txt", got, &err)) << c.script << ": " << err;
+		EXPECT_EQ(c.events, describe(got)) << c.script;
+	}
+}
+
+TEST(InputScript, BadLinesNameFileAndLine) {
+	struct Case {
+		const char *script;
+		const char *message;
+	};
+	const Case cases[] = {
+	    {"0 quit\nx quit\n", "keys.txt:2: bad frame number 'x'"},
+	    {"-1 quit\n", "keys.txt:1: bad frame number '-1'"},
+	    {"+1 quit\n", "keys.txt:1: bad frame number '+1'"},
+	    {"1x quit\n", "keys.txt:1: bad frame number '1x'"},
+	    {"0x quit\n", "keys.txt:1: bad frame number '0x'"},
+	    {"4294967295 quit\n", "keys.txt:1: bad frame number '4294967295'"},
+	    {"99999999999 quit\n", "keys.txt:1: bad frame number '99999999999'"},
+	    {"5\n", "keys.txt:1: missing action"},
+	    {"# c\n\n3 jump\n", "keys.txt:3: unknown action 'jump'"},
+	    {"1 down\n", "keys.txt:1: 'down' needs a key: left, right, up, down or action"},
+	    {"1 press fire\n", "keys.txt:1: 'press' needs a key: left, right, up, down or action"},
+	    {"1 quit now\n", "keys.txt:1: 'quit' takes no argument"},
+	    {"1 down left right\n", "keys.txt:1: unexpected 'right' after the action"},
+	    {"1 slot 3\n", "keys.txt:1: 'slot' needs +N or -N with N below 128"},
+	    {"1 slot +200\n", "keys.txt:1: 'slot' needs +N or -N with N below 128"},
+	    {"1 slot -128\n", "keys.txt:1: 'slot' needs +N or -N with N below 128"},
+	    {"1 slot +\n", "keys.txt:1: 'slot' needs +N or -N with N below 128"},
+	    {"1 slot\n", "keys.txt:1: 'slot' needs +N or -N with N below 128"},
+	    {"1 char\n", "keys.txt:1: 'char' needs a character"},
+	    {"1 char ab\n", "keys.txt:1: 'char' takes one character or space, backspace, return, not 'ab'"},
+	};
+	for (const Case &c : cases) {
+		std::vector<S::Event> got = {{0, S::EV_QUIT, 0}};
+		std::string err;
+		EXPECT_FALSE(S::parse(c.script, "keys.txt", got, &err)) << c.script;
+		EXPECT_EQ(c.message, err) << c.script;
+		EXPECT_TRUE(got.empty()) << c.script;
+	}
+	// The message is optional.
+	std::vector<S::Event> got;
+	EXPECT_FALSE(S::parse("x\n", "keys.txt", got, nullptr));
+}
