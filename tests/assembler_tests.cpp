@@ -289,6 +289,7 @@ TEST(Assembler, ErrorsNameTheLineAndTheFault) {
 	    {".equ A, B\n", "t.asm:1: 'B' must be defined above this line"},
 	    {"seti v1, 1 +", "t.asm:1: bad expression '1 +'"},
 	    {"seti v1, 0x1G", "t.asm:1: bad number '0x1G'"},
+	    {"seti v1, 1e3", "t.asm:1: bad number '1e3'"},
 	    {"seti v1,, 2", "t.asm:1: empty operand"},
 	    {".byte", "t.asm:1: '.byte' needs at least one value"},
 	    {"draw 0, 1, 2, 3, 4", "t.asm:1: 'draw' takes 3 to 4 operands, found 5"},

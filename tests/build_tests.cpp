@@ -52,6 +52,7 @@ TEST(Manifest, FaultsNameTheLine) {
 	    {"2 a 256 0 1 raw x plain", "m.txt:2: unknown type '256'"},
 	    {"2 a sample 300 1 raw x plain", "m.txt:2: priority '300' is not a number from 0 to 255"},
 	    {"2 a sample 0 0x1G raw x plain", "m.txt:2: bank '0x1G' is not a number from 0 to 255"},
+	    {"2 a sample +1 1 raw x plain", "m.txt:2: priority '+1' is not a number from 0 to 255"},
 	    {"2 a sample 0 1 wav x plain", "m.txt:2: unknown format 'wav'"},
 	    {"2 a sample 0 1 raw x zipped", "m.txt:2: storage 'zipped' must be packed or plain"},
 	    {"2 a sample 0 1 raw x plain loop", "m.txt:2: option 'loop' is not key=value"},

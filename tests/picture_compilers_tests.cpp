@@ -171,6 +171,8 @@ TEST(ShapeCompiler, Errors) {
 	    {"blob x 1\nend\n", "art.shp:1: expected 'polygon', 'rawpolygon' or 'group', got 'blob'"},
 	    {"polygon a 1\n 0,0 4,0 4,4\n", "art.shp:1: shape 'a' has no 'end'"},
 	    {"\npolygon a 64\n0,0 1,1 0,1\nend\n", "art.shp:2: expected a colour 0..63, 'bright' or 'page0', got '64'"},
+	    {"polygon a +1\n0,0 4,0 4,4\nend\n", "art.shp:1: expected a colour 0..63, 'bright' or 'page0', got '+1'"},
+	    {"polygon a 1\n0,0 4,0 4,1e1\nend\n", "art.shp:2: expected a corner as x,y, got '4,1e1'"},
 	    {"polygon 9a 1\nend\n", "art.shp:1: '9a' is not a name"},
 	    {"polygon a 1\n0,0 4,0\n4;4\nend\n", "art.shp:3: expected a corner as x,y, got '4;4'"},
 	    {"polygon a 1\n0,0 4,0 2,2 4,4 0,4\nend\n", "art.shp:1: polygon 'a': outline is not convex"},
@@ -264,6 +266,8 @@ TEST(PaletteCompiler, Errors) {
 	} cases[] = {
 	    {"palette 32" + c15 + " #000\n", "p.txt:1: expected a palette number 0..31 after 'palette'"},
 	    {"palette\n", "p.txt:1: expected a palette number 0..31"},
+	    {"palette 0x20" + c15 + " #000\n", "p.txt:1: expected a palette number 0..31 after 'palette'"},
+	    {"palette +1" + c15 + " #000\n", "p.txt:1: expected a palette number 0..31 after 'palette'"},
 	    {"\npalette 1" + c15 + "\n", "p.txt:2: palette 1 has 15 colours, not 16"},
 	    {"palette 1" + c15 + "\npalette 2\n", "p.txt:1: palette 1 has 15 colours, not 16"},
 	    {"palette 1" + c15 + " #000 #000\n", "p.txt:1: colour #000 outside a palette"},

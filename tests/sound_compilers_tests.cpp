@@ -168,6 +168,8 @@ TEST(ModuleCompiler, MistakesNameTheLineAndTheFault) {
 	    {head + "0: mark 0x10000", "t.mod:5: a cell word is 0..0xFFFF"},
 	    {head + "0: | | | |", "t.mod:5: more than four cells in a row"},
 	    {head + "64: off", "t.mod:5: row number '64' is not 0..63"},
+	    {head + "0x40: off", "t.mod:5: row number '0x40' is not 0..63"},
+	    {"tempo 1e3", "t.mod:1: expected 'tempo NUMBER'"},
 	    {head + "3: off\n3: off", "t.mod:6: row 3 given twice"},
 	    {"tempo 7050\n0: off", "t.mod:2: row outside a pattern"},
 	    {head + "pattern 0", "t.mod:5: pattern 0 defined twice"},
@@ -280,6 +282,7 @@ TEST(SampleCompiler, AudioFilesAreMixedToSigned8BitMono) {
 	const std::pair<std::map<std::string, std::string>, std::string> bad[] = {
 	    {{{"loop_len", "2"}}, "loop_len needs loop_start"},
 	    {{{"loop_start", "-1"}}, "loop_start=-1 is not a sample count"},
+	    {{{"loop_start", "1e3"}}, "loop_start=1e3 is not a sample count"},
 	    {{{"loop", "1"}}, "unknown option 'loop' (loop_start, loop_len)"},
 	    {{{"loop_start", "9"}}, "loop_start 9 lies past the 5 samples"},
 	};
@@ -326,6 +329,10 @@ TEST(SampleCompiler, ToneDescriptionsGenerateSamples) {
 	    {"amplitude 128", "b.tone:1: amplitude 128 out of range 1..127"},
 	    {"freq", "b.tone:1: expected 'key value'"},
 	    {"freq high", "b.tone:1: 'high' is not a number"},
+	    {"freq 1e3", "b.tone:1: '1e3' is not a number"},
+	    {"rate 8000\nfreq -5", "b.tone:2: '-5' is not a number"},
+	    {"length 3200.0", "b.tone:1: length must be a whole number 0..65526"},
+	    {"seed 0x100000000", "b.tone:1: seed must be a whole number 0..4294967295"},
 	    {"length 10\nlength_ms 3", "b.tone:0: give either length or length_ms, not both"},
 	    {"length 2.5", "b.tone:1: length must be a whole number 0..65526"},
 	    {"length 65000\nlead_in 600", "b.tone:0: the tone holds more than 65526 samples"},
