@@ -1,4 +1,5 @@
 #include "inputscript.h"
+#include "lineerror.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ bool InputScript::parse(const char *text, const char *name, std::vector<Event> &
 		const std::string why = parseLine(line, events);
 		if (!why.empty()) {
 			if (error) {
-				*error = std::string(name) + ":" + std::to_string(lineNo) + ": " + why;
+				*error = lineError(name, lineNo, why);
 			}
 			events.clear();
 			return false;

@@ -1,4 +1,5 @@
 #include "bytecode.h"
+#include "lineerror.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -253,7 +254,7 @@ class Assembler {
 	std::vector<Stmt> _stmts;
 
 	std::string where(int line) const {
-		return _fileName + ":" + std::to_string(line) + ": ";
+		return lineError(_fileName, line, "");
 	}
 
 	bool nameTaken(const std::string &n) const {

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "gamedir.h"
+#include "lineerror.h"
 #include "numbers.h"
 
 #include <cctype>
@@ -40,7 +41,7 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 	std::set<std::string> files;
 	int lineNo = 0;
 	auto fault = [&](const std::string &msg) {
-		err = label + ":" + std::to_string(lineNo) + ": " + msg;
+		err = lineError(label, lineNo, msg);
 		return false;
 	};
 	while (std::getline(in, raw)) {

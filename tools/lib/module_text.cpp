@@ -1,4 +1,5 @@
 #include "module_text.h"
+#include "lineerror.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -130,7 +131,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 	std::string line;
 	int lineNo = 0;
 	auto fail = [&](const std::string &msg) {
-		err = name + ":" + std::to_string(lineNo) + ": " + msg;
+		err = lineError(name, lineNo, msg);
 		return false;
 	};
 

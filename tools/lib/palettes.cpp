@@ -1,4 +1,5 @@
 #include "palettes.h"
+#include "lineerror.h"
 #include "numbers.h"
 
 #include <sstream>
@@ -47,7 +48,7 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 	std::string line;
 	int lineNo = 0;
 	auto fail = [&](int ln, const std::string &what) {
-		err = fileName + ":" + std::to_string(ln) + ": " + what;
+		err = lineError(fileName, ln, what);
 		out.clear();
 		return false;
 	};

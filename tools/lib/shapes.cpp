@@ -1,4 +1,5 @@
 #include "shapes.h"
+#include "lineerror.h"
 #include "numbers.h"
 
 #include <algorithm>
@@ -458,7 +459,7 @@ bool compileShapeText(const std::string &text, const std::string &fileName, cons
 			ctx.symbols[entryName + "." + s.name] = (long)(s.offset / 2);
 		}
 	} catch (const ParseError &e) {
-		err = fileName + ":" + std::to_string(e.line) + ": " + e.what;
+		err = lineError(fileName, e.line, e.what);
 		out.clear();
 		return false;
 	}

@@ -1,4 +1,5 @@
 #include "wav_io.h"
+#include "lineerror.h"
 #include "numbers.h"
 
 #include <sndfile.h>
@@ -78,7 +79,7 @@ bool generateTone(const std::string &text, const std::string &name, std::vector<
 	std::string line;
 	int lineNo = 0;
 	auto fail = [&](const std::string &msg) {
-		err = name + ":" + std::to_string(lineNo) + ": " + msg;
+		err = lineError(name, lineNo, msg);
 		return false;
 	};
 	while (std::getline(in, line)) {
