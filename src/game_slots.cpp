@@ -18,6 +18,7 @@
 #include "game.h"
 #include "serializer.h"
 #include "statecheck.h"
+#include "statelayout.h"
 #include "systemstub.h"
 #include "util.h"
 
@@ -109,7 +110,7 @@ void Game::saveGameState(uint8 slot, const char *desc) {
 	uint8 header[STATE_HEADER_SIZE];
 	memset(header, 0, sizeof(header));
 	WRITE_BE_UINT32(header, STATE_TAG);
-	WRITE_BE_UINT16(header + 4, CUR_VER);
+	WRITE_BE_UINT16(header + STATE_VERSION_OFFSET, CUR_VER);
 	WRITE_BE_UINT16(header + 6, 0);
 	strncpy((char *)header + 8, desc, STATE_DESC_SIZE - 1);
 	ser.writeBytes(header, sizeof(header));
@@ -214,14 +215,15 @@ void Game::loadGameState(uint8 slot) {
 		warning("I/O error when loading game state");
 		return;
 	}
-	StateCheck c = checkState(s_stateBuf, len, _resource);
-	const uint16 music = c == STATE_OK ? stateMusicModule(s_stateBuf) : 0;
+	StateShadow shadow;
+	StateCheck c = checkState(s_stateBuf, len, _resource, shadow);
+	const uint16 music = c == STATE_OK ? stateMusicModule(shadow) : 0;
 	if (music != 0) {
 		// checkState has made sure the module is a listed catalogue entry.
 		const MemEntry *me = &_resource._memList[music];
 		Bank bk(_resource._dataPath);
 		c = bk.read(me, s_moduleBuf, sizeof(s_moduleBuf))
-		        ? checkStateMusic(s_stateBuf, s_moduleBuf, me->unpackedSize, _resource)
+		        ? checkStateMusic(shadow, s_moduleBuf, me->unpackedSize, _resource)
 		        : STATE_BAD_MUSIC;
 	}
 	if (c != STATE_OK) {
@@ -234,9 +236,8 @@ void Game::loadGameState(uint8 slot) {
 	// restore rewrites the memory their sample data lies in.
 	_sfxPlayer.stop();
 	_mixer.stopAll();
-	const uint16 ver = READ_BE_UINT16(s_stateBuf + 4);
 	Serializer ser(s_stateBuf + STATE_HEADER_SIZE, len - STATE_HEADER_SIZE, Serializer::SM_LOAD, _resource._memBlock,
-	               ver);
+	               shadow.version);
 	_logic.saveOrLoad(ser);
 	_resource.saveOrLoad(ser);
 	_video.saveOrLoad(ser);

@@ -1,8 +1,9 @@
-// The state-file sections of every module, kept together so that the whole
-// layout of a state file is written down in one place. The sections follow
-// each other in this order, each without a length or separator:
-//   Logic 1408 bytes, Resource 99, Video 128003, SfxPlayer 6, Mixer 80.
-// statecheck.h names the offsets that the load check reads.
+// What each module does around its state-file section: what it assembles
+// before a save and what it rebuilds after a load. The entry lists
+// themselves are in statelayout.h, shared with the load check's shadows.
+// The sections follow each other in this order, each without a length or
+// separator: Logic 1408 bytes, Resource 99, Video 128003, SfxPlayer 6,
+// Mixer 80.
 #include <string.h>
 
 #include "logic.h"
@@ -10,6 +11,7 @@
 #include "resource.h"
 #include "serializer.h"
 #include "sfxplayer.h"
+#include "statelayout.h"
 #include "systemstub.h"
 #include "video.h"
 
@@ -35,10 +37,8 @@ void Logic::saveOrLoad(Serializer &ser) {
 	for (int i = 0; i < VM_NUM_THREADS; ++i) {
 		block[192 + i] = (uint16)((paused[2 * i + 1] << 8) | paused[2 * i]);
 	}
-	Serializer::Entry entries[] = {SE_ARRAY(_scriptVars, 0x100, 2, 1), SE_ARRAY(block, 0x100, 2, 1),
-	                               SE_ARRAY(&_threadPos[0][0], 0x80, 2, 1), SE_ARRAY(&_threadPaused[0][0], 0x80, 1, 1),
-	                               SE_END()};
-	ser.saveOrLoadEntries(entries);
+	EntryList<5> list = logicEntries(*this, block);
+	ser.saveOrLoadEntries(list.e);
 	if (sectionLoaded(ser, 1)) {
 		memcpy(_callStack, block, sizeof(_callStack));
 	}
@@ -64,12 +64,8 @@ void Resource::saveOrLoad(Serializer &ser) {
 	if (ser._mode == Serializer::SM_SAVE) {
 		buildLoadedList(loadedList);
 	}
-	Serializer::Entry entries[] = {
-	    SE_ARRAY(loadedList, 64, 1, 1), SE_INT(&_currentPartId, 2, 1), SE_PTR(&_scriptMark, 1),
-	    SE_PTR(&_scriptFree, 1),        SE_PTR(&_scriptEnd, 1),        SE_PTR(&_bitmapArea, 1),
-	    SE_INT(&_useShapes2, 1, 1),     SE_PTR(&_partPalettes, 1),     SE_PTR(&_partBytecode, 1),
-	    SE_PTR(&_partShapes, 1),        SE_PTR(&_partShapes2, 1),      SE_END()};
-	ser.saveOrLoadEntries(entries);
+	EntryList<12> list = resourceEntries(*this, loadedList);
+	ser.saveOrLoadEntries(list.e);
 	if (!sectionLoaded(ser, 1)) {
 		return;
 	}
@@ -101,22 +97,13 @@ static uint8 pageIndex(uint8 *const pages[4], const uint8 *p) {
 }
 
 void Video::saveOrLoad(Serializer &ser) {
-	// Page roles: bits 4-5 the page of _pagePtr1, bits 2-3 of _pagePtr2,
-	// bits 0-1 of _pagePtr3.
 	uint8 mask = 0;
 	if (ser._mode == Serializer::SM_SAVE) {
 		mask = (uint8)((pageIndex(_pages, _pagePtr1) << 4) | (pageIndex(_pages, _pagePtr2) << 2) |
 		               pageIndex(_pages, _pagePtr3));
 	}
-	Serializer::Entry entries[] = {SE_INT(&_currentPalette, 1, 1),
-	                               SE_INT(&_pendingPalette, 1, 1),
-	                               SE_INT(&mask, 1, 1),
-	                               SE_ARRAY(_pages[0], VID_PAGE_SIZE, 1, 1),
-	                               SE_ARRAY(_pages[1], VID_PAGE_SIZE, 1, 1),
-	                               SE_ARRAY(_pages[2], VID_PAGE_SIZE, 1, 1),
-	                               SE_ARRAY(_pages[3], VID_PAGE_SIZE, 1, 1),
-	                               SE_END()};
-	ser.saveOrLoadEntries(entries);
+	EntryList<8> list = videoEntries(*this, &mask);
+	ser.saveOrLoadEntries(list.e);
 	if (sectionLoaded(ser, 1)) {
 		_pagePtr1 = _pages[(mask >> 4) & 3];
 		_pagePtr2 = _pages[(mask >> 2) & 3];
@@ -131,9 +118,8 @@ void SfxPlayer::saveOrLoad(Serializer &ser) {
 	{
 		MutexStack lock(_system, _mutex);
 		delay = (uint8)_delay;
-		Serializer::Entry entries[] = {SE_INT(&delay, 1, 2), SE_INT(&_resNum, 2, 2), SE_INT(&_sfxMod.curPos, 2, 2),
-		                               SE_INT(&_sfxMod.curOrder, 1, 2), SE_END()};
-		ser.saveOrLoadEntries(entries);
+		EntryList<5> list = sfxEntries(*this, &delay);
+		ser.saveOrLoadEntries(list.e);
 		if (sectionLoaded(ser, 2)) {
 			_delay = delay;
 		}
@@ -168,15 +154,27 @@ void Mixer::saveOrLoad(Serializer &ser) {
 	MutexStack lock(_system, _mutex);
 	for (int i = 0; i < NUM_CHANNELS; ++i) {
 		MixerChannel *ch = &_channels[i];
-		Serializer::Entry entries[] = {
-		    SE_INT(&ch->active, 1, 2),        SE_INT(&ch->volume, 1, 2),        SE_INT(&ch->chunkPos, 4, 2),
-		    SE_INT(&ch->chunkInc, 4, 2),      SE_PTR(&ch->chunk.data, 2),       SE_INT(&ch->chunk.len, 2, 2),
-		    SE_INT(&ch->chunk.loopPos, 2, 2), SE_INT(&ch->chunk.loopLen, 2, 2), SE_END()};
-		ser.saveOrLoadEntries(entries);
+		EntryList<9> list = mixerChannelEntries(*ch);
+		ser.saveOrLoadEntries(list.e);
 		// An idle channel's pointer is never read; it comes back null rather
 		// than as whatever address its saved distance names.
 		if (sectionLoaded(ser, 2) && !ch->active) {
 			ch->chunk.data = 0;
 		}
+	}
+}
+
+void saveOrLoadShadow(Serializer &ser, StateShadow &sh) {
+	EntryList<5> logic = logicEntries(sh.logic, sh.logic.callBlock);
+	ser.saveOrLoadEntries(logic.e);
+	EntryList<12> res = resourceEntries(sh.resource, sh.resource.loadedList);
+	ser.saveOrLoadEntries(res.e);
+	EntryList<8> video = videoEntries(sh.video, &sh.video.pageMask);
+	ser.saveOrLoadEntries(video.e);
+	EntryList<5> sfx = sfxEntries(sh.sfx, &sh.sfx.delay);
+	ser.saveOrLoadEntries(sfx.e);
+	for (int i = 0; i < NUM_CHANNELS; ++i) {
+		EntryList<9> ch = mixerChannelEntries(sh.mixer._channels[i]);
+		ser.saveOrLoadEntries(ch.e);
 	}
 }

@@ -1,8 +1,11 @@
 #include "statecheck.h"
 
+#include <string.h>
+
 #include "logic.h"
 #include "resource.h"
 #include "sfxplayer.h"
+#include "statelayout.h"
 
 uint32 stateSizeForVersion(uint16 ver) {
 	switch (ver) {
@@ -68,8 +71,8 @@ static int32 listedOffset(const uint8 *loadedList, const Resource &res, uint16 n
 	return -1;
 }
 
-static StateCheck checkResourceSection(const uint8 *p, const Resource &res, uint32 *runEnd) {
-	const uint8 *list = p;
+static StateCheck checkResourceSection(const ResourceShadow &r, const Resource &res) {
+	const uint8 *list = r.loadedList;
 	bool seen[256] = {false};
 	uint32 end = 0;
 	for (int i = 0; i < 64 && list[i] != 0; ++i) {
@@ -89,16 +92,15 @@ static StateCheck checkResourceSection(const uint8 *p, const Resource &res, uint
 			return STATE_BAD_LOADED_LIST;
 		}
 	}
-	*runEnd = end;
 
-	const uint16 part = (uint16)(READ_BE_UINT16(p + 64) - 16000);
+	const uint16 part = (uint16)(r._currentPartId - 16000);
 	if (part > 9) {
 		return STATE_BAD_PART;
 	}
-	const uint32 mark = READ_BE_UINT32(p + 66);
-	const uint32 freePos = READ_BE_UINT32(p + 70);
-	const uint32 scriptEnd = READ_BE_UINT32(p + 74);
-	const uint32 bitmapArea = READ_BE_UINT32(p + 78);
+	const uint32 mark = shadowDistance(r._scriptMark);
+	const uint32 freePos = shadowDistance(r._scriptFree);
+	const uint32 scriptEnd = shadowDistance(r._scriptEnd);
+	const uint32 bitmapArea = shadowDistance(r._bitmapArea);
 	// The listed run may reach above the free position: part data loaded
 	// after the part setup stays loaded when the free position is rewound
 	// to the mark below it.
@@ -108,66 +110,63 @@ static StateCheck checkResourceSection(const uint8 *p, const Resource &res, uint
 	}
 	// The part's palette, bytecode and shape pointers must name the entries
 	// of the part table where the reload will put them.
-	const uint8 *partPtrs = p + 83;
+	const uint8 *const partPtrs[4] = {r._partPalettes, r._partBytecode, r._partShapes, r._partShapes2};
 	for (int k = 0; k < 4; ++k) {
 		const uint16 num = Resource::partTable[part][k];
 		if (k == 3 && num == 0) {
 			break;
 		}
 		const int32 off = listedOffset(list, res, num);
-		if (off < 0 || READ_BE_UINT32(partPtrs + 4 * k) != (uint32)off) {
+		if (off < 0 || shadowDistance(partPtrs[k]) != (uint32)off) {
 			return STATE_BAD_PART;
 		}
 	}
 	return STATE_OK;
 }
 
-static StateCheck checkLogicSection(const uint8 *p, const uint8 *resSection, const Resource &res) {
-	const uint16 part = (uint16)(READ_BE_UINT16(resSection + 64) - 16000);
+static StateCheck checkLogicSection(const LogicShadow &l, const ResourceShadow &r, const Resource &res) {
+	const uint16 part = (uint16)(r._currentPartId - 16000);
 	const uint32 codeSize = res._memList[Resource::partTable[part][1]].unpackedSize;
 	// Row 0 holds the current positions, row 1 the requested ones, which may
 	// also ask for the thread's removal. A thread runs from its position in
 	// the next frame, so the position must name a byte of the bytecode.
-	const uint8 *pos = p + 1024;
-	for (int i = 0; i < 2 * VM_NUM_THREADS; ++i) {
-		const uint16 v = READ_BE_UINT16(pos + 2 * i);
-		const bool requested = i >= VM_NUM_THREADS;
-		if (v != THREAD_INACTIVE && !(requested && v == THREAD_REMOVE) && v >= codeSize) {
-			return STATE_BAD_THREAD;
+	for (int row = 0; row < 2; ++row) {
+		for (int i = 0; i < VM_NUM_THREADS; ++i) {
+			const uint16 v = l._threadPos[row][i];
+			const bool requested = row == 1;
+			if (v != THREAD_INACTIVE && !(requested && v == THREAD_REMOVE) && v >= codeSize) {
+				return STATE_BAD_THREAD;
+			}
 		}
 	}
 	return STATE_OK;
 }
 
-static StateCheck checkSfxSection(const uint8 *p, const uint8 *resSection, const Resource &res) {
-	const uint16 resNum = READ_BE_UINT16(p + 1);
+static StateCheck checkSfxSection(const SfxShadow &s, const ResourceShadow &r, const Resource &res) {
+	const uint16 resNum = s._resNum;
 	if (resNum == 0) {
 		return STATE_OK;
 	}
 	// Any saved order is fine: the player ends the song at its first row
 	// when the order lies past the module's table.
 	if (resNum >= res._numMemList || res._memList[resNum].type != Resource::TYPE_MODULE ||
-	    listedOffset(resSection, res, resNum) < 0) {
+	    listedOffset(r.loadedList, res, resNum) < 0) {
 		return STATE_BAD_MUSIC;
 	}
 	return STATE_OK;
 }
 
-uint16 stateMusicModule(const uint8 *buf) {
-	if (READ_BE_UINT16(buf + 4) < 2) {
-		return 0;
-	}
-	return READ_BE_UINT16(buf + STATE_SFX_OFFSET + 1);
+uint16 stateMusicModule(const StateShadow &sh) {
+	return sh.version < 2 ? 0 : sh.sfx._resNum;
 }
 
-StateCheck checkStateMusic(const uint8 *buf, const uint8 *module, uint32 moduleSize, const Resource &res) {
-	if (stateMusicModule(buf) == 0) {
+StateCheck checkStateMusic(const StateShadow &sh, const uint8 *module, uint32 moduleSize, const Resource &res) {
+	if (stateMusicModule(sh) == 0) {
 		return STATE_OK;
 	}
 	if (moduleSize < SfxPlayer::MODULE_HEADER_SIZE) {
 		return STATE_BAD_MUSIC;
 	}
-	const uint8 *list = buf + STATE_RESOURCE_OFFSET;
 	const uint8 *ins = module + 2;
 	for (int i = 0; i < SfxPlayer::NUM_INSTRUMENTS; ++i, ins += 4) {
 		const uint16 num = READ_BE_UINT16(ins);
@@ -175,24 +174,25 @@ StateCheck checkStateMusic(const uint8 *buf, const uint8 *module, uint32 moduleS
 			continue;
 		}
 		if (num >= res._numMemList || res._memList[num].type != Resource::TYPE_SAMPLE ||
-		    listedOffset(list, res, num) < 0) {
+		    listedOffset(sh.resource.loadedList, res, num) < 0) {
 			return STATE_BAD_MUSIC;
 		}
 	}
 	return STATE_OK;
 }
 
-static StateCheck checkMixerSection(const uint8 *p) {
-	for (int i = 0; i < 4; ++i, p += 20) {
+static StateCheck checkMixerSection(const MixerShadow &m) {
+	for (int i = 0; i < NUM_CHANNELS; ++i) {
+		const MixerChannel &ch = m._channels[i];
 		// An idle channel's fields are never read (its pointer may even be a
 		// null pointer's distance); a playing one must stay inside the block.
-		if (p[0] == 0) {
+		if (ch.active == 0) {
 			continue;
 		}
-		const uint32 data = READ_BE_UINT32(p + 10);
-		const uint32 len = READ_BE_UINT16(p + 14);
-		const uint32 loopPos = READ_BE_UINT16(p + 16);
-		const uint32 loopLen = READ_BE_UINT16(p + 18);
+		const uint32 data = shadowDistance(ch.chunk.data);
+		const uint32 len = ch.chunk.len;
+		const uint32 loopPos = ch.chunk.loopPos;
+		const uint32 loopLen = ch.chunk.loopLen;
 		uint32 last = len;
 		if (loopLen != 0 && loopPos + loopLen > last) {
 			last = loopPos + loopLen;
@@ -204,11 +204,27 @@ static StateCheck checkMixerSection(const uint8 *p) {
 	return STATE_OK;
 }
 
-StateCheck checkState(const uint8 *buf, uint32 len, const Resource &res) {
+void readStateShadow(const uint8 *buf, uint32 len, StateShadow &sh) {
+	memset(&sh.logic, 0, sizeof(sh.logic));
+	memset(&sh.resource, 0, sizeof(sh.resource));
+	sh.video._currentPalette = sh.video._pendingPalette = sh.video.pageMask = 0;
+	memset(&sh.sfx, 0, sizeof(sh.sfx));
+	memset(&sh.mixer, 0, sizeof(sh.mixer));
+	sh.version = READ_BE_UINT16(buf + STATE_VERSION_OFFSET);
+	// The serializer only reads from the buffer when loading.
+	Serializer ser(const_cast<uint8 *>(buf) + STATE_HEADER_SIZE, len - STATE_HEADER_SIZE, Serializer::SM_LOAD, 0,
+	               sh.version);
+	saveOrLoadShadow(ser, sh);
+}
+
+// The pages are not checked: every byte value is a colour.
+static uint8 s_pageScratch[Video::VID_PAGE_SIZE];
+
+StateCheck checkState(const uint8 *buf, uint32 len, const Resource &res, StateShadow &sh) {
 	if (len < 8 || READ_BE_UINT32(buf) != STATE_TAG) {
 		return STATE_BAD_TAG;
 	}
-	const uint16 ver = READ_BE_UINT16(buf + 4);
+	const uint16 ver = READ_BE_UINT16(buf + STATE_VERSION_OFFSET);
 	const uint32 size = stateSizeForVersion(ver);
 	if (size == 0) {
 		return STATE_BAD_VERSION;
@@ -216,25 +232,27 @@ StateCheck checkState(const uint8 *buf, uint32 len, const Resource &res) {
 	if (len != size) {
 		return STATE_BAD_LENGTH;
 	}
-	const uint8 *resSection = buf + STATE_RESOURCE_OFFSET;
-	uint32 runEnd = 0;
-	StateCheck c = checkResourceSection(resSection, res, &runEnd);
+	for (int i = 0; i < 4; ++i) {
+		sh.video._pages[i] = s_pageScratch;
+	}
+	readStateShadow(buf, len, sh);
+	StateCheck c = checkResourceSection(sh.resource, res);
 	if (c != STATE_OK) {
 		return c;
 	}
-	c = checkLogicSection(buf + STATE_LOGIC_OFFSET, resSection, res);
+	c = checkLogicSection(sh.logic, sh.resource, res);
 	if (c != STATE_OK) {
 		return c;
 	}
-	if ((buf[STATE_VIDEO_OFFSET + 2] & 0xC0) != 0) {
+	if ((sh.video.pageMask & 0xC0) != 0) {
 		return STATE_BAD_PAGE_MASK;
 	}
 	if (ver >= 2) {
-		c = checkSfxSection(buf + STATE_SFX_OFFSET, resSection, res);
+		c = checkSfxSection(sh.sfx, sh.resource, res);
 		if (c != STATE_OK) {
 			return c;
 		}
-		c = checkMixerSection(buf + STATE_MIXER_OFFSET);
+		c = checkMixerSection(sh.mixer);
 	}
 	return c;
 }

@@ -5,12 +5,14 @@
 #include "intern.h"
 
 struct Resource;
+struct StateShadow;
 
 // "QTSV", written and compared as one big-endian 32-bit value.
 #define STATE_TAG 0x51545356
 
 enum {
 	STATE_HEADER_SIZE = 40, // tag, version, reserved word, 32-byte description
+	STATE_VERSION_OFFSET = 4,
 	STATE_DESC_SIZE = 32,
 	STATE_LOGIC_SIZE = 1408,
 	STATE_RESOURCE_SIZE = 99,
@@ -48,19 +50,26 @@ enum StateCheck {
 // Uncompressed length of a state of the given version, 0 for an unknown one.
 uint32 stateSizeForVersion(uint16 ver);
 
+// Reads the sections of a state image whose version and length are known to
+// match into shadow copies, through the entry lists that save and load use.
+// The pages go where sh.video._pages point.
+void readStateShadow(const uint8 *buf, uint32 len, StateShadow &sh);
+
 // Checks a whole uncompressed state image against the running catalogue:
 // everything a load takes from the file as an index, offset or count must
-// select something that exists once the listed entries are reloaded.
-StateCheck checkState(const uint8 *buf, uint32 len, const Resource &res);
+// select something that exists once the listed entries are reloaded. Past
+// the header and length checks the image is read into sh (its pages into a
+// scratch page), where the fields are checked by name.
+StateCheck checkState(const uint8 *buf, uint32 len, const Resource &res, StateShadow &sh);
 
 // Checks the module a version-2 state restarts its music from (its unpacked
 // bytes, read from the bank, since the state holds only its number): every
 // instrument the module names must be a sample that the restore reloads, or
 // restarting the music would end the program. A state without music passes.
-StateCheck checkStateMusic(const uint8 *buf, const uint8 *module, uint32 moduleSize, const Resource &res);
+StateCheck checkStateMusic(const StateShadow &sh, const uint8 *module, uint32 moduleSize, const Resource &res);
 
 // The catalogue index of the module a checked state restarts, 0 for none.
-uint16 stateMusicModule(const uint8 *buf);
+uint16 stateMusicModule(const StateShadow &sh);
 
 const char *stateCheckText(StateCheck c);
 
