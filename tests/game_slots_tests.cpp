@@ -192,22 +192,23 @@ TEST_F(GameSlotsTest, FreshSaveLayout) {
 	// The listed run: the part's palette, bytecode and shapes, then the
 	// picture is not listed (pictures never stay loaded), the sample and
 	// the module in load order.
-	const uint8 *list = &img[STATE_RESOURCE_OFFSET];
+	const ShadowImage saved(img);
+	const uint8 *list = saved.sh.resource.loadedList;
 	EXPECT_EQ(20, list[0]);
 	EXPECT_EQ(21, list[1]);
 	EXPECT_EQ(22, list[2]);
 	EXPECT_EQ(5, list[3]);
 	EXPECT_EQ(6, list[4]);
 	EXPECT_EQ(0, list[5]);
-	EXPECT_EQ(16000, READ_BE_UINT16(list + 64));
+	EXPECT_EQ(16000, saved.sh.resource._currentPartId);
 	// Logic: thread 0 continues after its break; thread 1 is inactive.
-	EXPECT_EQ(0x30, READ_BE_UINT16(&img[STATE_LOGIC_OFFSET + 1024]));
-	EXPECT_EQ(0xFFFF, READ_BE_UINT16(&img[STATE_LOGIC_OFFSET + 1026]));
+	EXPECT_EQ(0x30, saved.sh.logic._threadPos[0][0]);
+	EXPECT_EQ(THREAD_INACTIVE, saved.sh.logic._threadPos[0][1]);
 	// Channel 0 plays the sample, 8 bytes into its entry.
-	const uint8 *ch0 = &img[STATE_MIXER_OFFSET];
-	EXPECT_EQ(1, ch0[0]);
+	const MixerChannel &ch0 = saved.sh.mixer._channels[0];
+	EXPECT_EQ(1, ch0.active);
 	const uint32 sampleOff = 1024 + sizeof(kBytecode) + 64;
-	EXPECT_EQ(sampleOff + 8, READ_BE_UINT32(ch0 + 10));
+	EXPECT_EQ(sampleOff + 8, shadowDistance(ch0.chunk.data));
 }
 
 TEST_F(GameSlotsTest, SaveLoadSaveGivesTheSameStream) {
@@ -288,53 +289,68 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 	ASSERT_NE(0, run.game._sfxPlayer._resNum);
 
 	enum Kind { UNCOMPRESSED, COMPRESSED };
+	typedef void (*Edit)(StateShadow &);
 	struct Case {
 		const char *name;
 		Kind kind;
 		int32 truncateAt; // -1: keep the length
-		uint32 offset;    // where to write value (big-endian, size bytes)
+		uint32 offset;    // header bytes: where to write value (big-endian, size bytes)
 		uint8 size;
 		uint32 value; // COMPRESSED: xor mask of one byte
 		const char *warning;
+		Edit edit; // a field of a section, changed by name
 	};
 	const char *BAD = "WARNING: Bad savegame format!\n";
 	const char *IO = "WARNING: I/O error when loading game state!\n";
-	const uint32 L = STATE_LOGIC_OFFSET, R = STATE_RESOURCE_OFFSET, V = STATE_VIDEO_OFFSET;
-	const uint32 S = STATE_SFX_OFFSET, X = STATE_MIXER_OFFSET;
 	const uint32 rawLen = (uint32)goodRaw.size();
 	const Case cases[] = {
-	    {"empty", UNCOMPRESSED, 0, 0, 0, 0, BAD},
-	    {"only the tag", UNCOMPRESSED, 4, 0, 0, 0, BAD},
-	    {"header only", UNCOMPRESSED, 40, 0, 0, 0, BAD},
-	    {"cut in the logic", UNCOMPRESSED, 1000, 0, 0, 0, BAD},
-	    {"cut in the pages", UNCOMPRESSED, 70000, 0, 0, 0, BAD},
-	    {"one byte short", UNCOMPRESSED, 129635, 0, 0, 0, BAD},
-	    {"wrong tag", UNCOMPRESSED, -1, 0, 1, 'X', BAD},
-	    {"version 3", UNCOMPRESSED, -1, 4, 2, 3, BAD},
-	    {"version 0", UNCOMPRESSED, -1, 4, 2, 0, BAD},
-	    {"logic: thread past the bytecode", UNCOMPRESSED, -1, L + 1024, 2, 0x401C, BAD},
-	    {"logic: thread at the end of the bytecode", UNCOMPRESSED, -1, L + 1024, 2, sizeof(kBytecode), BAD},
-	    {"logic: running thread marked for removal", UNCOMPRESSED, -1, L + 1024, 2, 0xFFFE, BAD},
-	    {"resource: index past the catalogue", UNCOMPRESSED, -1, R + 3, 1, 200, BAD},
-	    {"resource: list names a picture", UNCOMPRESSED, -1, R + 3, 1, 7, BAD},
-	    {"resource: list repeats an entry", UNCOMPRESSED, -1, R + 4, 1, 20, BAD},
-	    {"resource: part number", UNCOMPRESSED, -1, R + 64, 2, 16010, BAD},
-	    {"resource: script mark past the block", UNCOMPRESSED, -1, R + 66, 4, 0x40000000, BAD},
-	    {"resource: bytecode pointer moved", UNCOMPRESSED, -1, R + 87, 4, 1025, BAD},
-	    {"video: page mask high bits", UNCOMPRESSED, -1, V + 2, 1, 0xC0, BAD},
-	    {"music: module not in the list", UNCOMPRESSED, -1, S + 1, 2, 9, BAD},
-	    {"mixer: pointer past the block", UNCOMPRESSED, -1, X + 10, 4, 0x7F000000, BAD},
-	    {"mixer: sample runs past the block", UNCOMPRESSED, -1, X + 10, 4, 614400 - 100, BAD},
-	    {"compressed file cut", COMPRESSED, (int32)rawLen / 2, 0, 0, 0, IO},
-	    {"compressed data flipped", COMPRESSED, -1, rawLen / 2, 1, 0x55, IO},
-	    {"checksum flipped", COMPRESSED, -1, rawLen - 6, 1, 0x01, IO},
-	    {"length field flipped", COMPRESSED, -1, rawLen - 2, 1, 0x01, IO},
+	    {"empty", UNCOMPRESSED, 0, 0, 0, 0, BAD, 0},
+	    {"only the tag", UNCOMPRESSED, 4, 0, 0, 0, BAD, 0},
+	    {"header only", UNCOMPRESSED, 40, 0, 0, 0, BAD, 0},
+	    {"cut in the logic", UNCOMPRESSED, 1000, 0, 0, 0, BAD, 0},
+	    {"cut in the pages", UNCOMPRESSED, 70000, 0, 0, 0, BAD, 0},
+	    {"one byte short", UNCOMPRESSED, 129635, 0, 0, 0, BAD, 0},
+	    {"wrong tag", UNCOMPRESSED, -1, 0, 1, 'X', BAD, 0},
+	    {"version 3", UNCOMPRESSED, -1, STATE_VERSION_OFFSET, 2, 3, BAD, 0},
+	    {"version 0", UNCOMPRESSED, -1, STATE_VERSION_OFFSET, 2, 0, BAD, 0},
+	    {"logic: thread past the bytecode", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.logic._threadPos[0][0] = 0x401C; }},
+	    {"logic: thread at the end of the bytecode", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.logic._threadPos[0][0] = sizeof(kBytecode); }},
+	    {"logic: running thread marked for removal", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.logic._threadPos[0][0] = THREAD_REMOVE; }},
+	    {"resource: index past the catalogue", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.resource.loadedList[3] = 200; }},
+	    {"resource: list names a picture", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.resource.loadedList[3] = 7; }},
+	    {"resource: list repeats an entry", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.resource.loadedList[4] = 20; }},
+	    {"resource: part number", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.resource._currentPartId = 16010; }},
+	    {"resource: script mark past the block", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.resource._scriptMark = shadowPointer(0x40000000); }},
+	    {"resource: bytecode pointer moved", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.resource._partBytecode = shadowPointer(1025); }},
+	    {"video: page mask high bits", UNCOMPRESSED, -1, 0, 0, 0, BAD, [](StateShadow &s) { s.video.pageMask = 0xC0; }},
+	    {"music: module not in the list", UNCOMPRESSED, -1, 0, 0, 0, BAD, [](StateShadow &s) { s.sfx._resNum = 9; }},
+	    {"mixer: pointer past the block", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.mixer._channels[0].chunk.data = shadowPointer(0x7F000000); }},
+	    {"mixer: sample runs past the block", UNCOMPRESSED, -1, 0, 0, 0, BAD,
+	     [](StateShadow &s) { s.mixer._channels[0].chunk.data = shadowPointer(614400 - 100); }},
+	    {"compressed file cut", COMPRESSED, (int32)rawLen / 2, 0, 0, 0, IO, 0},
+	    {"compressed data flipped", COMPRESSED, -1, rawLen / 2, 1, 0x55, IO, 0},
+	    {"checksum flipped", COMPRESSED, -1, rawLen - 6, 1, 0x01, IO, 0},
+	    {"length field flipped", COMPRESSED, -1, rawLen - 2, 1, 0x01, IO, 0},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		Bytes img = c.kind == UNCOMPRESSED ? good : goodRaw;
 		if (c.truncateAt >= 0) {
 			img.resize(c.truncateAt);
+		} else if (c.edit) {
+			ShadowImage edited(img);
+			c.edit(edited.sh);
+			img = edited.bytes();
 		} else if (c.kind == COMPRESSED) {
 			img[c.offset] ^= (uint8)c.value;
 		} else {
@@ -402,9 +418,10 @@ TEST_F(GameSlotsTest, MusicRestartsWithTheLowByteOfTheDelay) {
 		run.game._sfxPlayer._sfxMod.curOrder = 1;
 		const Bytes img = saveAndRead(run, 0);
 		ASSERT_EQ(129636u, img.size());
-		EXPECT_EQ(c.savedByte, img[STATE_SFX_OFFSET]);
-		EXPECT_EQ(6, READ_BE_UINT16(&img[STATE_SFX_OFFSET + 1]));
-		EXPECT_EQ(1, img[STATE_SFX_OFFSET + 5]);
+		const ShadowImage saved(img);
+		EXPECT_EQ(c.savedByte, saved.sh.sfx.delay);
+		EXPECT_EQ(6, saved.sh.sfx._resNum);
+		EXPECT_EQ(1, saved.sh.sfx._sfxMod.curOrder);
 		run.game._sfxPlayer.stop();
 		run.game.loadGameState(0);
 		EXPECT_EQ(6, run.game._sfxPlayer._resNum);
@@ -424,7 +441,7 @@ TEST_F(GameSlotsTest, MusicSavedAtAnOrderPastTheTableEndsAtItsFirstRow) {
 	run.game._sfxPlayer._sfxMod.curOrder = 0x90;
 	const Bytes img = saveAndRead(run, 0);
 	ASSERT_EQ(129636u, img.size());
-	EXPECT_EQ(0x90, img[STATE_SFX_OFFSET + 5]);
+	EXPECT_EQ(0x90, ShadowImage(img).sh.sfx._sfxMod.curOrder);
 	testing::internal::CaptureStdout();
 	run.game.loadGameState(0);
 	EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
@@ -442,13 +459,14 @@ TEST_F(GameSlotsTest, MusicWhoseInstrumentIsNotRestoredIsRejected) {
 	ASSERT_EQ(6, run.game._sfxPlayer._resNum);
 	Bytes img = saveAndRead(run, 0);
 	ASSERT_EQ(129636u, img.size());
-	const uint32 R = STATE_RESOURCE_OFFSET;
+	ShadowImage edited(img);
 	const uint8 listed[] = {20, 21, 22, 5, 6, 0};
-	ASSERT_EQ(0, memcmp(listed, &img[R], sizeof(listed)));
+	ASSERT_EQ(0, memcmp(listed, edited.sh.resource.loadedList, sizeof(listed)));
 	// The list names a small data entry where the sample was: every index
 	// and pointer is still plausible, but restarting the music would need
 	// an instrument that the restore does not load.
-	img[R + 3] = 8;
+	edited.sh.resource.loadedList[3] = 8;
+	img = edited.bytes();
 	ASSERT_TRUE(gzipFile(slotPath(dir, 9), img));
 	run.frames(2);
 	Snapshot before(run.game);
@@ -513,7 +531,7 @@ TEST_F(GameSlotsTest, PartDataAboveTheRewoundFreePositionIsRestored) {
 	const Bytes img = saveAndRead(run, 0);
 	ASSERT_EQ(129636u, img.size());
 	const uint8 listed[] = {20, 21, 22, 9, 0};
-	ASSERT_EQ(0, memcmp(listed, &img[STATE_RESOURCE_OFFSET], sizeof(listed)));
+	ASSERT_EQ(0, memcmp(listed, ShadowImage(img).sh.resource.loadedList, sizeof(listed)));
 
 	uint8 *const at = res._memList[9].dataPtr;
 	res.updateMemList(8);
@@ -552,13 +570,14 @@ TEST_F(GameSlotsTest, SixtyFourBackToBackEntriesFillTheListWithoutAZero) {
 	}
 	const Bytes img = saveAndRead(run, 0);
 	ASSERT_EQ(129636u, img.size());
-	const uint8 *list = &img[STATE_RESOURCE_OFFSET];
+	const ShadowImage saved(img);
+	const uint8 *list = saved.sh.resource.loadedList;
 	for (int i = 0; i < 64; ++i) {
 		EXPECT_NE(0, list[i]) << i;
 	}
 	// The byte after the list is the part number's high byte, 0x3E: a
 	// reader that did not stop after 64 would reload entry 62 a second time.
-	ASSERT_EQ(0x3E, list[64]);
+	ASSERT_EQ(0x3E, saved.sh.resource._currentPartId >> 8);
 	run.game.loadGameState(0);
 	Resource &res = run.game._resource;
 	uint32 off = 0;
@@ -581,7 +600,7 @@ TEST_F(GameSlotsTest, MoreThanSixtyFourBackToBackEntriesListTheFirstSixtyFour) {
 	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
 	const Bytes img = gunzipFile(slotPath(dir, 0));
 	ASSERT_EQ(129636u, img.size());
-	EXPECT_EQ(88, img[STATE_RESOURCE_OFFSET + 63]);
+	EXPECT_EQ(88, ShadowImage(img).sh.resource.loadedList[63]);
 }
 
 TEST_F(GameSlotsTest, EntryZeroInTheLoadedRunIsNotSaved) {
@@ -641,7 +660,7 @@ TEST_F(GameSlotsTest, EntryZeroAfterAFullListIsCutLikeAnyOther) {
 	          testing::internal::GetCapturedStderr());
 	const Bytes img = gunzipFile(slotPath(dir, 0));
 	ASSERT_EQ(129636u, img.size());
-	EXPECT_EQ(88, img[STATE_RESOURCE_OFFSET + 63]);
+	EXPECT_EQ(88, ShadowImage(img).sh.resource.loadedList[63]);
 }
 
 TEST_F(GameSlotsTest, SaveIntoAMissingDirectoryLeavesNoFile) {

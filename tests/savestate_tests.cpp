@@ -4,12 +4,15 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game.h"
 #include "headlessstub.h"
 #include "serializer.h"
 #include "statecheck.h"
+#include "statelayout.h"
 
 namespace {
 
@@ -195,4 +198,189 @@ TEST(SaveState, MusicSectionKeepsTheLowByteOfTheDelay) {
 	loadSection(b.game._sfxPlayer, s, 0);
 	EXPECT_EQ(44, b.game._sfxPlayer._delay);
 	EXPECT_EQ(5, b.game._sfxPlayer._sfxMod.curOrder);
+}
+
+namespace {
+
+// One field of the state format: where the file keeps it and where its
+// shadow copy lies. Arrays compare element by element.
+struct Field {
+	const char *name;
+	uint32 offset; // in the whole image
+	uint8 width;   // bytes per element in the file
+	uint32 count;
+	bool pointer; // a shadow pointer, compared as its distance
+	const void *shadow;
+};
+
+uint32 hostValue(const Field &f, uint32 k) {
+	if (f.pointer) {
+		return shadowDistance(((uint8 *const *)f.shadow)[k]);
+	}
+	switch (f.width) {
+		case 1:
+			return ((const uint8 *)f.shadow)[k];
+		case 2:
+			return ((const uint16 *)f.shadow)[k];
+	}
+	return ((const uint32 *)f.shadow)[k];
+}
+
+uint32 fileValue(const Bytes &img, const Field &f, uint32 k) {
+	const uint8 *p = &img[f.offset + k * f.width];
+	switch (f.width) {
+		case 1:
+			return p[0];
+		case 2:
+			return READ_BE_UINT16(p);
+	}
+	return READ_BE_UINT32(p);
+}
+
+// The names of the fields whose shadow copy differs from the file.
+std::vector<std::string> misplaced(const Bytes &img, const std::vector<Field> &fields) {
+	std::vector<std::string> out;
+	for (const Field &f : fields) {
+		for (uint32 k = 0; k < f.count; ++k) {
+			if (hostValue(f, k) != fileValue(img, f, k)) {
+				out.push_back(f.name);
+				break;
+			}
+		}
+	}
+	return out;
+}
+
+// A version-2 image in which no two neighbouring fields hold the same value.
+Bytes patternedImage() {
+	Bytes img(STATE_SIZE_V2);
+	for (uint32 i = 0; i < img.size(); ++i) {
+		img[i] = (uint8)((i * 2654435761u) >> 24);
+	}
+	WRITE_BE_UINT32(&img[0], STATE_TAG);
+	WRITE_BE_UINT16(&img[STATE_VERSION_OFFSET], 2);
+	return img;
+}
+
+// The state format, field by field: the one place that gives offsets.
+struct Layout {
+	StateShadow sh;
+	Bytes pages[4];
+	std::vector<Field> logic, resource, video, sfx, mixer;
+
+	Layout() {
+		for (int i = 0; i < 4; ++i) {
+			pages[i].resize(Video::VID_PAGE_SIZE);
+			sh.video._pages[i] = pages[i].data();
+		}
+		const uint32 L = STATE_LOGIC_OFFSET, R = STATE_RESOURCE_OFFSET, V = STATE_VIDEO_OFFSET;
+		const uint32 S = STATE_SFX_OFFSET, X = STATE_MIXER_OFFSET;
+		const LogicShadow &l = sh.logic;
+		logic = {{"_scriptVars", L, 2, 256, false, l._scriptVars},
+		         {"callBlock", L + 512, 2, 256, false, l.callBlock},
+		         {"_threadPos", L + 1024, 2, 128, false, l._threadPos},
+		         {"_threadPaused", L + 1280, 1, 128, false, l._threadPaused}};
+		const ResourceShadow &r = sh.resource;
+		resource = {{"loadedList", R, 1, 64, false, r.loadedList},
+		            {"_currentPartId", R + 64, 2, 1, false, &r._currentPartId},
+		            {"_scriptMark", R + 66, 4, 1, true, &r._scriptMark},
+		            {"_scriptFree", R + 70, 4, 1, true, &r._scriptFree},
+		            {"_scriptEnd", R + 74, 4, 1, true, &r._scriptEnd},
+		            {"_bitmapArea", R + 78, 4, 1, true, &r._bitmapArea},
+		            {"_useShapes2", R + 82, 1, 1, false, &r._useShapes2},
+		            {"_partPalettes", R + 83, 4, 1, true, &r._partPalettes},
+		            {"_partBytecode", R + 87, 4, 1, true, &r._partBytecode},
+		            {"_partShapes", R + 91, 4, 1, true, &r._partShapes},
+		            {"_partShapes2", R + 95, 4, 1, true, &r._partShapes2}};
+		video = {{"_currentPalette", V, 1, 1, false, &sh.video._currentPalette},
+		         {"_pendingPalette", V + 1, 1, 1, false, &sh.video._pendingPalette},
+		         {"pageMask", V + 2, 1, 1, false, &sh.video.pageMask}};
+		static const char *const pageNames[4] = {"page 0", "page 1", "page 2", "page 3"};
+		for (int i = 0; i < 4; ++i) {
+			video.push_back({pageNames[i], V + 3 + (uint32)i * Video::VID_PAGE_SIZE, 1, Video::VID_PAGE_SIZE, false,
+			                 pages[i].data()});
+		}
+		sfx = {{"delay", S, 1, 1, false, &sh.sfx.delay},
+		       {"_resNum", S + 1, 2, 1, false, &sh.sfx._resNum},
+		       {"curPos", S + 3, 2, 1, false, &sh.sfx._sfxMod.curPos},
+		       {"curOrder", S + 5, 1, 1, false, &sh.sfx._sfxMod.curOrder}};
+		for (int c = 0; c < 4; ++c) {
+			const MixerChannel &ch = sh.mixer._channels[c];
+			const uint32 at = X + 20 * (uint32)c;
+			const std::vector<Field> f = {{"active", at, 1, 1, false, &ch.active},
+			                              {"volume", at + 1, 1, 1, false, &ch.volume},
+			                              {"chunkPos", at + 2, 4, 1, false, &ch.chunkPos},
+			                              {"chunkInc", at + 6, 4, 1, false, &ch.chunkInc},
+			                              {"chunk.data", at + 10, 4, 1, true, &ch.chunk.data},
+			                              {"chunk.len", at + 14, 2, 1, false, &ch.chunk.len},
+			                              {"chunk.loopPos", at + 16, 2, 1, false, &ch.chunk.loopPos},
+			                              {"chunk.loopLen", at + 18, 2, 1, false, &ch.chunk.loopLen}};
+			mixer.insert(mixer.end(), f.begin(), f.end());
+		}
+	}
+};
+
+template <int N> EntryList<N> swapped(EntryList<N> list, int a, int b) {
+	const Serializer::Entry t = list.e[a];
+	list.e[a] = list.e[b];
+	list.e[b] = t;
+	return list;
+}
+
+// Reads one section of img through the given list into the shadow.
+template <int N> void readSection(Bytes &img, uint32 offset, uint32 size, EntryList<N> list) {
+	Serializer ser(&img[offset], size, Serializer::SM_LOAD, 0, CUR_VER);
+	ser.saveOrLoadEntries(list.e);
+	EXPECT_FALSE(ser._bufError);
+	EXPECT_EQ(size, ser._bufPos);
+}
+
+} // namespace
+
+TEST(StateLayout, ShadowsReadEveryFieldFromItsPlaceInTheFile) {
+	Bytes img = patternedImage();
+	Layout lay;
+	readStateShadow(img.data(), (uint32)img.size(), lay.sh);
+	EXPECT_EQ(2, lay.sh.version);
+	for (const std::vector<Field> *section : {&lay.logic, &lay.resource, &lay.video, &lay.sfx, &lay.mixer}) {
+		EXPECT_EQ(std::vector<std::string>(), misplaced(img, *section));
+	}
+	// Written back through the same lists, the shadows give the same bytes.
+	Bytes back(STATE_SIZE_V2 - STATE_HEADER_SIZE);
+	Serializer ser(back.data(), (uint32)back.size(), Serializer::SM_SAVE, 0, CUR_VER);
+	saveOrLoadShadow(ser, lay.sh);
+	EXPECT_FALSE(ser._bufError);
+	EXPECT_EQ(back.size(), ser._bufPos);
+	EXPECT_TRUE(std::equal(back.begin(), back.end(), img.begin() + STATE_HEADER_SIZE));
+}
+
+TEST(StateLayout, SwappingTwoFieldsOfTheSameWidthIsCaught) {
+	// Two entries of one width swapped in a section's list keep every size
+	// and offset of the file; only the fields end up in each other's place.
+	Bytes img = patternedImage();
+	Layout lay;
+	StateShadow &sh = lay.sh;
+	struct Case {
+		const char *section;
+		std::vector<std::string> expected;
+		std::vector<std::string> found;
+	};
+	std::vector<Case> cases;
+	readSection(img, STATE_LOGIC_OFFSET, STATE_LOGIC_SIZE, swapped(logicEntries(sh.logic, sh.logic.callBlock), 0, 1));
+	cases.push_back({"logic", {"_scriptVars", "callBlock"}, misplaced(img, lay.logic)});
+	readSection(img, STATE_RESOURCE_OFFSET, STATE_RESOURCE_SIZE,
+	            swapped(resourceEntries(sh.resource, sh.resource.loadedList), 2, 3));
+	cases.push_back({"resource", {"_scriptMark", "_scriptFree"}, misplaced(img, lay.resource)});
+	readSection(img, STATE_VIDEO_OFFSET, STATE_VIDEO_SIZE, swapped(videoEntries(sh.video, &sh.video.pageMask), 0, 2));
+	cases.push_back({"video", {"_currentPalette", "pageMask"}, misplaced(img, lay.video)});
+	readSection(img, STATE_SFX_OFFSET, STATE_SFX_SIZE, swapped(sfxEntries(sh.sfx, &sh.sfx.delay), 1, 2));
+	cases.push_back({"sfx", {"_resNum", "curPos"}, misplaced(img, lay.sfx)});
+	for (int c = 0; c < 4; ++c) {
+		readSection(img, STATE_MIXER_OFFSET + 20 * c, 20, mixerChannelEntries(sh.mixer._channels[c]));
+	}
+	readSection(img, STATE_MIXER_OFFSET + 20, 20, swapped(mixerChannelEntries(sh.mixer._channels[1]), 6, 7));
+	cases.push_back({"mixer", {"chunk.loopPos", "chunk.loopLen"}, misplaced(img, lay.mixer)});
+	for (const Case &c : cases) {
+		EXPECT_EQ(c.expected, c.found) << c.section;
+	}
 }

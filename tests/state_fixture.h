@@ -17,6 +17,9 @@
 #include "game.h"
 #include "gamedir.h"
 #include "headlessstub.h"
+#include "serializer.h"
+#include "statecheck.h"
+#include "statelayout.h"
 
 namespace statefixture {
 
@@ -75,6 +78,30 @@ inline bool gzipFile(const std::string &path, const Bytes &data) {
 	bool ok = data.empty() || gzwrite(gz, data.data(), (unsigned)data.size()) == (int)data.size();
 	return gzclose(gz) == Z_OK && ok;
 }
+
+// A version-2 state image read into shadow copies, so that tests read and
+// change its fields by name; bytes() writes it back through the same entry
+// lists.
+struct ShadowImage {
+	Bytes header;
+	Bytes pages;
+	StateShadow sh;
+
+	explicit ShadowImage(const Bytes &img) : header(img.begin(), img.begin() + STATE_HEADER_SIZE), pages(4 * 32000) {
+		for (int i = 0; i < 4; ++i) {
+			sh.video._pages[i] = &pages[32000 * i];
+		}
+		readStateShadow(img.data(), (uint32)img.size(), sh);
+	}
+	Bytes bytes() {
+		Bytes out(header);
+		out.resize(STATE_SIZE_V2);
+		Serializer ser(&out[STATE_HEADER_SIZE], (uint32)(out.size() - STATE_HEADER_SIZE), Serializer::SM_SAVE, 0,
+		               sh.version);
+		saveOrLoadShadow(ser, sh);
+		return out;
+	}
+};
 
 // Bytecode of the test part, thread 0: show a picture, start a looping sound
 // and the music, then each frame scroll the picture by a counter into page 1
