@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "compilers.h"
 #include "gamedir.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -311,16 +312,7 @@ TEST(Assembler, ErrorsNameTheLineAndTheFault) {
 	EXPECT_EQ("t.asm:65537: bytecode longer than 65536 bytes", err);
 }
 
-struct TempDir {
-	std::string path;
-	TempDir() {
-		char tmpl[] = "/tmp/orv_asm_XXXXXX";
-		path = mkdtemp(tmpl);
-	}
-	~TempDir() {
-		std::filesystem::remove_all(path);
-	}
-};
+using testsupport::TempDir;
 
 bool writeText(const std::string &path, const std::string &text) {
 	std::string err;
@@ -361,7 +353,7 @@ TEST(Assembler, SubcommandsExitCodes) {
 	ASSERT_TRUE(writeText(src, "l: seti v1, 2\njmp l\n"));
 	ASSERT_TRUE(writeText(bad, "frob\n"));
 	::testing::internal::CaptureStdout();
-	::testing::internal::CaptureStderr();
+	testing::internal::CaptureStderr();
 	EXPECT_EQ(0, run(orvkit::cmdAsm, {"--help"}));
 	EXPECT_EQ(2, run(orvkit::cmdAsm, {src}));
 	EXPECT_EQ(1, run(orvkit::cmdAsm, {bad, bin}));
@@ -371,7 +363,7 @@ TEST(Assembler, SubcommandsExitCodes) {
 	EXPECT_EQ(2, run(orvkit::cmdDisasm, {}));
 	EXPECT_EQ(1, run(orvkit::cmdDisasm, {dir.path + "/missing.bin"}));
 	std::string usage = ::testing::internal::GetCapturedStdout();
-	std::string errors = ::testing::internal::GetCapturedStderr();
+	std::string errors = testing::internal::GetCapturedStderr();
 	EXPECT_NE(std::string::npos, usage.find("Usage: orvkit asm SRC OUT"));
 	EXPECT_NE(std::string::npos, usage.find("Usage: orvkit disasm IN"));
 	EXPECT_NE(std::string::npos, errors.find("bad.asm:1: unknown mnemonic 'frob'"));

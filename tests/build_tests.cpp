@@ -162,6 +162,8 @@ TEST(GameDirectory, CatalogueRecordsRoundTrip) {
 	ASSERT_EQ(back.size(), 2u);
 	EXPECT_EQ(back[0].bankOffset, 0x12345678u);
 	EXPECT_EQ(back[0].unpackedSize, 0xFEDC);
-	EXPECT_FALSE(writeGameDirectory("/tmp", std::vector<CatalogueEntry>(150), err));
+	const testsupport::TempDir dir("orv-build");
+	ASSERT_TRUE(dir.ok());
+	EXPECT_FALSE(writeGameDirectory(dir.path, std::vector<CatalogueEntry>(150), err));
 	EXPECT_EQ(err, "a catalogue holds at most 149 entries, 150 given");
 }

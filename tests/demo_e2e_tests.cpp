@@ -46,7 +46,7 @@ class DemoE2E : public ::testing::Test {
 	static void SetUpTestSuite() {
 		g_dataDir = demo::buildDemo();
 		ASSERT_FALSE(g_dataDir.empty());
-		g_wavDir = demo::makeTempDir("orvdemowav");
+		g_wavDir = testsupport::makeTempDir("orvdemowav");
 		s_run = new DemoRun(g_dataDir, script("playthrough.txt"), g_wavDir + "/play.wav");
 		s_run->run(1500);
 		s_wav = demo::readFile(g_wavDir + "/play.wav");
@@ -57,7 +57,7 @@ class DemoE2E : public ::testing::Test {
 	static void TearDownTestSuite() {
 		delete s_run;
 		s_run = nullptr;
-		std::filesystem::remove_all(g_wavDir);
+		testsupport::removeTree(g_wavDir);
 	}
 
 	static DemoRun *s_run;

@@ -7,6 +7,7 @@
 #include "game.h"
 #include "headlessstub.h"
 #include "logic.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,6 @@ inline std::string readFile(const std::string &path) {
 	std::stringstream ss;
 	ss << f.rdbuf();
 	return ss.str();
-}
-
-inline std::string makeTempDir(const char *prefix) {
-	std::string tmpl = std::string("/tmp/") + prefix + "XXXXXX";
-	std::vector<char> buf(tmpl.begin(), tmpl.end());
-	buf.push_back('\0');
-	const char *d = mkdtemp(buf.data());
-	return d ? std::string(d) : std::string();
 }
 
 // A key for the demo as this test program would build it: the demo sources
@@ -153,7 +146,7 @@ struct DemoRun {
 	std::string saveDir;
 
 	DemoRun(const std::string &dataDir, const std::string &script, const std::string &wavPath = "") {
-		saveDir = makeTempDir("orvdemosave");
+		saveDir = testsupport::makeTempDir("orvdemosave");
 		std::string err;
 		EXPECT_TRUE(stub.setInputScript(script.c_str(), &err)) << err;
 		if (!wavPath.empty()) {
@@ -163,7 +156,7 @@ struct DemoRun {
 	}
 
 	~DemoRun() {
-		std::filesystem::remove_all(saveDir);
+		testsupport::removeTree(saveDir);
 	}
 
 	// Runs until `maxFrames` frames have been shown or the input quits.

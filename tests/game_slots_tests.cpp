@@ -83,7 +83,7 @@ struct GameSlotsTest : ::testing::Test {
 		g_debugMask = DEBUG_SLOTS;
 	}
 	void TearDown() override {
-		EXPECT_TRUE(removeDir(dir));
+		EXPECT_TRUE(testsupport::removeTree(dir));
 		g_debugMask = 0;
 	}
 };

@@ -4,6 +4,7 @@
 #include "gamedir.h"
 #include "commands.h"
 #include "headlessstub.h"
+#include "test_support.h"
 #include "util.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +60,8 @@ const uint8 kNeverDisplays[] = {
 // Game part 16000 runs kBytecode (or the given code); with pausable, it moves
 // on to part 16002 first.
 std::string makeGameDir(bool pausable, const uint8 *code = kBytecode, size_t codeSize = sizeof(kBytecode)) {
-	char tmpl[] = "/tmp/gametestXXXXXX";
-	const char *d = mkdtemp(tmpl);
-	if (!d) {
+	const std::string d = testsupport::makeTempDir("orv-game");
+	if (d.empty()) {
 		return "";
 	}
 	std::vector<orvkit::CatalogueEntry> entries(pausable ? 29 : 23);
@@ -139,10 +139,7 @@ class GameTest : public ::testing::Test {
 	}
 	static void TearDownTestSuite() {
 		if (!_dir->empty()) {
-			std::string cmd = "rm -rf '" + *_dir + "'";
-			if (system(cmd.c_str()) != 0) {
-				ADD_FAILURE() << cmd;
-			}
+			EXPECT_TRUE(testsupport::removeTree(*_dir)) << *_dir;
 		}
 		delete _dir;
 	}

@@ -1,5 +1,6 @@
 #include "headlessstub.h"
 #include "png_io.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,6 @@ int pauseWait(HeadlessStub &stub) {
 		stub.sleep(200);
 	}
 	return polls;
-}
-
-std::string tempDir() {
-	char tmpl[] = "/tmp/headlessXXXXXX";
-	const char *d = mkdtemp(tmpl);
-	return d ? d : "";
 }
 
 std::vector<uint8> readFile(const std::string &path) {
@@ -402,8 +397,9 @@ TEST(HeadlessStub, SetPaletteBeyondSixteenColoursAsserts) {
 }
 
 TEST(HeadlessStub, WritesPngFramesAndWav) {
-	const std::string dir = tempDir();
-	ASSERT_FALSE(dir.empty());
+	const testsupport::TempDir tmp("orv-headless");
+	ASSERT_TRUE(tmp.ok());
+	const std::string &dir = tmp.path;
 	HeadlessStub stub;
 	stub.setPngDir(dir.c_str());
 	const std::string wav = dir + "/out.wav";
@@ -470,8 +466,6 @@ TEST(HeadlessStub, WritesPngFramesAndWav) {
 	EXPECT_EQ(128 - 100, w[44]); // signed -100 stored unsigned
 	EXPECT_EQ(128 - 100, w[44 + 300 * 441 / 10 - 1]);
 	EXPECT_EQ(128, w.back()); // silence once stopped
-	unlink(wav.c_str());
-	rmdir(dir.c_str());
 }
 
 TEST(HeadlessStub, UnwritablePngDirIsReported) {

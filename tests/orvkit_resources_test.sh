@@ -3,7 +3,7 @@
 # outputs, exit codes (0 done, 1 reported failure, 2 bad usage) and --help.
 set -u
 ORVKIT="$(realpath "$2")"
-WORK="$(mktemp -d /tmp/orvkit_res.XXXXXX)"
+WORK="$(mktemp -d -t orvkit_res.XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 failures=0
 

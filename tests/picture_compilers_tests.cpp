@@ -13,6 +13,7 @@
 #include "png_io.h"
 #include "shapes.h"
 #include "texts.h"
+#include "test_support.h"
 #include "video_fixture.h"
 
 using orvkit::ShapePoint;
@@ -288,18 +289,11 @@ TEST(PaletteCompiler, Errors) {
 
 namespace {
 
+// A file name in a fresh directory, removed with the object.
 struct TempFile {
+	testsupport::TempDir dir{"orv-pic"};
 	std::string path;
-	explicit TempFile(const char *suffix) {
-		char tmpl[] = "/tmp/orv-pic-XXXXXX";
-		const int fd = mkstemp(tmpl);
-		close(fd);
-		unlink(tmpl);
-		path = std::string(tmpl) + suffix;
-	}
-	~TempFile() {
-		unlink(path.c_str());
-	}
+	explicit TempFile(const char *suffix) : path(dir.file(std::string("image") + suffix)) {}
 };
 
 const uint8_t GREYS[256 * 3] = {};

@@ -5,6 +5,7 @@
 
 #include "gamedir.h"
 #include "intern.h"
+#include "test_support.h"
 
 #include <stdlib.h>
 
@@ -12,19 +13,7 @@
 #include <string>
 #include <vector>
 
-// A fresh directory, removed with the object.
-struct TempDir {
-	std::string path;
-	TempDir() {
-		char tmpl[] = "/tmp/orv_res_XXXXXX";
-		path = mkdtemp(tmpl);
-	}
-	~TempDir() {
-		std::filesystem::remove_all(path);
-	}
-	TempDir(const TempDir &) = delete;
-	TempDir &operator=(const TempDir &) = delete;
-};
+using testsupport::TempDir;
 
 // Builds a packed stream bit by bit, in the order the unpacker takes them.
 // The first `w0Bits` bits go below the marker of W0, the rest fill W1, W2...

@@ -11,6 +11,7 @@
 
 #include "file.h"
 #include "serializer.h"
+#include "test_support.h"
 
 namespace {
 
@@ -182,8 +183,9 @@ TEST(Serializer, BufferEndIsNeverCrossed) {
 }
 
 TEST(Serializer, GzipFileRoundTrip) {
-	char dir[] = "/tmp/orv-serializer-XXXXXX";
-	ASSERT_TRUE(mkdtemp(dir));
+	const testsupport::TempDir tmp("orv-serializer");
+	ASSERT_TRUE(tmp.ok());
+	const char *dir = tmp.path.c_str();
 	uint16 vars[4] = {0x0102, 0xFFFF, 0, 0x8000};
 	uint8 bytes[3] = {9, 8, 7};
 	{

@@ -20,22 +20,14 @@
 #include "serializer.h"
 #include "statecheck.h"
 #include "statelayout.h"
+#include "test_support.h"
 
 namespace statefixture {
 
 typedef std::vector<uint8> Bytes;
 
 inline std::string makeTempDir() {
-	char dir[] = "/tmp/orv-slots-XXXXXX";
-	if (!mkdtemp(dir)) {
-		return std::string();
-	}
-	return dir;
-}
-
-inline bool removeDir(const std::string &dir) {
-	const std::string cmd = "rm -rf '" + dir + "'";
-	return system(cmd.c_str()) == 0;
+	return testsupport::makeTempDir("orv-slots");
 }
 
 inline bool fileExists(const std::string &path) {

@@ -12,6 +12,7 @@
 
 #include "font.h"
 #include "texts.h"
+#include "test_support.h"
 #include "util.h"
 #include "video_fixture.h"
 
@@ -230,17 +231,8 @@ TEST(Text, LookupAndDebugLine) {
 // Text-table files in a game directory.
 namespace {
 
-struct TempDir {
-	std::string path;
-	TempDir() {
-		char tmpl[] = "/tmp/orv-text-XXXXXX";
-		path = mkdtemp(tmpl);
-	}
-	~TempDir() {
-		unlink((path + "/texts.txt").c_str());
-		unlink((path + "/TEXTS.TXT").c_str());
-		rmdir(path.c_str());
-	}
+struct TempDir : testsupport::TempDir {
+	TempDir() : testsupport::TempDir("orv-text") {}
 	void write(const char *name, const std::string &data) const {
 		FILE *fp = fopen((path + "/" + name).c_str(), "wb");
 		fwrite(data.data(), 1, data.size(), fp);
