@@ -11,6 +11,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+// The fuzzer has no GoogleTest: only the temporary directories of the
+// test support are used.
+#define ORV_TEST_SUPPORT_NO_GTEST
 #include "../tests/state_fixture.h"
 #include "statecheck.h"
 #include "util.h"

@@ -353,7 +353,7 @@ TEST(Assembler, SubcommandsExitCodes) {
 	ASSERT_TRUE(writeText(src, "l: seti v1, 2\njmp l\n"));
 	ASSERT_TRUE(writeText(bad, "frob\n"));
 	::testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	EXPECT_EQ(0, run(orvkit::cmdAsm, {"--help"}));
 	EXPECT_EQ(2, run(orvkit::cmdAsm, {src}));
 	EXPECT_EQ(1, run(orvkit::cmdAsm, {bad, bin}));
@@ -363,7 +363,7 @@ TEST(Assembler, SubcommandsExitCodes) {
 	EXPECT_EQ(2, run(orvkit::cmdDisasm, {}));
 	EXPECT_EQ(1, run(orvkit::cmdDisasm, {dir.path + "/missing.bin"}));
 	std::string usage = ::testing::internal::GetCapturedStdout();
-	std::string errors = testing::internal::GetCapturedStderr();
+	std::string errors = testsupport::capturedStderr();
 	EXPECT_NE(std::string::npos, usage.find("Usage: orvkit asm SRC OUT"));
 	EXPECT_NE(std::string::npos, usage.find("Usage: orvkit disasm IN"));
 	EXPECT_NE(std::string::npos, errors.find("bad.asm:1: unknown mnemonic 'frob'"));

@@ -152,12 +152,12 @@ TEST_F(GameSlotsTest, MissingSlotFileChangesNothing) {
 	run.frames(3);
 	run.game._stateSlot = 4;
 	Snapshot before(run.game);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	testing::internal::CaptureStdout();
 	run.stub._input.loadRequest = true;
 	run.game.processInput();
 	EXPECT_EQ("", testing::internal::GetCapturedStdout());
-	EXPECT_EQ("WARNING: Unable to open state file 'orv.s04'!\n", testing::internal::GetCapturedStderr());
+	EXPECT_EQ("WARNING: Unable to open state file 'orv.s04'!\n", testsupport::capturedStderr());
 	EXPECT_FALSE(run.stub._input.loadRequest);
 	before.expectSame(Snapshot(run.game));
 }
@@ -364,11 +364,11 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 			ASSERT_TRUE(writeRaw(slotPath(dir, 9), img));
 		}
 		Snapshot before(run.game);
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		testing::internal::CaptureStdout();
 		run.game.loadGameState(9);
 		EXPECT_EQ("", testing::internal::GetCapturedStdout());
-		EXPECT_EQ(c.warning, testing::internal::GetCapturedStderr());
+		EXPECT_EQ(c.warning, testsupport::capturedStderr());
 		before.expectSame(Snapshot(run.game));
 	}
 	// The intact file still loads afterwards.
@@ -470,11 +470,11 @@ TEST_F(GameSlotsTest, MusicWhoseInstrumentIsNotRestoredIsRejected) {
 	ASSERT_TRUE(gzipFile(slotPath(dir, 9), img));
 	run.frames(2);
 	Snapshot before(run.game);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	testing::internal::CaptureStdout();
 	run.game.loadGameState(9);
 	EXPECT_EQ("", testing::internal::GetCapturedStdout());
-	EXPECT_EQ("WARNING: Bad savegame format!\n", testing::internal::GetCapturedStderr());
+	EXPECT_EQ("WARNING: Bad savegame format!\n", testsupport::capturedStderr());
 	before.expectSame(Snapshot(run.game));
 	EXPECT_TRUE(run.game._sfxPlayer._timerId != 0);
 
@@ -614,13 +614,13 @@ TEST_F(GameSlotsTest, EntryZeroInTheLoadedRunIsNotSaved) {
 	res._memList[0].state = Resource::STATE_REQUESTED;
 	res.load();
 	ASSERT_EQ(Resource::STATE_LOADED, res._memList[0].state);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	testing::internal::CaptureStdout();
 	run.game.saveGameState(0, "quicksave");
 	EXPECT_EQ("", testing::internal::GetCapturedStdout());
 	EXPECT_EQ("WARNING: Resource::buildLoadedList() entry 0 ends the list of loaded entries!\n"
 	          "WARNING: Game::saveGameState() resource 0 lies in the run of loaded entries, state not saved!\n",
-	          testing::internal::GetCapturedStderr());
+	          testsupport::capturedStderr());
 	EXPECT_TRUE(before == readRaw(slotPath(dir, 0)));
 
 	// Loaded elsewhere, after a gap, it does not matter to the list.
@@ -633,11 +633,11 @@ TEST_F(GameSlotsTest, EntryZeroInTheLoadedRunIsNotSaved) {
 	// Nor does an empty entry 0 at the end of the run: it takes no room.
 	res._memList[0].dataPtr = runEnd;
 	res._memList[0].unpackedSize = 0;
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	testing::internal::CaptureStdout();
 	run.game.saveGameState(0, "quicksave");
 	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
-	EXPECT_EQ("", testing::internal::GetCapturedStderr());
+	EXPECT_EQ("", testsupport::capturedStderr());
 }
 
 TEST_F(GameSlotsTest, EntryZeroAfterAFullListIsCutLikeAnyOther) {
@@ -651,13 +651,13 @@ TEST_F(GameSlotsTest, EntryZeroAfterAFullListIsCutLikeAnyOther) {
 	}
 	run.game._resource.updateMemList(0);
 	ASSERT_EQ(Resource::STATE_LOADED, run.game._resource._memList[0].state);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	testing::internal::CaptureStdout();
 	run.game.saveGameState(0, "quicksave");
 	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
 	EXPECT_EQ("WARNING: Resource::buildLoadedList() more than 64 loaded entries (p < loadedList + 64), the first 64 "
 	          "are kept!\n",
-	          testing::internal::GetCapturedStderr());
+	          testsupport::capturedStderr());
 	const Bytes img = gunzipFile(slotPath(dir, 0));
 	ASSERT_EQ(129636u, img.size());
 	EXPECT_EQ(88, ShadowImage(img).sh.resource.loadedList[63]);
@@ -667,9 +667,9 @@ TEST_F(GameSlotsTest, SaveIntoAMissingDirectoryLeavesNoFile) {
 	ASSERT_TRUE(writeGame(dir));
 	const std::string missing = dir + "/nowhere";
 	Running run(dir, missing);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	run.game.saveGameState(0, "quicksave");
-	EXPECT_EQ("WARNING: Unable to save state file 'orv.s00'!\n", testing::internal::GetCapturedStderr());
+	EXPECT_EQ("WARNING: Unable to save state file 'orv.s00'!\n", testsupport::capturedStderr());
 	EXPECT_FALSE(fileExists(missing));
 }
 

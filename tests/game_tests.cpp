@@ -286,10 +286,10 @@ int play(std::vector<std::string> args, std::string *out, std::string *err) {
 	const uint16 mask = g_debugMask;
 	g_lastFrameTime = 0;
 	testing::internal::CaptureStdout();
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	const int rc = orvkit::cmdPlay((int)argv.size(), argv.data());
 	*out = testing::internal::GetCapturedStdout();
-	*err = testing::internal::GetCapturedStderr();
+	*err = testsupport::capturedStderr();
 	g_debugMask = mask;
 	return rc;
 }

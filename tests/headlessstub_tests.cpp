@@ -337,11 +337,11 @@ TEST(HeadlessStub, IdleLimitCountsPollsWithoutADisplayBetweenThem) {
 			stub.displayRect(0, 0, 320, 200, page, 160);
 		}
 		ASSERT_FALSE(stub._input.quit) << c.limit;
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		for (int i = 0; i < c.polls; ++i) {
 			stub.pollEvents();
 		}
-		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string err = testsupport::capturedStderr();
 		EXPECT_EQ(c.quit, stub._input.quit) << c.limit << " " << c.polls;
 		EXPECT_EQ(c.quit, stub.idleLimitHit()) << c.limit << " " << c.polls;
 		EXPECT_EQ(c.quit ? "WARNING: HeadlessStub::pollEvents() no page displayed in " + std::to_string(c.limit) +
@@ -363,9 +363,9 @@ TEST(HeadlessStub, IdleLimitAlsoEndsAPauseWait) {
 	stub.setIdleLimit(4);
 	stub.init("t");
 	stub.pollEvents();
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	const int polls = pauseWait(stub);
-	testing::internal::GetCapturedStderr();
+	testsupport::capturedStderr();
 	EXPECT_EQ(4, polls);
 	EXPECT_TRUE(stub._input.quit);
 	stub.destroy();
@@ -473,10 +473,10 @@ TEST(HeadlessStub, UnwritablePngDirIsReported) {
 	stub.setPngDir("/nonexistent-dir-for-headless-test");
 	stub.init("t");
 	uint8 page[HeadlessStub::PAGE_SIZE] = {};
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	stub.displayRect(0, 0, 320, 200, page, 160);
 	stub.displayRect(0, 0, 320, 200, page, 160);
-	const std::string out = testing::internal::GetCapturedStderr();
+	const std::string out = testsupport::capturedStderr();
 	EXPECT_TRUE(stub.outputFailed());
 	EXPECT_EQ("WARNING: HeadlessStub: unable to create "
 	          "'/nonexistent-dir-for-headless-test/frame-000001.png'!\n",

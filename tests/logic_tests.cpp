@@ -187,9 +187,9 @@ TEST(Logic, ConditionalJumpCodes6And7WarnAndFallThrough) {
 		snprintf(src, sizeof(src), "jcond %d, v1, 0, yes\nseti v3, 2\nhalt\nyes: seti v3, 1\nhalt\n", code);
 		Rig rig;
 		rig.load(src);
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		rig.frame();
-		std::string err = testing::internal::GetCapturedStderr();
+		std::string err = testsupport::capturedStderr();
 		EXPECT_EQ(2, rig.var(3)) << code;
 		char want[80];
 		snprintf(want, sizeof(want), "WARNING: Logic::op_condJmp() invalid condition %d!\n", code);
@@ -262,10 +262,10 @@ TEST(Logic, TraceLineOfEveryInstruction) {
 		rig.load(std::string(r.program) + "\nhalt");
 		g_debugMask = DEBUG_SCRIPT | DEBUG_SOUND;
 		::testing::internal::CaptureStdout();
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		rig.frame();
 		std::string out = ::testing::internal::GetCapturedStdout();
-		testing::internal::GetCapturedStderr();
+		testsupport::capturedStderr();
 		g_debugMask = 0;
 		// Between the thread's first line and the halt.
 		size_t b = out.find('\n');
@@ -299,9 +299,9 @@ TEST(Logic, ResetScriptWithReversedRangeWarnsAndSkipsItsOperands) {
 	Rig rig;
 	// A first thread past the table (70) is a reversed range too.
 	rig.load("resetthreads 10, 3, 2\nresetthreads 70, 63, 2\nseti v1, 1\nhalt");
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	rig.frame();
-	std::string err = testing::internal::GetCapturedStderr();
+	std::string err = testsupport::capturedStderr();
 	EXPECT_EQ("WARNING: Logic::op_resetScript() ec=0x880 (n < 0)!\n"
 	          "WARNING: Logic::op_resetScript() ec=0x880 (n < 0)!\n",
 	          err);
@@ -314,9 +314,9 @@ TEST(Logic, ResetScriptWithReversedRangeWarnsAndSkipsItsOperands) {
 TEST(Logic, SetScriptSlotPastTheTableWarnsAndDoesNothing) {
 	Rig rig;
 	rig.load("setthread 64, 0\nsetthread 255, 0\nseti v1, 1\nhalt");
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	rig.frame();
-	std::string err = testing::internal::GetCapturedStderr();
+	std::string err = testsupport::capturedStderr();
 	EXPECT_EQ("WARNING: Logic::op_setScriptSlot() ec=0x881 bad thread 64!\n"
 	          "WARNING: Logic::op_setScriptSlot() ec=0x881 bad thread 255!\n",
 	          err);
@@ -338,9 +338,9 @@ TEST(Logic, AddConstSoundHackAtItsOneOffset) {
 		rig.loadBytes(part);
 		g_debugMask = DEBUG_SOUND | DEBUG_SCRIPT;
 		::testing::internal::CaptureStdout();
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		rig.frame();
-		std::string err = testing::internal::GetCapturedStderr();
+		std::string err = testsupport::capturedStderr();
 		std::string out = ::testing::internal::GetCapturedStdout();
 		g_debugMask = 0;
 		EXPECT_EQ(3, rig.var(1));
@@ -501,10 +501,10 @@ TEST(Logic, DrawingFormOperandDecoding) {
 		rig.frame();
 		g_debugMask = DEBUG_VIDEO;
 		::testing::internal::CaptureStdout();
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		rig.frame();
 		std::string out = ::testing::internal::GetCapturedStdout();
-		testing::internal::GetCapturedStderr();
+		testsupport::capturedStderr();
 		g_debugMask = 0;
 		EXPECT_EQ(std::string(r.line) + "\n", out) << r.program;
 		EXPECT_EQ(7, rig.var(1)) << r.program;
@@ -890,9 +890,9 @@ TEST(Logic, VariableC9WarnsAtEveryDisplay) {
 	rig.load("display 0\ndisplay 0\nhalt");
 	rig.logic._fastMode = 1;
 	rig.logic._scriptVars[0xC9] = 1;
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	rig.frame();
-	std::string err = testing::internal::GetCapturedStderr();
+	std::string err = testsupport::capturedStderr();
 	const std::string line = "WARNING: Logic::inp_handleSpecialKeys() unhandled case (_scriptVars[0xC9] == 1)!\n";
 	EXPECT_EQ(line + line, err);
 	EXPECT_EQ(1, rig.var(0xC9));

@@ -181,9 +181,9 @@ TEST(Resource, EntryThatDoesNotFitIsSkippedAndTheRestLoad) {
 	r._memList[3].bankNum = 0;
 	r._scriptFree = r._scriptEnd - 150;
 	r._memList[1].state = r._memList[2].state = r._memList[3].state = Resource::STATE_REQUESTED;
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	r.load();
-	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string err = testsupport::capturedStderr();
 	EXPECT_EQ(err,
 	          "WARNING: Resource::load() not enough memory!\nWARNING: Resource::load() ec=0xF00 (me->bankNum == 0)!\n");
 	EXPECT_EQ(r._memList[1].state, Resource::STATE_NOT_LOADED);
@@ -403,9 +403,9 @@ TEST(Resource, LoadedListStopsBeforeEntryZero) {
 	r._memList[0].state = r._memList[1].state = r._memList[2].state = Resource::STATE_REQUESTED;
 	r.load();
 	uint8 list[64];
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	r.buildLoadedList(list);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("entry 0 ends the list"), std::string::npos);
+	EXPECT_NE(testsupport::capturedStderr().find("entry 0 ends the list"), std::string::npos);
 	EXPECT_EQ(list[0], 1);
 	EXPECT_EQ(list[1], 0);
 }
@@ -443,9 +443,9 @@ TEST(Resource, LoadedListKeepsTheFirst64OfALongerRun) {
 	}
 	r.load();
 	uint8 list[64];
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	r.buildLoadedList(list);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("(p < loadedList + 64)"), std::string::npos);
+	EXPECT_NE(testsupport::capturedStderr().find("(p < loadedList + 64)"), std::string::npos);
 	for (int i = 0; i < 64; ++i) {
 		EXPECT_EQ(list[i], i + 1) << i;
 	}

@@ -6,6 +6,7 @@
 #include "mixer.h"
 #include "resource.h"
 #include "sfxplayer.h"
+#include "test_support.h"
 #include "util.h"
 
 #include <string>
@@ -225,18 +226,18 @@ TEST_F(PlayerFixture, ModuleThatIsNotLoadedOrNotAModuleIsRefused) {
 	    {"a sample", SAMPLE}, {"not loaded", UNLOADED}, {"past the catalogue", NUM_ENTRIES}, {"far past it", 0xFFFF}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		player.loadSfxModule(c.resNum, 300, 0);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
+		EXPECT_EQ(testsupport::capturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
 		EXPECT_EQ(player._resNum, MOD);
 		EXPECT_EQ(player._delay, delayBefore);
 		EXPECT_EQ(player._sfxMod.data, mod.bytes.data() + 0xC0);
 	}
 	// A module too short to hold its header is refused the same way.
 	res._memList[MOD].unpackedSize = 0xBF;
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	player.loadSfxModule(MOD, 0, 0);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
+	EXPECT_EQ(testsupport::capturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
 }
 
 TEST_F(PlayerFixture, StopWhenIdleDoesNothingAndTwiceRemovesOnce) {

@@ -5,6 +5,7 @@
 #include "mixer.h"
 #include "sfxplayer.h"
 #include "sound_fixtures.h"
+#include "test_support.h"
 
 #include <string>
 #include <vector>
@@ -69,9 +70,9 @@ TEST_F(SoundFixture, PlaySoundCases) {
 		SCOPED_TRACE(c.name);
 		mixer.stopAll();
 		mixer.playChannel(2, &other, 1000, 9);
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		logic.snd_playSound(c.resNum, c.freq, c.vol, c.channel);
-		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string err = testsupport::capturedStderr();
 		EXPECT_EQ(err.empty(), c.freq < 40);
 		for (int ch = 0; ch < NUM_CHANNELS; ++ch) {
 			const bool expected = ch == c.playingChannel || (ch == 2 && c.playingChannel >= 0);
@@ -137,9 +138,9 @@ TEST_F(SoundFixture, FailedMusicLoadStillStartsTheCurrentModule) {
 	logic.snd_playMusic(MOD, 0, 0);
 	stub.sleep(60 * 5);
 	ASSERT_EQ(player._sfxMod.curPos, 5 * 16);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	logic.snd_playMusic(UNLOADED, 0, 0);
-	EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
+	EXPECT_EQ(testsupport::capturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
 	// The module it holds starts over from the first row of its order, on a new timer.
 	EXPECT_EQ(player._resNum, MOD);
 	EXPECT_EQ(player._sfxMod.curPos, 0);
@@ -148,8 +149,8 @@ TEST_F(SoundFixture, FailedMusicLoadStillStartsTheCurrentModule) {
 
 	// With nothing held, the failed load starts nothing.
 	logic.snd_playMusic(0, 0, 0);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	logic.snd_playMusic(UNLOADED, 0, 0);
-	testing::internal::GetCapturedStderr();
+	testsupport::capturedStderr();
 	EXPECT_EQ(stub.added, 2);
 }

@@ -1,4 +1,7 @@
-// What every test program shares: temporary directories.
+// What every test program shares: temporary directories and capturing what
+// the code under test prints.
+// Harnesses without GoogleTest (the fuzzers) define ORV_TEST_SUPPORT_NO_GTEST
+// and get the temporary directories only.
 #ifndef ORV_TESTS_TEST_SUPPORT_H
 #define ORV_TESTS_TEST_SUPPORT_H
 
@@ -12,6 +15,10 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#ifndef ORV_TEST_SUPPORT_NO_GTEST
+#include <gtest/gtest.h>
+#endif
 
 namespace testsupport {
 
@@ -72,6 +79,35 @@ struct TempDir {
 	TempDir(const TempDir &) = delete;
 	TempDir &operator=(const TempDir &) = delete;
 };
+
+#ifndef ORV_TEST_SUPPORT_NO_GTEST
+
+// The one way tests capture standard error: captureStderr() starts,
+// capturedStderr() returns what was written since and ends the capture. A
+// capture that a failed assertion left running is ended by the next start
+// instead of aborting the test program.
+inline bool &stderrCaptureRunning() {
+	static bool running = false;
+	return running;
+}
+
+inline void captureStderr() {
+	if (stderrCaptureRunning()) {
+		::testing::internal::GetCapturedStderr();
+	}
+	::testing::internal::CaptureStderr();
+	stderrCaptureRunning() = true;
+}
+
+inline std::string capturedStderr() {
+	if (!stderrCaptureRunning()) {
+		return std::string();
+	}
+	stderrCaptureRunning() = false;
+	return ::testing::internal::GetCapturedStderr();
+}
+
+#endif // ORV_TEST_SUPPORT_NO_GTEST
 
 } // namespace testsupport
 

@@ -263,9 +263,9 @@ TEST(Text, TableFileReplacesBuiltInTable) {
 	for (const Case &c : cases) {
 		TempDir dir;
 		dir.write(c.name, c.data);
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		VideoRig rig(dir.path.c_str());
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+		EXPECT_EQ(testsupport::capturedStderr(), "") << c.name;
 		EXPECT_EQ(debugLineFor(rig.vid, 1), "drawString(1, 0, 0, 'Hello there')\n");
 		EXPECT_EQ(debugLineFor(rig.vid, 2), "drawString(1, 0, 0, 'two\nlines \\ ok')\n");
 		EXPECT_EQ(debugLineFor(rig.vid, 0x15E), "drawString(1, 0, 0, '')\n") << "built-in texts are gone";
@@ -314,9 +314,9 @@ TEST(Text, MalformedTableFileKeepsBuiltInTable) {
 	for (const Case &c : cases) {
 		TempDir dir;
 		dir.write("texts.txt", c.data);
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		VideoRig rig(dir.path.c_str());
-		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string err = testsupport::capturedStderr();
 		EXPECT_NE(err.find("WARNING: Video::loadTextTable() '" + dir.path + "/texts.txt'"), std::string::npos) << err;
 		EXPECT_NE(err.find(c.reason), std::string::npos) << c.reason << " / " << err;
 		EXPECT_NE(err.find("using the built-in texts!"), std::string::npos) << err;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 // Restores the program-wide mask after each test.
@@ -44,27 +46,26 @@ TEST_F(UtilTest, DebugPrintsOnlyEnabledChannels) {
 }
 
 TEST_F(UtilTest, WarningWritesToStderrAndReturns) {
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	testing::internal::CaptureStdout();
 	warning("x=%d", 5);
 	const std::string out = testing::internal::GetCapturedStdout();
-	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string err = testsupport::capturedStderr();
 	EXPECT_EQ("WARNING: x=5!\n", err);
 	EXPECT_EQ("", out);
 }
 
 TEST_F(UtilTest, FormatEndingInNewlinePutsItBeforeTheBang) {
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	warning("Resource::readEntries() unable to open '%s' file\n", "memlist.bin");
-	EXPECT_EQ("WARNING: Resource::readEntries() unable to open 'memlist.bin' file\n!\n",
-	          testing::internal::GetCapturedStderr());
+	EXPECT_EQ("WARNING: Resource::readEntries() unable to open 'memlist.bin' file\n!\n", testsupport::capturedStderr());
 }
 
 TEST_F(UtilTest, OverlongMessageIsCutNotOverrun) {
 	const std::string longText(5000, 'a');
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	warning("%s", longText.c_str());
-	const std::string err = testing::internal::GetCapturedStderr();
+	const std::string err = testsupport::capturedStderr();
 	EXPECT_EQ("WARNING: " + std::string(1023, 'a') + "!\n", err);
 }
 

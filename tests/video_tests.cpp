@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "util.h"
+#include "test_support.h"
 #include "video_fixture.h"
 
 namespace {
@@ -69,9 +70,9 @@ TEST(Video, PageNumbering) {
 		Video &v = rig.vid;
 		v._pagePtr2 = v._pages[3];
 		v._pagePtr3 = v._pages[1];
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		v.changePagePtr1(c.num);
-		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string err = testsupport::capturedStderr();
 		const int want = c.page == -1 ? 3 : (c.page == -2 ? 1 : c.page);
 		EXPECT_EQ(pageIndex(v, v._pagePtr1), want) << "page number " << (int)c.num;
 		if (c.warns) {
@@ -216,9 +217,9 @@ TEST(Video, ApplyPaletteWidensComponents) {
 
 	// A palette resource too short for the number is not read.
 	rig.res._partPalettesSize = 9 * 32;
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	rig.vid.applyPalette(9);
-	EXPECT_NE(testing::internal::GetCapturedStderr().find("Video::applyPalette()"), std::string::npos);
+	EXPECT_NE(testsupport::capturedStderr().find("Video::applyPalette()"), std::string::npos);
 	EXPECT_EQ(rig.vid._currentPalette, 8);
 }
 
@@ -254,9 +255,9 @@ TEST(Video, UpdateDisplayPageRoles) {
 	};
 	// clang-format on
 	for (const Step &s : steps) {
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		v.updateDisplay(s.page);
-		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string err = testsupport::capturedStderr();
 		EXPECT_EQ(pageIndex(v, v._pagePtr2), s.shown) << "after updateDisplay(" << (int)s.page << ")";
 		EXPECT_EQ(rig.stub.lastPage()[160 * 7], rowMark(s.shown, 7));
 		EXPECT_EQ(err.empty(), s.page != 9);
@@ -402,9 +403,9 @@ TEST(Video, TypeBytes) {
 		seg.insert(seg.end(), {7, 7});
 		putDot(seg, 0xC2);
 		VideoRig rig;
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		rig.draw(seg, 0, 64, 0, 0);
-		EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << "type 0x" << std::hex << (int)c.type;
+		EXPECT_EQ(testsupport::capturedStderr(), c.warning) << "type 0x" << std::hex << (int)c.type;
 		EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), c.warning[0] ? 0 : 1);
 	}
 }
@@ -525,9 +526,9 @@ TEST(Video, UntrustedShapeData) {
 	                 0});
 	for (const Case &c : cases) {
 		VideoRig rig;
-		testing::internal::CaptureStderr();
+		testsupport::captureStderr();
 		rig.draw(c.seg, c.offset, c.zoom, 100, 100);
-		const std::string err = testing::internal::GetCapturedStderr();
+		const std::string err = testsupport::capturedStderr();
 		EXPECT_NE(err.find(c.warning), std::string::npos) << c.name << ": " << err;
 		EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), c.painted) << c.name;
 	}
@@ -548,25 +549,22 @@ TEST(Video, ShapeSourceSizeFromResource) {
 	rig.vid.drawShape(0xFF, 64, Point(2, 2));
 	EXPECT_EQ(VideoRig::pixel(rig.vid._pagePtr1, 1, 1), 1);
 	EXPECT_EQ(VideoRig::pixel(rig.vid._pagePtr1, 2, 2), 2);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	rig.vid.setShapeSource(shapes2.data(), 12);
 	rig.vid.drawShape(0xFF, 64, Point(3, 3));
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "WARNING: Video::drawShape() offset 0xC outside the shape segment!\n");
+	EXPECT_EQ(testsupport::capturedStderr(), "WARNING: Video::drawShape() offset 0xC outside the shape segment!\n");
 	// A part without a second shape set: nothing to read at all.
 	rig.res._partShapes2 = 0;
 	rig.res._partShapes2Size = 0;
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	rig.vid.setShapeSource(rig.res._partShapes2, 4);
 	rig.vid.drawShape(0xFF, 64, Point(3, 3));
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "WARNING: Video::drawShape() offset 0x4 outside the shape segment!\n");
+	EXPECT_EQ(testsupport::capturedStderr(), "WARNING: Video::drawShape() offset 0x4 outside the shape segment!\n");
 	// A segment the resource does not know has no size.
 	std::vector<uint8> other(shapes);
-	testing::internal::CaptureStderr();
+	testsupport::captureStderr();
 	rig.vid.setShapeSource(other.data(), 0);
 	rig.vid.drawShape(0xFF, 64, Point(3, 3));
-	EXPECT_EQ(testing::internal::GetCapturedStderr(),
-	          "WARNING: Video::drawShape() offset 0x0 outside the shape segment!\n");
+	EXPECT_EQ(testsupport::capturedStderr(), "WARNING: Video::drawShape() offset 0x0 outside the shape segment!\n");
 	EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), 2);
 }
