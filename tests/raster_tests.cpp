@@ -9,6 +9,7 @@
 
 #include "png_io.h"
 #include "shapes.h"
+#include "test_support.h"
 #include "util.h"
 #include "video_fixture.h"
 
@@ -392,7 +393,8 @@ TEST(Raster, PolygonWithTwoPointsDrawsNothing) {
 // The golden image: a bitmap in page 0, polygons at several zooms, nested
 // groups with colour overrides, brightening and page-0 spans, and text,
 // composed in page 1 and compared with tests/golden/raster_scene.png. Set
-// ORV_UPDATE_GOLDEN=1 to rewrite the PNG after checking a change by eye.
+// ORV_UPDATE_GOLDEN=1 to rewrite the PNG after checking a change by eye; a
+// failure leaves the actual and a difference image in the build's golden/.
 namespace {
 
 const char *SCENE_SHAPES = R"(
@@ -512,27 +514,7 @@ std::vector<uint8> renderScene(bool traced) {
 TEST_P(RasterFillPath, GoldenScene) {
 	const std::vector<uint8> pixels = renderScene(false);
 	ASSERT_EQ(pixels.size(), 320u * 200u);
-	const std::string path = std::string(ORV_SOURCE_DIR) + "/tests/golden/raster_scene.png";
-	std::string err;
-	const char *update = getenv("ORV_UPDATE_GOLDEN");
-	if (update && strcmp(update, "1") == 0) {
-		ASSERT_TRUE(orvkit::writeIndexedPng(path, 320, 200, pixels.data(), SCENE_PALETTE, 16, err)) << err;
-	}
-	orvkit::PngImage golden;
-	ASSERT_TRUE(orvkit::readPng(path, golden, err)) << err << " (ORV_UPDATE_GOLDEN=1 writes it)";
-	ASSERT_TRUE(golden.indexed);
-	ASSERT_EQ(golden.width, 320);
-	ASSERT_EQ(golden.height, 200);
-	int diffs = 0, firstX = -1, firstY = -1;
-	for (int i = 0; i < 320 * 200; ++i) {
-		if (golden.pixels[i] != pixels[i]) {
-			if (diffs++ == 0) {
-				firstX = i % 320;
-				firstY = i / 320;
-			}
-		}
-	}
-	EXPECT_EQ(diffs, 0) << "first difference at " << firstX << "," << firstY;
+	EXPECT_TRUE(testsupport::matchesGolden("raster_scene", 320, 200, pixels, SCENE_PALETTE, 16));
 }
 
 TEST_P(RasterFillPath, TracedFillMatchesInlineFill) {
