@@ -47,9 +47,13 @@ grep -q "note: entry 4 (noise) stored plainly" out || fail "build does not note 
 [ -f game/memlist.bin ] && [ -f game/bank01 ] && [ -f game/bank02 ] || fail "build wrote no game directory"
 
 expect 0 "$ORVKIT" list game
-[ "$(grep -c . out)" = 8 ] || fail "list shows $(grep -c . out) lines, expected a header and 7 entries"
-grep -Eq '^ +3 +7 +2 +1 +0 +[0-9]+ +[0-9]+ packed$' out || fail "list row of entry 3: $(grep '^ *3 ' out)"
-grep -Eq '^ +4 +0 +1 +2 +0 +4000 +4000 plain$' out || fail "list row of entry 4"
+[ "$(grep -c . out)" = 4 ] || fail "list shows $(grep -c . out) lines, expected a header and the 3 entries that exist"
+grep -Eq '^ +3 +7 +- +2 +1 +0 +[0-9]+ +[0-9]+ packed$' out || fail "list row of entry 3: $(grep '^ *3 ' out)"
+grep -Eq '^ +4 +0 +sample +1 +2 +0 +4000 +4000 plain$' out || fail "list row of entry 4: $(grep '^ *4 ' out)"
+grep -Eq '^ +0 ' out && fail "list shows the empty entry 0 without --all"
+expect 0 "$ORVKIT" list --all game
+[ "$(grep -c . out)" = 8 ] || fail "list --all shows $(grep -c . out) lines, expected a header and 7 entries"
+grep -Eq '^ +5 +0 +sample +0 +0 +0 +0 +0 plain$' out || fail "list --all row of the empty entry 5: $(grep '^ *5 ' out)"
 
 expect 0 "$ORVKIT" check game
 grep -q "3 entries checked, 0 bad" out || fail "check: $(cat out)"

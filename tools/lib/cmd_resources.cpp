@@ -2,6 +2,7 @@
 
 #include "build.h"
 #include "gamedir.h"
+#include "manifest.h"
 #include "packer.h"
 
 #include <cstdio>
@@ -59,22 +60,38 @@ bool loadCatalogue(const char *dir, std::vector<CatalogueRecord> &recs, std::str
 } // namespace
 
 int cmdList(int argc, char **argv) {
-	const int r = checkArgs(argc, argv, 1, "list DIR",
-	                        "Prints the catalogue of the game directory DIR: index, type, priority, bank,\n"
-	                        "offset in the bank file, stored and unpacked size, packed or plain.");
+	// --all (anywhere among the arguments) also shows the empty rows: indices
+	// that hold nothing and are stored in no bank.
+	bool all = false;
+	std::vector<char *> args;
+	for (int i = 0; i < argc; ++i) {
+		if (std::strcmp(argv[i], "--all") == 0) {
+			all = true;
+		} else {
+			args.push_back(argv[i]);
+		}
+	}
+	const int r = checkArgs(static_cast<int>(args.size()), args.data(), 1, "list DIR [--all]",
+	                        "Prints the catalogue of the game directory DIR: index, type (number and name),\n"
+	                        "priority, bank, offset in the bank file, stored and unpacked size, packed or\n"
+	                        "plain. Empty entries (no bank, no bytes) are left out unless --all is given.");
 	if (r >= 0) {
 		return r;
 	}
 	std::vector<CatalogueRecord> recs;
 	std::string err;
-	if (!loadCatalogue(argv[0], recs, err)) {
+	if (!loadCatalogue(args[0], recs, err)) {
 		return fail(err);
 	}
-	std::printf("index type prio bank   offset stored unpacked storage\n");
+	std::printf("index type name     prio bank   offset stored unpacked storage\n");
 	for (size_t i = 0; i < recs.size(); ++i) {
 		const CatalogueRecord &c = recs[i];
-		std::printf("%5zu %4u %4u %4u %8u %6u %8u %s\n", i, c.type, c.priority, c.bank, c.bankOffset, c.storedSize,
-		            c.unpackedSize, c.isPacked() ? "packed" : "plain");
+		if (!all && c.bank == 0 && c.storedSize == 0 && c.unpackedSize == 0) {
+			continue;
+		}
+		const char *name = entryTypeName(c.type);
+		std::printf("%5zu %4u %-8s %4u %4u %8u %6u %8u %s\n", i, c.type, name ? name : "-", c.priority, c.bank,
+		            c.bankOffset, c.storedSize, c.unpackedSize, c.isPacked() ? "packed" : "plain");
 	}
 	return 0;
 }

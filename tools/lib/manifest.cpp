@@ -31,6 +31,10 @@ const std::set<std::string> kFormats = {"raw", "asm", "shapes", "palette", "bitm
 
 } // namespace
 
+const char *entryTypeName(unsigned type) {
+	return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : nullptr;
+}
+
 bool parseManifest(const std::string &text, const std::string &baseDir, const std::string &label,
                    std::vector<ManifestEntry> &entries, std::string &err) {
 	entries.clear();

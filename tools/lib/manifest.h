@@ -32,6 +32,10 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
                    std::vector<ManifestEntry> &entries, std::string &err);
 bool readManifest(const std::string &path, std::vector<ManifestEntry> &entries, std::string &err);
 
+// The manifest's name of a catalogue entry type ("sample" ... "shapes"), or
+// nullptr for a type that has no name.
+const char *entryTypeName(unsigned type);
+
 } // namespace orvkit
 
 #endif
