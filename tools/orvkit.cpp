@@ -13,6 +13,7 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
+    {"new", orvkit::cmdNew, "new DIR                   start a game project of your own"},
     {"list", orvkit::cmdList, "list DIR                  show the catalogue of a game directory"},
     {"check", orvkit::cmdCheck, "check DIR                 unpack every entry and verify it"},
     {"extract", orvkit::cmdExtract, "extract DIR INDEX OUT     write one entry's unpacked bytes"},

@@ -19,6 +19,7 @@ int cmdBuild(int argc, char **argv);
 int cmdAsm(int argc, char **argv);
 int cmdDisasm(int argc, char **argv);
 int cmdPlay(int argc, char **argv);
+int cmdNew(int argc, char **argv);
 
 // Helpers shared by the subcommands (cmd_common.cpp).
 
