@@ -171,8 +171,9 @@ TEST(ShapeCompiler, Errors) {
 	} cases[] = {
 	    {"blob x 1\nend\n", "art.shp:1: expected 'polygon', 'rawpolygon' or 'group', got 'blob'"},
 	    {"polygon a 1\n 0,0 4,0 4,4\n", "art.shp:1: shape 'a' has no 'end'"},
-	    {"\npolygon a 64\n0,0 1,1 0,1\nend\n", "art.shp:2: expected a colour 0..63, 'bright' or 'page0', got '64'"},
-	    {"polygon a +1\n0,0 4,0 4,4\nend\n", "art.shp:1: expected a colour 0..63, 'bright' or 'page0', got '+1'"},
+	    {"\npolygon a 64\n0,0 1,1 0,1\nend\n", "art.shp:2: expected a colour 0..17, 'bright' or 'page0', got '64'"},
+	    {"polygon a 20\n0,0 4,0 4,4\nend\n", "art.shp:1: expected a colour 0..17, 'bright' or 'page0', got '20'"},
+	    {"polygon a +1\n0,0 4,0 4,4\nend\n", "art.shp:1: expected a colour 0..17, 'bright' or 'page0', got '+1'"},
 	    {"polygon a 1\n0,0 4,0 4,1e1\nend\n", "art.shp:2: expected a corner as x,y, got '4,1e1'"},
 	    {"polygon 9a 1\nend\n", "art.shp:1: '9a' is not a name"},
 	    {"polygon a 1\n0,0 4,0\n4;4\nend\n", "art.shp:3: expected a corner as x,y, got '4;4'"},
@@ -273,7 +274,10 @@ TEST(PaletteCompiler, Errors) {
 	    {"palette 1" + c15 + "\npalette 2\n", "p.txt:1: palette 1 has 15 colours, not 16"},
 	    {"palette 1" + c15 + " #000 #000\n", "p.txt:1: colour #000 outside a palette"},
 	    {"palette 1" + c15 + " x00\n", "p.txt:1: unexpected 'x00'"},
-	    {"palette 1" + c15 + " #00G\n", "p.txt:1: palette 1 has 15 colours"}, // '#00G' begins a comment
+	    {"palette 1" + c15 + " #00G\n", "p.txt:1: malformed colour '#00G'"},
+	    {"palette 1" + c15 + " #GGG\n", "p.txt:1: malformed colour '#GGG'"},
+	    {"palette 1" + c15 + " #000000\n", "p.txt:1: malformed colour '#000000'"},
+	    {"palette 1" + c15 + " #000 # a comment #GGG\n", ""}, // a comment after the 16th colour is fine
 	    {"palette 1" + c15 + " 000\n", "p.txt:1: unexpected '000'"},
 	    {"palette 1" + c15 + " #000\npalette 1 = 0\n", "p.txt:2: palette 1 is defined twice"},
 	    {"palette 2 = 3\n", "p.txt:1: palette 3 is not defined before this line"},
@@ -282,7 +286,7 @@ TEST(PaletteCompiler, Errors) {
 	for (const Case &c : cases) {
 		std::vector<uint8_t> out;
 		std::string err;
-		EXPECT_FALSE(orvkit::compilePaletteText(c.src, "p.txt", out, err)) << c.src;
+		EXPECT_EQ(orvkit::compilePaletteText(c.src, "p.txt", out, err), *c.err == 0) << c.src;
 		EXPECT_EQ(err.substr(0, strlen(c.err)), c.err) << c.src;
 	}
 }

@@ -2,6 +2,7 @@
 #include "lineerror.h"
 #include "numbers.h"
 
+#include <cctype>
 #include <sstream>
 
 namespace orvkit {
@@ -20,14 +21,31 @@ bool isColourToken(const std::string &t) {
 	return t.size() == 4 && t[0] == '#' && isHex(t[1]) && isHex(t[2]) && isHex(t[3]);
 }
 
+// A token that was meant as a colour but is not one: '#' and hex digits of
+// another count (#000000, #FF), or '#' and three letters or digits that are
+// not all hex (#GGG). Read as a comment it would hide a colour and give a
+// misleading colour count, so it is an error.
+bool isMalformedColour(const std::string &t) {
+	if (t.size() < 2 || t.size() > 9 || t[0] != '#' || isColourToken(t)) {
+		return false;
+	}
+	bool allHex = true, allAlnum = true;
+	for (size_t i = 1; i < t.size(); ++i) {
+		allHex = allHex && isHex(t[i]);
+		allAlnum = allAlnum && std::isalnum(static_cast<unsigned char>(t[i]));
+	}
+	return allHex || (allAlnum && t.size() == 4);
+}
+
 // Splits a line into blank-separated tokens; a token starting with '#' that
-// is not a colour starts a comment running to the end of the line.
+// is not a colour starts a comment running to the end of the line (a
+// malformed colour is kept as a token, for the caller to refuse).
 std::vector<std::string> tokens(const std::string &line) {
 	std::vector<std::string> out;
 	std::istringstream is(line);
 	std::string t;
 	while (is >> t) {
-		if (t[0] == '#' && !isColourToken(t)) {
+		if (t[0] == '#' && !isColourToken(t) && !isMalformedColour(t)) {
 			break;
 		}
 		out.push_back(t);
@@ -98,6 +116,8 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 					current = -1;
 				}
 				++k;
+			} else if (isMalformedColour(t)) {
+				return fail(lineNo, "malformed colour '" + t + "' (a colour is #RGB with three hex digits)");
 			} else {
 				return fail(lineNo, "unexpected '" + t + "' (a colour is #RGB with three hex digits)");
 			}

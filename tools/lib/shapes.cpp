@@ -313,7 +313,8 @@ std::vector<Shape> parseShapes(const std::string &text) {
 				needPair(tok[2], lineNo, 0, 255, cur->dx, cur->dy, "the drawing position");
 			} else {
 				cur->kind = SHAPE_POLYGON;
-				cur->colour = needColour(tok[2], lineNo, 63);
+				// 0..15 plain, 16 bright, 17 page 0: the kinds docs/shapes.md names.
+				cur->colour = needColour(tok[2], lineNo, 17);
 				raw = kw == "rawpolygon";
 				if (raw) {
 					needPair(tok[3], lineNo, 0, 255, cur->width, cur->height, "the size");
