@@ -225,11 +225,12 @@ TEST(Assembler, GuideExampleAssembles) {
 	const std::string text(bytes.begin(), bytes.end());
 	const size_t ex = text.find("## Example");
 	ASSERT_NE(std::string::npos, ex);
-	const size_t b = text.find("```\n", ex);
+	const std::string fence = "```asm file=intro.asm\n";
+	const size_t b = text.find(fence, ex);
 	ASSERT_NE(std::string::npos, b);
-	const size_t e = text.find("```", b + 4);
+	const size_t e = text.find("```", b + fence.size());
 	ASSERT_NE(std::string::npos, e);
-	const std::string src = text.substr(b + 4, e - b - 4);
+	const std::string src = text.substr(b + fence.size(), e - b - fence.size());
 	std::vector<uint8_t> out;
 	ASSERT_TRUE(assemble(src, out, err, {{"sprites.hero", 0x10}})) << err << "\n" << src;
 	EXPECT_GT(out.size(), 40u);

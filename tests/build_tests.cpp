@@ -88,7 +88,9 @@ TEST(Build, WritesTheGameDirectoryWithGapsAndFallbacks) {
 	ASSERT_TRUE(
 	    writeFileBytes(src.path + "/manifest.txt", std::vector<uint8_t>(manifest.begin(), manifest.end()), err));
 	std::vector<std::string> notes;
-	ASSERT_TRUE(buildGame(src.path + "/manifest.txt", out.path + "/game", notes, err)) << err;
+	BuildOptions catalogueOnly;
+	catalogueOnly.checkGameParts = false;
+	ASSERT_TRUE(buildGame(src.path + "/manifest.txt", out.path + "/game", notes, err, catalogueOnly)) << err;
 	ASSERT_EQ(notes.size(), 1u);
 	EXPECT_EQ(notes[0].rfind("note: entry 2 (tiny) stored plainly: ", 0), 0u) << notes[0];
 
@@ -137,7 +139,9 @@ TEST(Build, FaultsNameTheEntry) {
 		const std::string m(c.manifest);
 		ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(m.begin(), m.end()), err));
 		std::vector<std::string> notes;
-		EXPECT_FALSE(buildGame(src.path + "/m.txt", out.path, notes, err)) << c.manifest;
+		BuildOptions catalogueOnly;
+		catalogueOnly.checkGameParts = false;
+		EXPECT_FALSE(buildGame(src.path + "/m.txt", out.path, notes, err, catalogueOnly)) << c.manifest;
 		EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
 	}
 }
@@ -166,4 +170,119 @@ TEST(GameDirectory, CatalogueRecordsRoundTrip) {
 	ASSERT_TRUE(dir.ok());
 	EXPECT_FALSE(writeGameDirectory(dir.path, std::vector<CatalogueEntry>(150), err));
 	EXPECT_EQ(err, "a catalogue holds at most 149 entries, 150 given");
+}
+
+namespace {
+
+// The smallest sources of a game part: a palette, one shape and a script
+// that shows it.
+void writePartSources(const std::string &dir) {
+	std::string err;
+	const std::string pal = "palette 0\n #000 #111 #222 #333 #444 #555 #666 #777 #888 #999 #AAA #BBB #CCC #DDD #EEE "
+	                        "#FFF\n";
+	const std::string shp = "polygon dot 3\n 0,0 4,0 4,4 0,4\nend\n";
+	const std::string code = "start:\n display 1\n yield\n jmp start\n";
+	const std::string texts = "0x001 HELLO\n";
+	ASSERT_TRUE(writeFileBytes(dir + "/p.pal", std::vector<uint8_t>(pal.begin(), pal.end()), err));
+	ASSERT_TRUE(writeFileBytes(dir + "/s.shp", std::vector<uint8_t>(shp.begin(), shp.end()), err));
+	ASSERT_TRUE(writeFileBytes(dir + "/c.asm", std::vector<uint8_t>(code.begin(), code.end()), err));
+	ASSERT_TRUE(writeFileBytes(dir + "/texts.txt", std::vector<uint8_t>(texts.begin(), texts.end()), err));
+	const std::string bad = "0x001 HELLO\n0x00Z BAD ID\n";
+	std::filesystem::create_directory(dir + "/bad");
+	ASSERT_TRUE(writeFileBytes(dir + "/bad/texts.txt", std::vector<uint8_t>(bad.begin(), bad.end()), err));
+}
+
+const char kPart16000[] = "20 pal palette 0 1 palette p.pal packed\n"
+                          "22 shp shapes 0 1 shapes s.shp packed\n"
+                          "21 code bytecode 0 1 asm c.asm packed\n";
+
+} // namespace
+
+// A game that cannot start, or whose sources break a rule the interpreter
+// relies on, is refused at build time with a message naming what is wrong,
+// and nothing is written.
+TEST(Build, RefusesGamesThatCannotStart) {
+	TempDir src, out;
+	writePartSources(src.path);
+	struct Case {
+		std::string manifest;
+		const char *message; // "" for a game that builds
+	};
+	const std::string p = kPart16000;
+	const Case cases[] = {
+	    {p, ""},
+	    {p + "file texts.txt\n", ""},
+	    {"", "m.txt: game part 16000 needs its palettes at index 20"},
+	    {"20 pal palette 0 1 palette p.pal packed\n22 shp shapes 0 1 shapes s.shp packed\n",
+	     "m.txt: game part 16000 needs its bytecode at index 21"},
+	    {"20 pal palette 0 1 palette p.pal packed\n21 code bytecode 0 1 asm c.asm packed\n",
+	     "m.txt: game part 16000 needs its shapes at index 22"},
+	    {"20 pal palette 0 1 palette p.pal packed\n22 shp shapes 0 1 shapes s.shp packed\n21 code 7 0 1 raw c.asm "
+	     "packed\n",
+	     "m.txt: line 3: entry 21 (code) is the bytecode of game part 16000 and must be of type bytecode"},
+	    {"20 pal palette 0 0 palette p.pal packed\n22 shp shapes 0 1 shapes s.shp packed\n21 code bytecode 0 1 asm "
+	     "c.asm packed\n",
+	     "m.txt: line 1: entry 20 (pal) is the palettes of game part 16000 and must be stored in a bank"},
+	    {p + "23 pal1 palette 0 1 palette p.pal packed\n", "m.txt: game part 16001 needs its bytecode at index 24"},
+	    {p + "26 pal2 palette 0 1 palette p.pal packed\n27 code2 bytecode 0 1 asm c.asm packed\n28 shp2 shapes 0 1 "
+	         "shapes s.shp packed\n",
+	     "m.txt: game part 16002 needs its second shapes at index 17"},
+	    {"20 pal shapes 0 1 palette p.pal packed\n",
+	     "m.txt:1: format 'palette' makes a palette entry, but the type is 'shapes'"},
+	    {p + "30 x palette 0 1 shapes s.shp packed\n",
+	     "m.txt:4: format 'shapes' makes a shapes entry, but the type is 'palette'"},
+	    {p + "file bad/texts.txt\n", "bad/texts.txt:2: expected a text id 0..0xFFFE"},
+	};
+	for (const Case &c : cases) {
+		std::string err;
+		ASSERT_TRUE(
+		    writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(c.manifest.begin(), c.manifest.end()), err));
+		std::vector<std::string> notes;
+		const std::string game = out.path + "/game";
+		std::filesystem::remove_all(game);
+		const bool built = buildGame(src.path + "/m.txt", game, notes, err);
+		EXPECT_EQ(built, *c.message == 0) << c.manifest << err;
+		if (*c.message) {
+			const size_t at = err.find(c.message);
+			EXPECT_NE(at, std::string::npos) << "got: " << err << "\nwanted: " << c.message;
+			EXPECT_FALSE(std::filesystem::exists(game)) << "a refused build writes nothing: " << c.manifest;
+		}
+	}
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path), std::filesystem::directory_iterator()), 0)
+	    << "no staging directory is left behind";
+}
+
+// A rebuild into an existing game directory replaces the build's own files
+// (no stale bank file stays) and keeps files of other kinds; a failed rebuild
+// leaves the directory as it was.
+TEST(Build, RebuildReplacesItsOwnFilesOnly) {
+	TempDir src, out;
+	writePartSources(src.path);
+	std::string err;
+	const std::string game = out.path + "/game";
+	const std::string two = std::string(kPart16000) + "1 snd sample 0 2 raw p.pal plain\n";
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(two.begin(), two.end()), err));
+	std::vector<std::string> notes;
+	ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+	ASSERT_TRUE(std::filesystem::exists(game + "/bank02"));
+	ASSERT_TRUE(writeFileBytes(game + "/orv.s00", {1, 2, 3}, err));
+	ASSERT_TRUE(writeFileBytes(game + "/BANK0A", {1}, err)); // an earlier build's, in upper case
+
+	const std::string one = kPart16000;
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(one.begin(), one.end()), err));
+	ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+	EXPECT_TRUE(std::filesystem::exists(game + "/bank01"));
+	EXPECT_FALSE(std::filesystem::exists(game + "/bank02")) << "the stale bank file is gone";
+	EXPECT_FALSE(std::filesystem::exists(game + "/BANK0A"));
+	EXPECT_TRUE(std::filesystem::exists(game + "/orv.s00")) << "a state file is not the build's";
+
+	std::vector<uint8_t> before;
+	ASSERT_TRUE(readFileBytes(game + "/memlist.bin", before, err));
+	const std::string broken = one + "5 gone sample 0 1 raw missing.bin plain\n";
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(broken.begin(), broken.end()), err));
+	EXPECT_FALSE(buildGame(src.path + "/m.txt", game, notes, err));
+	std::vector<uint8_t> after;
+	ASSERT_TRUE(readFileBytes(game + "/memlist.bin", after, err));
+	EXPECT_TRUE(before == after) << "a failed rebuild leaves the game as it was";
+	EXPECT_TRUE(std::filesystem::exists(game + "/bank01"));
 }

@@ -20,6 +20,11 @@ check "the new project builds (got $rc: $(tail -n 2 build.txt))" test "$rc" -eq 
 "$ORVKIT" check out >check.txt 2>&1
 check "orvkit check passes on it" grep -qE '^3 entries checked, 0 bad$' check.txt
 check "the text table is copied beside the catalogue" cmp -s mygame/texts.txt out/texts.txt
+cp -r out broken
+printf '0x001 FINE\n0x00Z NOT AN ID\n' >broken/texts.txt
+"$ORVKIT" check broken >broken.txt 2>&1
+check "orvkit check refuses a text table the interpreter would not read" test $? -eq 1
+check "and names its line" grep -q 'broken/texts.txt:2: expected a text id' broken.txt
 
 # Idle, the frames settle on one picture; with the action key held from
 # frame 20 on, the last frame differs from the idle one.

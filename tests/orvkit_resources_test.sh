@@ -42,7 +42,11 @@ for index in notanumber -1 " 3" 0x 3x; do
 	expect 2 "$ORVKIT" extract game "$index" x
 done
 
-expect 0 "$ORVKIT" build manifest.txt game
+# The fixture is a catalogue, not a game that starts: no game part's entries.
+expect 1 "$ORVKIT" build manifest.txt game
+grep -q "game part 16000 needs its palettes at index 20" err || fail "build does not refuse a game that cannot start: $(cat err)"
+[ -e game ] && fail "a refused build leaves a game directory behind"
+expect 0 "$ORVKIT" build manifest.txt game --catalogue-only
 grep -q "note: entry 4 (noise) stored plainly" out || fail "build does not note the plain fallback"
 [ -f game/memlist.bin ] && [ -f game/bank01 ] && [ -f game/bank02 ] || fail "build wrote no game directory"
 
@@ -55,7 +59,10 @@ expect 0 "$ORVKIT" list --all game
 [ "$(grep -c . out)" = 8 ] || fail "list --all shows $(grep -c . out) lines, expected a header and 7 entries"
 grep -Eq '^ +5 +0 +sample +0 +0 +0 +0 +0 plain$' out || fail "list --all row of the empty entry 5: $(grep '^ *5 ' out)"
 
-expect 0 "$ORVKIT" check game
+expect 1 "$ORVKIT" check game
+grep -q "3 entries checked, 0 bad" out || fail "check: $(cat out)"
+grep -q "game part 16000 needs its palettes at index 20" err || fail "check does not say the game cannot start: $(cat err)"
+expect 0 "$ORVKIT" check --catalogue-only game
 grep -q "3 entries checked, 0 bad" out || fail "check: $(cat out)"
 
 expect 0 "$ORVKIT" extract game 3 words.out

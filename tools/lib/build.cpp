@@ -3,7 +3,17 @@
 #include "compilers.h"
 #include "gamedir.h"
 
+#include "lineerror.h"
+#include "resource.h"
+#include "texts.h"
+
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <system_error>
 
@@ -29,10 +39,214 @@ Compiler compilerFor(const std::string &format) {
 	return nullptr;
 }
 
+// The game parts 16000.. and their rows in the interpreter's part table.
+const int GAME_PART_FIRST = 16000;
+const int GAME_PART_COUNT = sizeof(Resource::partTable) / sizeof(Resource::partTable[0]);
+
+const char *const kPartRoles[4] = {"palette", "bytecode", "shapes", "shapes"};
+const char *const kPartRoleNames[4] = {"palettes", "bytecode", "shapes", "second shapes"};
+
+// A new, empty directory beside outDir, on the same file system so that its
+// files can be renamed into outDir.
+bool makeStagingDirectory(const std::string &outDir, std::string &staging, std::string &err) {
+	namespace fs = std::filesystem;
+	fs::path out = fs::path(outDir).lexically_normal();
+	if (out.filename().empty()) {
+		out = out.parent_path();
+	}
+	std::string tmpl = (out.parent_path() / ("." + out.filename().string() + ".orvkit-XXXXXX")).string();
+	if (out.parent_path().empty()) {
+		tmpl = "." + out.filename().string() + ".orvkit-XXXXXX";
+	}
+	std::error_code ec;
+	if (!out.parent_path().empty()) {
+		fs::create_directories(out.parent_path(), ec);
+	}
+	std::vector<char> buf(tmpl.begin(), tmpl.end());
+	buf.push_back('\0');
+	if (!mkdtemp(buf.data())) {
+		err = "cannot make a directory beside '" + outDir + "': " + std::strerror(errno);
+		return false;
+	}
+	staging = buf.data();
+	return true;
+}
+
+// The files a build owns in a game directory: the catalogue, the bank files
+// and the files the manifest's `file` lines copy.
+bool ownedByBuild(const std::string &name, const std::vector<ManifestEntry> &manifest) {
+	std::string lower = name;
+	for (char &c : lower) {
+		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	}
+	if (lower == "memlist.bin") {
+		return true;
+	}
+	if (lower.size() == 6 && lower.compare(0, 4, "bank") == 0 && std::isxdigit(static_cast<unsigned char>(lower[4])) &&
+	    std::isxdigit(static_cast<unsigned char>(lower[5]))) {
+		return true;
+	}
+	for (const ManifestEntry &m : manifest) {
+		if (m.format == "file" && std::filesystem::path(m.source).filename().string() == name) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool copyManifestFiles(const std::vector<ManifestEntry> &manifest, const std::string &dir, std::string &err) {
+	for (const ManifestEntry &m : manifest) {
+		if (m.format != "file") {
+			continue;
+		}
+		const std::filesystem::path dst = std::filesystem::path(dir) / std::filesystem::path(m.source).filename();
+		std::error_code ec;
+		std::filesystem::copy_file(m.source, dst, std::filesystem::copy_options::overwrite_existing, ec);
+		if (ec) {
+			err = "file " + m.source + " (line " + std::to_string(m.line) + "): cannot copy: " + ec.message();
+			return false;
+		}
+	}
+	return true;
+}
+
+// Moves the finished build into outDir. A new outDir is the staging directory
+// renamed; in an existing one the files of an earlier build (catalogue, bank
+// files, copied files, in either case) are removed first, so that no stale
+// bank file stays, while files of other kinds are kept.
+bool moveIntoPlace(const std::string &staging, const std::string &outDir, const std::vector<ManifestEntry> &manifest,
+                   std::string &err) {
+	namespace fs = std::filesystem;
+	std::error_code ec;
+	const fs::file_status st = fs::symlink_status(outDir, ec);
+	if (!fs::exists(st)) {
+		fs::rename(staging, outDir, ec);
+		if (ec) {
+			err = "cannot make '" + outDir + "': " + ec.message();
+			return false;
+		}
+		return true;
+	}
+	if (!fs::is_directory(st)) {
+		err = "'" + outDir + "' exists and is not a directory";
+		return false;
+	}
+	for (const fs::directory_entry &e : fs::directory_iterator(outDir, ec)) {
+		const std::string name = e.path().filename().string();
+		if (ownedByBuild(name, manifest) && !e.is_directory()) {
+			fs::remove(e.path(), ec);
+			if (ec) {
+				err = "cannot remove '" + e.path().string() + "': " + ec.message();
+				return false;
+			}
+		}
+	}
+	for (const fs::directory_entry &e : fs::directory_iterator(staging, ec)) {
+		fs::rename(e.path(), fs::path(outDir) / e.path().filename(), ec);
+		if (ec) {
+			err = "cannot move '" + e.path().string() + "' into '" + outDir + "': " + ec.message();
+			return false;
+		}
+	}
+	fs::remove(staging, ec);
+	return true;
+}
+
 } // namespace
 
+// Every fault of a game that cannot start: part 16000, and every part that
+// has any of its entries, needs its palettes, bytecode and shapes (and the
+// second shapes where the part uses them) at the indices the interpreter
+// reads them from, with the right types, stored in a bank.
+std::vector<std::string> gamePartFaults(const std::map<unsigned, GamePartEntry> &entries) {
+	std::vector<std::string> faults;
+	for (int p = 0; p < GAME_PART_COUNT; ++p) {
+		const uint16 *row = Resource::partTable[p];
+		const int roles = row[3] != 0 ? 4 : 3;
+		bool used = p == 0;
+		for (int r = 0; r < 3; ++r) {
+			used = used || entries.count(row[r]);
+		}
+		if (!used) {
+			continue;
+		}
+		const std::string part = "game part " + std::to_string(GAME_PART_FIRST + p);
+		for (int r = 0; r < roles; ++r) {
+			const auto it = entries.find(row[r]);
+			if (it == entries.end()) {
+				faults.push_back(part + " needs its " + kPartRoleNames[r] + " at index " + std::to_string(row[r]) +
+				                 ", which the game does not have (docs/manifest.md lists each part's entries)");
+				continue;
+			}
+			const GamePartEntry &e = it->second;
+			const char *type = entryTypeName(e.type);
+			if (!type || std::string(type) != kPartRoles[r]) {
+				faults.push_back(e.label + " is the " + kPartRoleNames[r] + " of " + part + " and must be of type " +
+				                 kPartRoles[r]);
+			} else if (!e.stored) {
+				faults.push_back(e.label + " is the " + kPartRoleNames[r] + " of " + part +
+				                 " and must be stored in a bank");
+			}
+		}
+	}
+	return faults;
+}
+
+bool checkTextTableFile(const std::string &path, std::string &err) {
+	std::vector<uint8_t> bytes;
+	if (!readFileBytes(path, bytes, err)) {
+		return false;
+	}
+	if (bytes.size() > TextStore::MAX_FILE_SIZE) {
+		err = path + ": larger than " + std::to_string(TextStore::MAX_FILE_SIZE) + " bytes";
+		return false;
+	}
+	static TextStore store; // large; one is enough
+	char why[160];
+	if (!store.parse(reinterpret_cast<const char *>(bytes.data()), static_cast<uint32>(bytes.size()), why,
+	                 sizeof(why))) {
+		unsigned line = 0;
+		const char *msg = why;
+		if (std::sscanf(why, "line %u: ", &line) == 1) {
+			msg = std::strchr(why, ':') + 2;
+		}
+		err = lineError(path, static_cast<int>(line), msg);
+		return false;
+	}
+	return true;
+}
+
+bool isTextTableName(const std::string &fileName) {
+	std::string name = fileName;
+	for (char &c : name) {
+		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+	}
+	return name == "texts.txt";
+}
+
 bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &outDir, std::vector<std::string> &notes,
-               std::string &err) {
+               std::string &err, const BuildOptions &options) {
+	if (options.checkGameParts) {
+		std::map<unsigned, GamePartEntry> parts;
+		for (const ManifestEntry &m : manifest) {
+			if (m.format != "file") {
+				parts[m.index] = GamePartEntry{m.type, m.bank != 0 && !m.source.empty(),
+				                               "line " + std::to_string(m.line) + ": entry " + std::to_string(m.index) +
+				                                   " (" + m.name + ")"};
+			}
+		}
+		const std::vector<std::string> faults = gamePartFaults(parts);
+		if (!faults.empty()) {
+			err = faults[0];
+			return false;
+		}
+	}
+	for (const ManifestEntry &m : manifest) {
+		if (m.format == "file" && isTextTableName(std::filesystem::path(m.source).filename().string()) &&
+		    !checkTextTableFile(m.source, err)) {
+			return false;
+		}
+	}
 	BuildContext ctx;
 	unsigned count = 0;
 	for (const ManifestEntry &m : manifest) {
@@ -84,22 +298,19 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 			return false;
 		}
 	}
-	std::vector<WrittenEntry> written;
-	if (!writeGameDirectory(outDir, entries, written, err)) {
+	// The game is written into a fresh directory beside OUTDIR and moved into
+	// place only when every file is complete, so a failed build leaves no
+	// half-written game directory behind.
+	std::string staging;
+	if (!makeStagingDirectory(outDir, staging, err)) {
 		return false;
 	}
-	for (const ManifestEntry &m : manifest) {
-		if (m.format != "file") {
-			continue;
-		}
-		const std::filesystem::path dst = std::filesystem::path(outDir) / std::filesystem::path(m.source).filename();
+	std::vector<WrittenEntry> written;
+	if (!writeGameDirectory(staging, entries, written, err) || !copyManifestFiles(manifest, staging, err) ||
+	    !moveIntoPlace(staging, outDir, manifest, err)) {
 		std::error_code ec;
-		std::filesystem::copy_file(m.source, dst, std::filesystem::copy_options::overwrite_existing, ec);
-		if (ec) {
-			err = "file " + m.source + " (line " + std::to_string(m.line) + "): cannot copy to " + dst.string() + ": " +
-			      ec.message();
-			return false;
-		}
+		std::filesystem::remove_all(staging, ec);
+		return false;
 	}
 	for (size_t i = 0; i < written.size(); ++i) {
 		if (written[i].packRequested && !written[i].record.isPacked() && byIndex[i]) {
@@ -111,12 +322,18 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 }
 
 bool buildGame(const std::string &manifestPath, const std::string &outDir, std::vector<std::string> &notes,
-               std::string &err) {
+               std::string &err, const BuildOptions &options) {
 	std::vector<ManifestEntry> manifest;
 	if (!readManifest(manifestPath, manifest, err)) {
 		return false;
 	}
-	return buildGame(manifest, outDir, notes, err);
+	if (!buildGame(manifest, outDir, notes, err, options)) {
+		if (err.rfind(manifestPath, 0) != 0 && err.rfind("entry ", 0) != 0 && err.rfind("file ", 0) != 0) {
+			err = manifestPath + ": " + err;
+		}
+		return false;
+	}
+	return true;
 }
 
 } // namespace orvkit

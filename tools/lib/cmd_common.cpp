@@ -11,6 +11,19 @@
 
 namespace orvkit {
 
+bool takeFlag(int argc, char **argv, const char *flag, std::vector<char *> &args) {
+	bool found = false;
+	args.clear();
+	for (int i = 0; i < argc; ++i) {
+		if (std::strcmp(argv[i], flag) == 0) {
+			found = true;
+		} else {
+			args.push_back(argv[i]);
+		}
+	}
+	return found;
+}
+
 bool wantsHelp(int argc, char **argv) {
 	for (int i = 0; i < argc; ++i) {
 		if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

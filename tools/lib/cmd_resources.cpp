@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,15 +64,8 @@ bool loadCatalogue(const char *dir, std::vector<CatalogueRecord> &recs, std::str
 int cmdList(int argc, char **argv) {
 	// --all (anywhere among the arguments) also shows the empty rows: indices
 	// that hold nothing and are stored in no bank.
-	bool all = false;
 	std::vector<char *> args;
-	for (int i = 0; i < argc; ++i) {
-		if (std::strcmp(argv[i], "--all") == 0) {
-			all = true;
-		} else {
-			args.push_back(argv[i]);
-		}
-	}
+	const bool all = takeFlag(argc, argv, "--all", args);
 	const int r = checkArgs(static_cast<int>(args.size()), args.data(), 1, "list DIR [--all]",
 	                        "Prints the catalogue of the game directory DIR: index, type (number and name),\n"
 	                        "priority, bank, offset in the bank file, stored and unpacked size, packed or\n"
@@ -97,10 +92,15 @@ int cmdList(int argc, char **argv) {
 }
 
 int cmdCheck(int argc, char **argv) {
-	const int r = checkArgs(argc, argv, 1, "check DIR",
+	std::vector<char *> args;
+	const bool catalogueOnly = takeFlag(argc, argv, "--catalogue-only", args);
+	const int r = checkArgs(static_cast<int>(args.size()), args.data(), 1, "check DIR [--catalogue-only]",
 	                        "Reads and unpacks every entry of DIR stored in a bank (bank not 0), verifying\n"
-	                        "check words and sizes. Every bad entry is reported by index; the exit status\n"
-	                        "is 1 if there is any.");
+	                        "check words and sizes. Every bad entry is reported by index. Then the game as a\n"
+	                        "whole: each game part's palettes, bytecode and shapes must be there with the\n"
+	                        "right types (not with --catalogue-only), and a text table texts.txt must read\n"
+	                        "as the interpreter reads it. The exit status is 1 if anything is wrong.");
+	argv = args.data();
 	if (r >= 0) {
 		return r;
 	}
@@ -121,8 +121,29 @@ int cmdCheck(int argc, char **argv) {
 			++bad;
 		}
 	}
+	// The game as a whole: can it start, and does its text table read?
+	std::map<unsigned, GamePartEntry> parts;
+	for (size_t i = 0; i < recs.size(); ++i) {
+		const CatalogueRecord &c = recs[i];
+		if (c.bank != 0 || c.storedSize != 0 || c.unpackedSize != 0) {
+			parts[static_cast<unsigned>(i)] =
+			    GamePartEntry{c.type, c.bank != 0 && c.unpackedSize != 0, "entry " + std::to_string(i)};
+		}
+	}
+	int gameFaults = 0;
+	for (const std::string &f : catalogueOnly ? std::vector<std::string>() : gamePartFaults(parts)) {
+		std::fprintf(stderr, "%s\n", f.c_str());
+		++gameFaults;
+	}
+	std::error_code ec;
+	for (const std::filesystem::directory_entry &e : std::filesystem::directory_iterator(argv[0], ec)) {
+		if (isTextTableName(e.path().filename().string()) && !checkTextTableFile(e.path().string(), err)) {
+			std::fprintf(stderr, "%s\n", err.c_str());
+			++gameFaults;
+		}
+	}
 	std::printf("%d entries checked, %d bad\n", checked, bad);
-	return bad ? 1 : 0;
+	return bad || gameFaults ? 1 : 0;
 }
 
 int cmdExtract(int argc, char **argv) {
@@ -185,18 +206,27 @@ int cmdUnpack(int argc, char **argv) {
 }
 
 int cmdBuild(int argc, char **argv) {
-	const int r = checkArgs(argc, argv, 2, "build MANIFEST OUTDIR",
+	// --catalogue-only (anywhere among the arguments) builds data that is not
+	// a game of its own, without the game-part checks.
+	BuildOptions options;
+	std::vector<char *> args;
+	options.checkGameParts = !takeFlag(argc, argv, "--catalogue-only", args);
+	const int r = checkArgs(static_cast<int>(args.size()), args.data(), 2, "build MANIFEST OUTDIR [--catalogue-only]",
 	                        "Builds a game directory (memlist.bin and the bank files) in OUTDIR from the\n"
-	                        "sources named by MANIFEST; the format is described in docs/manifest.md.");
+	                        "sources named by MANIFEST; the format is described in docs/manifest.md.\n"
+	                        "A game that cannot start is refused: game part 16000's palettes, bytecode and\n"
+	                        "shapes, and those of every other part the manifest gives an entry of, must be\n"
+	                        "there with the right types. --catalogue-only leaves that check out, for data\n"
+	                        "that is not a game of its own.");
 	if (r >= 0) {
 		return r;
 	}
 	std::vector<std::string> notes;
 	std::string err;
-	if (!checkRegularFile(argv[0], err)) {
+	if (!checkRegularFile(args[0], err)) {
 		return fail(err);
 	}
-	const bool ok = buildGame(argv[0], argv[1], notes, err);
+	const bool ok = buildGame(args[0], args[1], notes, err, options);
 	for (const std::string &n : notes) {
 		std::printf("%s\n", n.c_str());
 	}

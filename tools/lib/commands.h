@@ -33,6 +33,10 @@ bool parseCount(const char *text, unsigned long max, unsigned long &out);
 // is not a readable regular file is refused with a message naming the path.
 bool readInputFile(const char *path, std::vector<uint8_t> &out, std::string &err);
 
+// Takes the option `flag` out of the arguments wherever it stands: args gets
+// the others (pointers into argv), and the result says whether it was there.
+bool takeFlag(int argc, char **argv, const char *flag, std::vector<char *> &args);
+
 // True when path is an existing directory; else err says what it is instead.
 bool checkDirectory(const char *path, std::string &err);
 // True when path is an existing regular file; else err says what it is instead.

@@ -31,6 +31,18 @@ const std::set<std::string> kFormats = {"raw", "asm", "shapes", "palette", "bitm
 
 } // namespace
 
+const char *formatEntryType(const std::string &format) {
+	if (format == "asm") {
+		return "bytecode";
+	}
+	for (const char *t : kTypeNames) {
+		if (format == t) {
+			return t;
+		}
+	}
+	return nullptr;
+}
+
 const char *entryTypeName(unsigned type) {
 	return type < sizeof(kTypeNames) / sizeof(kTypeNames[0]) ? kTypeNames[type] : nullptr;
 }
@@ -126,6 +138,11 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 			return fault("unknown format '" + f[5] + "'");
 		}
 		e.format = f[5];
+		// Each compiler makes one kind of entry; only raw data may be of any type.
+		const char *made = formatEntryType(e.format);
+		if (made && std::string(made) != (entryTypeName(e.type) ? entryTypeName(e.type) : "")) {
+			return fault("format '" + e.format + "' makes a " + made + " entry, but the type is '" + f[2] + "'");
+		}
 		if (f[6] != "-") {
 			e.source = (std::filesystem::path(baseDir) / f[6]).lexically_normal().string();
 		}

@@ -35,6 +35,9 @@ bool readManifest(const std::string &path, std::vector<ManifestEntry> &entries, 
 // The manifest's name of a catalogue entry type ("sample" ... "shapes"), or
 // nullptr for a type that has no name.
 const char *entryTypeName(unsigned type);
+// The type name of the entries a source format makes ("asm" makes
+// "bytecode"), or nullptr for "raw", which may make an entry of any type.
+const char *formatEntryType(const std::string &format);
 
 } // namespace orvkit
 
