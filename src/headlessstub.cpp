@@ -95,10 +95,10 @@ bool writeIndexedPng(FILE *fp, const uint8 *page, const uint8 *palette) {
 } // namespace
 
 HeadlessStub::HeadlessStub()
-    : _nextEvent(0), _frameLimit(0), _idleLimit(0), _pollsSinceDisplay(0), _idleLimitHit(false), _nowMs(0),
-      _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false), _sleptSincePoll(false), _displayedSincePoll(false),
-      _timerSeq(0), _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0),
-      _outputFailed(false) {
+    : _nextEvent(0), _frameLimit(0), _progressEvery(0), _idleLimit(0), _pollsSinceDisplay(0), _idleLimitHit(false),
+      _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false), _sleptSincePoll(false),
+      _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0),
+      _wav(0), _wavBytes(0), _outputFailed(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_page, 0, sizeof(_page));
 	memset(_palette, 0, sizeof(_palette));
@@ -176,6 +176,14 @@ void HeadlessStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uin
 	if (_frameLimit != 0 && _frameCount >= _frameLimit) {
 		_input.quit = true;
 	}
+	if (_progressEvery != 0 && _frameCount % _progressEvery == 0) {
+		fprintf(stderr, "\rorvkit play: %u frames", (unsigned)_frameCount);
+		fflush(stderr);
+	}
+}
+
+void HeadlessStub::setProgressEvery(uint32 frames) {
+	_progressEvery = frames;
 }
 
 void HeadlessStub::applyEvent(const Event &ev) {

@@ -59,6 +59,9 @@ class HeadlessStub : public SystemStub {
 	// than that many polls in a row with no page displayed between them. A game that never shows a page would otherwise
 	// spin for ever, since nothing else ends a run without a window.
 	void setIdleLimit(uint32 polls);
+	// 0: quiet; else print the frame count on standard error every that many
+	// displays, on one line that it rewrites (for a terminal).
+	void setProgressEvery(uint32 frames);
 
 	// Results.
 	uint32 frameCount() const {
@@ -131,6 +134,7 @@ class HeadlessStub : public SystemStub {
 	std::vector<Event> _events;
 	size_t _nextEvent;
 	uint32 _frameLimit;
+	uint32 _progressEvery;
 	uint32 _idleLimit;
 	uint32 _pollsSinceDisplay;
 	bool _idleLimitHit;

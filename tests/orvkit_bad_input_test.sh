@@ -65,7 +65,25 @@ for sub in "list dir" "list missing" "list empty" "pack dir out.bin" "unpack dir
 	check "'$sub' reports a failure with status 1 (got $rc)" test "$rc" -eq 1
 done
 
-for sub in list check extract pack unpack asm disasm build play; do
+# Faults a new author meets, each with the message that names it; play
+# checks its output paths before it runs the game.
+printf '1 snd sample 0 1 raw garbage plain\n' >nogame.txt
+while IFS='|' read -r args message; do
+	# shellcheck disable=SC2086
+	"$ORVKIT" $args >out.txt 2>err.txt </dev/null
+	rc=$?
+	check "'$args' fails with status 1 (got $rc)" test "$rc" -eq 1
+	check "'$args' says \"$message\" (got: $(head -c 200 err.txt))" grep -qF "$message" err.txt
+done <<'TABLE'
+play game-bank-dir --wav /no/such/dir/x.wav|cannot write '/no/such/dir/x.wav': no directory '/no/such/dir'
+play game-bank-dir --wav dir|cannot write 'dir': it is a directory
+build nogame.txt built-nogame|game part 16000 needs its palettes at index 20
+check game-bank-dir|game part 16000 needs its palettes at index 20
+new game-bank-dir|'game-bank-dir' exists and is not empty
+TABLE
+check "a refused build leaves no game directory" test ! -e built-nogame
+
+for sub in list check extract pack unpack asm disasm build play new; do
 	"$ORVKIT" "$sub" --help >out.txt 2>err.txt
 	check "'$sub --help' exits 0" test $? -eq 0
 	check "'$sub --help' prints its usage on stdout" grep -q "^Usage: orvkit $sub" out.txt

@@ -40,6 +40,16 @@ check "the idle frames settle" cmp -s idle/frame-000030.png idle/frame-000039.pn
 check "the action key changes the picture" sh -c '! cmp -s idle/frame-000039.png held/frame-000039.png'
 check "the frames before the key are the same" cmp -s idle/frame-000010.png held/frame-000010.png
 
+# A run with no --frames says how far it is now and then, on a terminal only.
+echo "600 quit" >quit.txt
+if command -v script >/dev/null; then
+	script -qec "'$ORVKIT' play out --input quit.txt" /dev/null >tty.txt 2>&1
+	check "on a terminal, a run without --frames shows its progress" grep -q "orvkit play: 500 frames" tty.txt
+fi
+"$ORVKIT" play out --input quit.txt >notty.txt 2>notty-err.txt
+check "without a terminal it prints no progress" test ! -s notty-err.txt
+check "and ends at the script's quit" grep -qE '^frames 601 hash' notty.txt
+
 if [ -x "$ORV" ]; then
 	timeout --preserve-status -s TERM 2 "$ORV" --datapath=out --savepath=. >orv.txt 2>&1 </dev/null
 	rc=$?

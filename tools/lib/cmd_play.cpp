@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvkit {
 
@@ -43,6 +44,31 @@ int usageError(const char *fmt, const char *arg) {
 // Frames of the loop in a row without a page shown before a run counts as
 // hung: far more than any game spends computing between two pictures.
 const unsigned long DEFAULT_IDLE_LIMIT = 1000000;
+
+// The progress line's step: 250 frames, 10 s of a game at 25 frames a second.
+const uint32 PROGRESS_FRAMES = 250;
+
+// A file the run will write: its directory must exist and be writable, and
+// the path must not be a directory.
+bool checkOutputFile(const char *path, std::string &err) {
+	struct stat st;
+	if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+		err = std::string("cannot write '") + path + "': it is a directory";
+		return false;
+	}
+	std::string dir(path);
+	const size_t slash = dir.find_last_of('/');
+	dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));
+	if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+		err = std::string("cannot write '") + path + "': no directory '" + dir + "'";
+		return false;
+	}
+	if (access(dir.c_str(), W_OK) != 0) {
+		err = std::string("cannot write '") + path + "': " + std::strerror(errno);
+		return false;
+	}
+	return true;
+}
 
 } // namespace
 
@@ -121,6 +147,12 @@ int cmdPlay(int argc, char **argv) {
 			return 1;
 		}
 	}
+	// Output paths are checked before the run, so that a long run does not end
+	// in a failure to write its result.
+	if (wavPath && !checkOutputFile(wavPath, err)) {
+		std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
+		return 1;
+	}
 	if (pngDir) {
 		if (mkdir(pngDir, 0777) != 0 && errno != EEXIST) {
 			std::fprintf(stderr, "orvkit play: unable to create '%s': %s\n", pngDir, std::strerror(errno));
@@ -136,6 +168,12 @@ int cmdPlay(int argc, char **argv) {
 		stub.setWavPath(wavPath);
 	}
 	stub.setFrameLimit((uint32)frames);
+	// A run without an end of its own says now and then how far it is, when
+	// someone is watching.
+	const bool progress = frames == 0 && isatty(STDERR_FILENO);
+	if (progress) {
+		stub.setProgressEvery(PROGRESS_FRAMES);
+	}
 	stub.setIdleLimit((uint32)idleLimit);
 
 	g_debugMask = (uint16)mask;
@@ -145,6 +183,9 @@ int cmdPlay(int argc, char **argv) {
 	game->run();
 	delete game;
 
+	if (progress && stub.frameCount() >= PROGRESS_FRAMES) {
+		std::fputc('\n', stderr);
+	}
 	std::printf("frames %u hash %016llx\n", (unsigned)stub.frameCount(), (unsigned long long)stub.frameHash());
 	std::fflush(stdout);
 	if (stub.outputFailed()) {
