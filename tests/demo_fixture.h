@@ -111,7 +111,9 @@ inline std::string buildDemo() {
 	// Builds of older sources are of no more use.
 	for (const auto &e : std::filesystem::directory_iterator(root, ec)) {
 		const std::string name = e.path().filename().string();
-		if (e.path() != dir && name.compare(0, 4, "new-") != 0) {
+		// Builds in progress, here or in another test process, are kept: their
+		// own new- directories and the build's staging directories (".").
+		if (e.path() != dir && name.compare(0, 4, "new-") != 0 && name[0] != '.') {
 			std::filesystem::remove_all(e.path(), ec);
 		}
 	}
