@@ -48,23 +48,21 @@ void Resource::readEntries() {
 			error("Resource::readEntries() more than %d entries (_numMemList < (sizeof(_memList)/sizeof(_memList[0])))",
 			      (int)MAX_MEM_LIST - 1);
 		}
-		MemEntry *me = &_memList[_numMemList];
-		me->state = f.readByte();
-		me->type = f.readByte();
-		me->dataPtr = 0;
-		f.readBE16();
-		f.readBE16();
-		me->priority = f.readByte();
-		me->bankNum = f.readByte();
-		me->bankOffset = f.readBE32();
-		f.readBE16();
-		me->storedSize = f.readBE16();
-		f.readBE16();
-		me->unpackedSize = f.readBE16();
+		uint8 rec[MEMLIST_RECORD_SIZE] = {0};
+		f.read(rec, sizeof(rec));
 		// A catalogue cut short would otherwise yield records of zeros.
 		if (f.ioError()) {
 			error("Resource::readEntries() 'memlist.bin' ends before its end record (entry %d)", _numMemList);
 		}
+		MemEntry *me = &_memList[_numMemList];
+		me->state = rec[MEMLIST_STATE];
+		me->type = rec[MEMLIST_TYPE];
+		me->dataPtr = 0;
+		me->priority = rec[MEMLIST_PRIORITY];
+		me->bankNum = rec[MEMLIST_BANK];
+		me->bankOffset = READ_BE_UINT32(rec + MEMLIST_BANK_OFFSET);
+		me->storedSize = READ_BE_UINT16(rec + MEMLIST_STORED_SIZE);
+		me->unpackedSize = READ_BE_UINT16(rec + MEMLIST_UNPACKED_SIZE);
 		if (me->state == STATE_END_OF_LIST) {
 			break;
 		}

@@ -3,6 +3,7 @@
 #define ORV_RESOURCE_H
 
 #include "intern.h"
+#include "memlist.h"
 
 struct MemEntry {
 	uint8 state;
@@ -21,13 +22,13 @@ struct Video;
 struct Resource {
 	enum { TYPE_SAMPLE = 0, TYPE_MODULE = 1, TYPE_BITMAP = 2 };
 
-	enum { STATE_NOT_LOADED = 0, STATE_LOADED = 1, STATE_REQUESTED = 2, STATE_END_OF_LIST = 0xFF };
+	enum { STATE_NOT_LOADED = 0, STATE_LOADED = 1, STATE_REQUESTED = 2, STATE_END_OF_LIST = MEMLIST_END };
 
 	enum {
-		MEM_BLOCK_SIZE = 614400,   // 0x96000
-		SCRIPT_AREA_SIZE = 581632, // 0x8E000
-		BITMAP_AREA_SIZE = 32768,  // 0x8000
-		MAX_MEM_LIST = 150
+		MEM_BLOCK_SIZE = 614400,               // 0x96000
+		SCRIPT_AREA_SIZE = 581632,             // 0x8E000
+		BITMAP_AREA_SIZE = 32768,              // 0x8000
+		MAX_MEM_LIST = MEMLIST_MAX_ENTRIES + 1 // the records and the end record
 	};
 
 	static const uint16 partTable[10][4];

@@ -2,6 +2,7 @@
 #include "packer.h"
 
 #include "bank.h"
+#include "intern.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,53 +57,32 @@ bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &data, s
 	return true;
 }
 
-static void putBE16(std::vector<uint8_t> &v, uint16_t n) {
-	v.push_back(static_cast<uint8_t>(n >> 8));
-	v.push_back(static_cast<uint8_t>(n));
-}
-
-static void putBE32(std::vector<uint8_t> &v, uint32_t n) {
-	putBE16(v, static_cast<uint16_t>(n >> 16));
-	putBE16(v, static_cast<uint16_t>(n));
-}
-
-static uint16_t getBE16(const uint8_t *p) {
-	return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-static uint32_t getBE32(const uint8_t *p) {
-	return (static_cast<uint32_t>(getBE16(p)) << 16) | getBE16(p + 2);
-}
-
 std::vector<uint8_t> encodeCatalogue(const std::vector<CatalogueRecord> &records) {
-	std::vector<uint8_t> out;
-	out.reserve((records.size() + 1) * CATALOGUE_RECORD_SIZE);
+	std::vector<uint8_t> out((records.size() + 1) * MEMLIST_RECORD_SIZE, 0);
+	uint8_t *p = out.data();
 	for (const CatalogueRecord &r : records) {
-		out.push_back(r.state == 0xFF ? 0 : r.state);
-		out.push_back(r.type);
-		putBE16(out, 0);
-		putBE16(out, 0);
-		out.push_back(r.priority);
-		out.push_back(r.bank);
-		putBE32(out, r.bankOffset);
-		putBE16(out, 0);
-		putBE16(out, r.storedSize);
-		putBE16(out, 0);
-		putBE16(out, r.unpackedSize);
+		p[MEMLIST_STATE] = r.state == MEMLIST_END ? 0 : r.state;
+		p[MEMLIST_TYPE] = r.type;
+		p[MEMLIST_PRIORITY] = r.priority;
+		p[MEMLIST_BANK] = r.bank;
+		WRITE_BE_UINT32(p + MEMLIST_BANK_OFFSET, r.bankOffset);
+		WRITE_BE_UINT16(p + MEMLIST_STORED_SIZE, r.storedSize);
+		WRITE_BE_UINT16(p + MEMLIST_UNPACKED_SIZE, r.unpackedSize);
+		p += MEMLIST_RECORD_SIZE;
 	}
-	out.push_back(0xFF);
-	out.insert(out.end(), CATALOGUE_RECORD_SIZE - 1, 0);
+	p[MEMLIST_STATE] = MEMLIST_END;
 	return out;
 }
 
 bool decodeCatalogue(const std::vector<uint8_t> &bytes, std::vector<CatalogueRecord> &records, std::string &err) {
 	records.clear();
-	for (size_t pos = 0;; pos += CATALOGUE_RECORD_SIZE) {
-		if (pos + CATALOGUE_RECORD_SIZE > bytes.size()) {
+	for (size_t pos = 0;; pos += MEMLIST_RECORD_SIZE) {
+		if (pos + MEMLIST_RECORD_SIZE > bytes.size()) {
 			err = "catalogue ends after " + std::to_string(records.size()) + " entries without its end record";
 			return false;
 		}
 		const uint8_t *p = bytes.data() + pos;
-		if (p[0] == 0xFF) {
+		if (p[MEMLIST_STATE] == MEMLIST_END) {
 			return true;
 		}
 		if (records.size() == CATALOGUE_MAX_ENTRIES) {
@@ -110,13 +90,13 @@ bool decodeCatalogue(const std::vector<uint8_t> &bytes, std::vector<CatalogueRec
 			return false;
 		}
 		CatalogueRecord r;
-		r.state = p[0];
-		r.type = p[1];
-		r.priority = p[6];
-		r.bank = p[7];
-		r.bankOffset = getBE32(p + 8);
-		r.storedSize = getBE16(p + 14);
-		r.unpackedSize = getBE16(p + 18);
+		r.state = p[MEMLIST_STATE];
+		r.type = p[MEMLIST_TYPE];
+		r.priority = p[MEMLIST_PRIORITY];
+		r.bank = p[MEMLIST_BANK];
+		r.bankOffset = READ_BE_UINT32(p + MEMLIST_BANK_OFFSET);
+		r.storedSize = READ_BE_UINT16(p + MEMLIST_STORED_SIZE);
+		r.unpackedSize = READ_BE_UINT16(p + MEMLIST_UNPACKED_SIZE);
 		records.push_back(r);
 	}
 }

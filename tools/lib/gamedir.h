@@ -3,6 +3,8 @@
 #ifndef ORVKIT_GAMEDIR_H
 #define ORVKIT_GAMEDIR_H
 
+#include "memlist.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +19,7 @@ struct CatalogueEntry {
 	std::vector<uint8_t> data; // unpacked bytes
 };
 
-// One 20-byte catalogue record as it lies in memlist.bin.
+// One catalogue record of memlist.bin (its layout is in memlist.h).
 struct CatalogueRecord {
 	uint8_t state = 0;
 	uint8_t type = 0;
@@ -32,7 +34,7 @@ struct CatalogueRecord {
 	}
 };
 
-enum { CATALOGUE_RECORD_SIZE = 20, CATALOGUE_MAX_ENTRIES = 149 };
+enum { CATALOGUE_MAX_ENTRIES = MEMLIST_MAX_ENTRIES };
 
 // What the writer did with one entry, for reports.
 struct WrittenEntry {

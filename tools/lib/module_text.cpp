@@ -2,6 +2,8 @@
 #include "lineerror.h"
 #include "numbers.h"
 
+#include "intern.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -348,14 +350,11 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 	}
 	const int numPatterns = patterns.rbegin()->first + 1;
 	out.assign(HEADER_SIZE + numPatterns * PATTERN_SIZE, 0);
-	out[0] = (uint8_t)(tempo >> 8);
-	out[1] = (uint8_t)tempo;
+	WRITE_BE_UINT16(&out[0], (uint16_t)tempo);
 	for (int i = 0; i < NUM_SLOTS; ++i) {
 		uint8_t *r = &out[2 + i * 4];
-		r[0] = (uint8_t)(slots[i].resNum >> 8);
-		r[1] = (uint8_t)slots[i].resNum;
-		r[2] = (uint8_t)(slots[i].volume >> 8);
-		r[3] = (uint8_t)slots[i].volume;
+		WRITE_BE_UINT16(r, (uint16_t)slots[i].resNum);
+		WRITE_BE_UINT16(r + 2, (uint16_t)slots[i].volume);
 	}
 	out[0x3F] = (uint8_t)orders.size();
 	for (size_t i = 0; i < orders.size(); ++i) {
@@ -365,10 +364,8 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 		uint8_t *base = &out[HEADER_SIZE + p.first * PATTERN_SIZE];
 		for (size_t i = 0; i < p.second.cells.size(); ++i) {
 			const Cell &c = p.second.cells[i];
-			base[i * 4] = (uint8_t)(c.note1 >> 8);
-			base[i * 4 + 1] = (uint8_t)c.note1;
-			base[i * 4 + 2] = (uint8_t)(c.note2 >> 8);
-			base[i * 4 + 3] = (uint8_t)c.note2;
+			WRITE_BE_UINT16(base + i * 4, c.note1);
+			WRITE_BE_UINT16(base + i * 4 + 2, c.note2);
 		}
 	}
 	return true;

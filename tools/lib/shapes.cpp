@@ -2,6 +2,8 @@
 #include "lineerror.h"
 #include "numbers.h"
 
+#include "big_endian.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -445,8 +447,7 @@ bool compileShapeText(const std::string &text, const std::string &fileName, cons
 					if (c.colour >= 0) {
 						word |= 0x8000;
 					}
-					out.push_back((uint8_t)(word >> 8));
-					out.push_back((uint8_t)word);
+					appendBE16(out, word);
 					out.push_back((uint8_t)c.x);
 					out.push_back((uint8_t)c.y);
 					if (c.colour >= 0) {

@@ -2,6 +2,8 @@
 #include "lineerror.h"
 #include "numbers.h"
 
+#include "intern.h"
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -253,10 +255,8 @@ bool encodeSample(const std::vector<int8_t> &pcm, long loopStart, long loopLen, 
 		return false;
 	}
 	out.assign(8, 0);
-	out[0] = (uint8_t)(once.size() / 2 >> 8);
-	out[1] = (uint8_t)(once.size() / 2);
-	out[2] = (uint8_t)(loop.size() / 2 >> 8);
-	out[3] = (uint8_t)(loop.size() / 2);
+	WRITE_BE_UINT16(&out[0], (uint16_t)(once.size() / 2));
+	WRITE_BE_UINT16(&out[2], (uint16_t)(loop.size() / 2));
 	out.insert(out.end(), once.begin(), once.end());
 	out.insert(out.end(), loop.begin(), loop.end());
 	return true;
