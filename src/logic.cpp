@@ -45,14 +45,8 @@ const Logic::OpcodeStub Logic::_opTable[] = {
 	/* 0x18 */
 	&Logic::op_playSound, &Logic::op_updateMemList, &Logic::op_playMusic
 };
-
-// Operand bytes of each table instruction. op_condJmp has one more when its
-// second operand is a word; instructionOperandSize adds it.
-const uint8 Logic::_opOperandSize[] = {
-	3, 2, 2, 3, 2, 0, 0, 2, 3, 3, 5, 2, 3, 1, 2, 2,
-	1, 0, 5, 2, 3, 3, 3, 3, 5, 2, 5
-};
 // clang-format on
+static_assert(ARRAYSIZE(Logic::_opTable) == OPCODE_TABLE_COUNT, "one handler per table opcode");
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
     : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub) {}
@@ -121,33 +115,6 @@ void Logic::runScripts() {
 	}
 }
 
-// Bytes of operands that follow the opcode at p[-1]; p[0] is the first operand
-// byte and is only read (for op_condJmp) when avail says it exists.
-uint32 Logic::instructionOperandSize(uint8 opcode, const uint8 *p, uint32 avail) {
-	if (opcode & 0x80) {
-		return 3;
-	}
-	if (opcode & 0x40) {
-		uint32 n = 2;
-		n += ((opcode & 0x30) == 0) ? 2 : 1;
-		n += (opcode & 0x08) ? 1 : ((opcode & 0x04) ? 1 : 2);
-		uint8 z = opcode & 0x03;
-		n += (z == 1 || z == 2) ? 1 : 0;
-		return n;
-	}
-	if (opcode > 0x1A) {
-		return 0;
-	}
-	uint32 n = _opOperandSize[opcode];
-	if (opcode == 0x0A && avail >= 1) {
-		uint8 c = p[0];
-		if ((c & 0x80) == 0 && (c & 0x40) != 0) {
-			++n;
-		}
-	}
-	return n;
-}
-
 void Logic::executeScript() {
 	const uint8 *base = _resource->_partBytecode;
 	const uint32 size = _resource->_partBytecodeSize;
@@ -169,12 +136,12 @@ void Logic::executeScript() {
 		}
 		// Table opcodes (bits 7 and 6 clear) are tested first: they are the
 		// common case.
-		if (opcode <= 0x1A) {
+		if (opcode < OPCODE_TABLE_COUNT) {
 			const OpcodeStub op = _opTable[opcode];
 			(this->*op)();
-		} else if (opcode & 0x80) {
+		} else if (opcode & OPCODE_DRAW_SHORT) {
 			drawShapeFormA(opcode);
-		} else if (opcode & 0x40) {
+		} else if (opcode & OPCODE_DRAW) {
 			drawShapeFormB(opcode);
 		} else {
 			error("Logic::executeScript() ec=0x%X invalid opcode=0x%X", EC_INVALID_OPCODE, opcode);
@@ -202,17 +169,17 @@ void Logic::drawShapeFormA(uint8 opcode) {
 
 void Logic::drawShapeFormB(uint8 opcode) {
 	uint16 off = (uint16)(fetchWord() << 1);
-	uint8 zoomBits = opcode & 0x03;
-	_resource->_useShapes2 = (zoomBits == 3) ? 1 : 0;
+	uint8 zoomBits = opcode & DRAW_ZOOM_MASK;
+	_resource->_useShapes2 = (zoomBits == DRAW_SECOND_SEGMENT) ? 1 : 0;
 	int16 x;
-	switch (opcode & 0x30) {
-		case 0x00:
+	switch (opcode & DRAW_X_MASK) {
+		case DRAW_X_WORD:
 			x = (int16)fetchWord();
 			break;
-		case 0x10:
+		case DRAW_X_VARIABLE:
 			x = _scriptVars[fetchByte()];
 			break;
-		case 0x20:
+		case DRAW_X_BYTE:
 			x = fetchByte();
 			break;
 		default:
@@ -220,17 +187,17 @@ void Logic::drawShapeFormB(uint8 opcode) {
 			break;
 	}
 	int16 y;
-	if (opcode & 0x08) {
+	if (opcode & DRAW_Y_BYTE) {
 		y = fetchByte();
-	} else if (opcode & 0x04) {
+	} else if (opcode & DRAW_Y_VARIABLE) {
 		y = _scriptVars[fetchByte()];
 	} else {
 		y = (int16)fetchWord();
 	}
 	uint16 zoom = 64;
-	if (zoomBits == 1) {
+	if (zoomBits == DRAW_ZOOM_VARIABLE) {
 		zoom = (uint16)_scriptVars[fetchByte()];
-	} else if (zoomBits == 2) {
+	} else if (zoomBits == DRAW_ZOOM_BYTE) {
 		zoom = fetchByte();
 	}
 	LOGIC_TRACE(DEBUG_VIDEO, "vid_opcd_0x40 : off=0x%X x=%d y=%d", off, x, y);
@@ -331,36 +298,36 @@ void Logic::op_condJmp() {
 	uint8 c = fetchByte();
 	int16 a = _scriptVars[fetchByte()];
 	int16 b;
-	if (c & 0x80) {
+	if (c & COND_VARIABLE) {
 		b = _scriptVars[fetchByte()];
-	} else if (c & 0x40) {
+	} else if (c & COND_WORD) {
 		b = (int16)fetchWord();
 	} else {
 		b = fetchByte();
 	}
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_condJmp(%d, 0x%02X, 0x%02X)", c, a, b);
 	bool expr = false;
-	switch (c & 7) {
-		case 0:
+	switch (c & COND_COMPARISON_MASK) {
+		case CMP_EQ:
 			expr = (a == b);
 			break;
-		case 1:
+		case CMP_NE:
 			expr = (a != b);
 			break;
-		case 2:
+		case CMP_GT:
 			expr = (a > b);
 			break;
-		case 3:
+		case CMP_GE:
 			expr = (a >= b);
 			break;
-		case 4:
+		case CMP_LT:
 			expr = (a < b);
 			break;
-		case 5:
+		case CMP_LE:
 			expr = (a <= b);
 			break;
 		default:
-			warning("Logic::op_condJmp() invalid condition %d", c & 7);
+			warning("Logic::op_condJmp() invalid condition %d", c & COND_COMPARISON_MASK);
 			break;
 	}
 	if (expr) {
@@ -388,11 +355,11 @@ void Logic::op_resetScript() {
 		return;
 	}
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_resetScript(%d, %d, %d)", first, last, kind);
-	if (kind == 2) {
+	if (kind == THREADS_REMOVE) {
 		for (int i = first; i <= (last & 0x3F); ++i) {
 			_threadPos[1][i] = THREAD_REMOVE;
 		}
-	} else if (kind < 2) {
+	} else if (kind < THREADS_REMOVE) {
 		for (int i = first; i <= (last & 0x3F); ++i) {
 			_threadPaused[1][i] = kind;
 		}

@@ -2,6 +2,7 @@
 #ifndef ORV_LOGIC_H
 #define ORV_LOGIC_H
 
+#include "instruction_set.h"
 #include "intern.h"
 
 struct Mixer;
@@ -16,20 +17,6 @@ struct Video;
 
 enum { THREAD_INACTIVE = 0xFFFF, THREAD_REMOVE = 0xFFFE };
 
-enum ScriptVars {
-	VAR_TIME_SEED = 0x3C,
-	VAR_TYPED_CHAR = 0xDA,
-	VAR_INPUT_UD_MIRROR = 0xE5,
-	VAR_MUSIC_MARK = 0xF4,
-	VAR_PAGE_SCROLL = 0xF9,
-	VAR_INPUT_BUTTON = 0xFA,
-	VAR_INPUT_UP_DOWN = 0xFB,
-	VAR_INPUT_LEFT_RIGHT = 0xFC,
-	VAR_INPUT_DIR_MASK = 0xFD,
-	VAR_INPUT_MASK = 0xFE,
-	VAR_DISPLAY_DELAY = 0xFF
-};
-
 // Time of the end of the last frame wait of the display instruction.
 extern uint32 g_lastFrameTime;
 
@@ -37,7 +24,6 @@ struct Logic {
 	typedef void (Logic::*OpcodeStub)();
 
 	static const OpcodeStub _opTable[];
-	static const uint8 _opOperandSize[];
 	static const uint16 freqTable[];
 
 	Mixer *_mixer;
@@ -93,10 +79,6 @@ struct Logic {
 
 	// Fetch helpers and the two drawing forms. executeScript has checked that
 	// the whole instruction lies in the bytecode before any of them runs.
-	// The most operand bytes any instruction has (the second drawing form
-	// with a word x, a word y and a zoom byte).
-	enum { MAX_OPERAND_BYTES = 7 };
-	static uint32 instructionOperandSize(uint8 opcode, const uint8 *p, uint32 avail);
 	uint8 fetchByte() {
 		return *_pc++;
 	}

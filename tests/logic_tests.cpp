@@ -447,24 +447,6 @@ TEST(LogicDeathTest, PositionsOutsideTheBytecodeEnd) {
 	}
 }
 
-// The fetch loop checks an instruction's exact length only within
-// MAX_OPERAND_BYTES of the end: every length must stay within that bound, and
-// agree with the toolkit's decoder, for every opcode and condition byte.
-TEST(Logic, InstructionLengthsAreBoundedAndAgreeWithTheToolkit) {
-	for (int op = 0; op < 256; ++op) {
-		for (int second = 0; second < 256; ++second) {
-			const uint8 code[16] = {(uint8)op, (uint8)second};
-			const uint32 operands = Logic::instructionOperandSize((uint8)op, code + 1, 15);
-			EXPECT_LE(operands, (uint32)Logic::MAX_OPERAND_BYTES) << op << " " << second;
-			const size_t expected = orvkit::bytecodeInstructionSize(code, sizeof(code));
-			EXPECT_EQ(expected, expected ? operands + 1 : 0) << op << " " << second;
-			if (op != 0x0A) {
-				break; // only the comparison reads its first operand
-			}
-		}
-	}
-}
-
 // ---------------------------------------------------------------------------
 // Drawing forms
 

@@ -1,113 +1,17 @@
+// The bytecode assembler: two passes over the source, the first choosing
+// every statement's encoding and size, the second writing the bytes.
+#include "big_endian.h"
 #include "bytecode.h"
+#include "bytecode_syntax.h"
 #include "lineerror.h"
 #include "numbers.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <set>
 
 namespace orvkit {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Instruction tables shared by both directions.
-
-// Operand kinds of the fixed-layout instructions. Every word kind assembles
-// the same way; they differ only in how the disassembler prints them.
-//   v variable   b byte   w word, signed decimal   x word, hexadecimal
-//   n word, unsigned decimal   t target position
-struct FixedOp {
-	const char *name;
-	uint8_t opcode;
-	const char *operands;
-};
-
-// clang-format off
-const FixedOp kFixedOps[] = {
-	{ "seti", 0x00, "vw" },
-	{ "mov", 0x01, "vv" },
-	{ "add", 0x02, "vv" },
-	{ "addi", 0x03, "vw" },
-	{ "call", 0x04, "t" },
-	{ "ret", 0x05, "" },
-	{ "yield", 0x06, "" },
-	{ "jmp", 0x07, "t" },
-	{ "setthread", 0x08, "bt" },
-	{ "djnz", 0x09, "vt" },
-	{ "selectpage", 0x0D, "b" },
-	{ "fillpage", 0x0E, "bb" },
-	{ "copypage", 0x0F, "bb" },
-	{ "display", 0x10, "b" },
-	{ "halt", 0x11, "" },
-	{ "text", 0x12, "xbbb" },
-	{ "sub", 0x13, "vv" },
-	{ "andi", 0x14, "vx" },
-	{ "ori", 0x15, "vx" },
-	{ "shl", 0x16, "vn" },
-	{ "shr", 0x17, "vn" },
-	{ "sound", 0x18, "xbbb" },
-	{ "load", 0x19, "n" },
-	{ "music", 0x1A, "xnb" },
-};
-// clang-format on
-
-const FixedOp *fixedOpByOpcode(uint8_t opcode) {
-	for (const FixedOp &op : kFixedOps) {
-		if (op.opcode == opcode) {
-			return &op;
-		}
-	}
-	return nullptr;
-}
-
-size_t operandKindSize(char kind) {
-	return (kind == 'v' || kind == 'b') ? 1 : 2;
-}
-
-// The six conditional jumps, by comparison code.
-const char *const kCondNames[6] = {"jeq", "jne", "jgt", "jge", "jlt", "jle"};
-
-// The three named forms of the thread-range instruction, by kind.
-const char *const kThreadRangeNames[3] = {"resumethreads", "pausethreads", "removethreads"};
-
-struct FixedVar {
-	const char *name;
-	uint8_t index;
-};
-
-// clang-format off
-const FixedVar kFixedVars[] = {
-	{ "VAR_TIME_SEED", 0x3C },
-	{ "VAR_TYPED_CHAR", 0xDA },
-	{ "VAR_INPUT_UD_MIRROR", 0xE5 },
-	{ "VAR_MUSIC_MARK", 0xF4 },
-	{ "VAR_PAGE_SCROLL", 0xF9 },
-	{ "VAR_INPUT_BUTTON", 0xFA },
-	{ "VAR_INPUT_UP_DOWN", 0xFB },
-	{ "VAR_INPUT_LEFT_RIGHT", 0xFC },
-	{ "VAR_INPUT_DIR_MASK", 0xFD },
-	{ "VAR_INPUT_MASK", 0xFE },
-	{ "VAR_DISPLAY_DELAY", 0xFF },
-};
-// clang-format on
-
-uint16_t be16(const uint8_t *p) {
-	return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-// Sizes of the x, y and zoom fields of the second drawing form.
-size_t formBXSize(uint8_t opcode) {
-	return (opcode & 0x30) == 0 ? 2 : 1;
-}
-size_t formBYSize(uint8_t opcode) {
-	return (opcode & 0x0C) == 0 ? 2 : 1;
-}
-size_t formBZoomSize(uint8_t opcode) {
-	uint8_t z = opcode & 0x03;
-	return (z == 1 || z == 2) ? 1 : 0;
-}
 
 // ---------------------------------------------------------------------------
 // Text helpers.
@@ -186,15 +90,17 @@ std::vector<std::string> splitOperands(const std::string &s) {
 // ---------------------------------------------------------------------------
 // The assembler.
 
-struct Fault {
-	std::string message;
-};
+// Length of an instruction with this opcode (and condition byte, for the
+// comparison), opcode included.
+size_t instructionSize(uint8_t opcode, uint8_t cond = 0) {
+	return 1 + instructionOperandSize(opcode, &cond, 1);
+}
 
 // Statement kinds after parsing.
 enum StmtKind {
-	ST_FIXED, // a kFixedOps entry
+	ST_FIXED, // a table instruction of fixed layout (isFixedLayout)
 	ST_PALETTE,
-	ST_THREADS, // resetthreads and its named forms
+	ST_THREADS, // the named forms of resetthreads
 	ST_COND,    // jeq..jle
 	ST_JCOND,
 	ST_DRAW_A, // draw.s
@@ -208,11 +114,11 @@ struct Stmt {
 	int line = 0;
 	StmtKind kind = ST_FIXED;
 	std::string mnemonic;
-	const FixedOp *fixed = nullptr;
+	uint8_t opcode = 0; // ST_FIXED
 	std::vector<std::string> ops;
 	uint32_t offset = 0;
 	size_t size = 0;
-	int threadKind = -1;    // named thread-range forms: the kind they write
+	uint8_t threadKind = 0; // ST_THREADS: the kind the named form writes
 	uint8_t condByte = 0;   // ST_COND, ST_JCOND: the condition byte chosen in the first pass
 	uint8_t drawOpcode = 0; // ST_DRAW_B, ST_DRAWOP: the opcode chosen in the first pass
 };
@@ -466,32 +372,32 @@ class Assembler {
 		uint8_t idx;
 		std::string why;
 		if (parseVar(s, idx, why) != 0) {
-			return 0x10;
+			return DRAW_X_VARIABLE;
 		}
 		if (hasWordPrefix(s)) {
-			return 0x00;
+			return DRAW_X_WORD;
 		}
 		long v = provisional(s, -1);
 		if (v >= 0 && v <= 255) {
-			return 0x20;
+			return DRAW_X_BYTE;
 		}
 		if (v >= 256 && v <= 511) {
-			return 0x30;
+			return DRAW_X_BYTE_PLUS_256;
 		}
-		return 0x00;
+		return DRAW_X_WORD;
 	}
 
 	uint8_t formBYBits(const std::string &s) const {
 		uint8_t idx;
 		std::string why;
 		if (parseVar(s, idx, why) != 0) {
-			return 0x04;
+			return DRAW_Y_VARIABLE;
 		}
 		if (hasWordPrefix(s)) {
-			return 0x00;
+			return 0;
 		}
 		long v = provisional(s, -1);
-		return (v >= 0 && v <= 255) ? 0x08 : 0x00;
+		return (v >= 0 && v <= 255) ? DRAW_Y_BYTE : 0;
 	}
 
 	bool firstPass(const std::string &source, std::string &err) {
@@ -595,22 +501,19 @@ class Assembler {
 	bool classify(Stmt &st, std::string &err) {
 		const std::string &m = st.mnemonic;
 		std::string why;
-		for (const FixedOp &op : kFixedOps) {
-			if (m == op.name) {
+		for (uint8_t op = 0; op < OPCODE_TABLE_COUNT; ++op) {
+			if (isFixedLayout(op) && m == OPCODE_FORMS[op].mnemonic) {
 				st.kind = ST_FIXED;
-				st.fixed = &op;
-				size_t n = std::char_traits<char>::length(op.operands);
+				st.opcode = op;
+				size_t n = std::char_traits<char>::length(OPCODE_FORMS[op].operands);
 				if (!checkCount(st, n, n, err)) {
 					return false;
 				}
-				st.size = 1;
-				for (size_t i = 0; i < n; ++i) {
-					st.size += operandKindSize(op.operands[i]);
-				}
+				st.size = instructionSize(op);
 				return true;
 			}
 		}
-		for (int c = 0; c < 6; ++c) {
+		for (uint8_t c = 0; c < COMPARISON_COUNT; ++c) {
 			if (m == kCondNames[c]) {
 				st.kind = ST_COND;
 				if (!checkCount(st, 3, 3, err)) {
@@ -624,14 +527,14 @@ class Assembler {
 					return false;
 				}
 				if (r == 1) {
-					st.condByte = static_cast<uint8_t>(0x80 | c);
+					st.condByte = static_cast<uint8_t>(COND_VARIABLE | c);
 				} else if (hasWordPrefix(x)) {
-					st.condByte = static_cast<uint8_t>(0x40 | c);
+					st.condByte = static_cast<uint8_t>(COND_WORD | c);
 				} else {
 					long v = provisional(x, -1);
-					st.condByte = static_cast<uint8_t>(((v >= 0 && v <= 255) ? 0x00 : 0x40) | c);
+					st.condByte = static_cast<uint8_t>(((v >= 0 && v <= 255) ? 0 : COND_WORD) | c);
 				}
-				st.size = 1 + 1 + 1 + ((st.condByte & 0xC0) == 0x40 ? 2 : 1) + 2;
+				st.size = instructionSize(OP_COND_JMP, st.condByte);
 				return true;
 			}
 		}
@@ -650,31 +553,25 @@ class Assembler {
 				return false;
 			}
 			st.condByte = static_cast<uint8_t>(c);
-			bool word = (c & 0x80) == 0 && (c & 0x40) != 0;
-			st.size = 1 + 1 + 1 + (word ? 2 : 1) + 2;
+			st.size = instructionSize(OP_COND_JMP, st.condByte);
 			return true;
 		}
 		if (m == "palette") {
 			st.kind = ST_PALETTE;
-			st.size = 3;
+			st.size = instructionSize(OP_CHANGE_PALETTE);
 			return checkCount(st, 1, 2, err);
 		}
-		if (m == "resetthreads") {
-			st.kind = ST_THREADS;
-			st.size = 4;
-			return checkCount(st, 3, 3, err);
-		}
-		for (int k = 0; k < 3; ++k) {
+		for (uint8_t k = 0; k < THREAD_RANGE_KIND_COUNT; ++k) {
 			if (m == kThreadRangeNames[k]) {
 				st.kind = ST_THREADS;
 				st.threadKind = k;
-				st.size = 4;
+				st.size = instructionSize(OP_RESET_SCRIPT);
 				return checkCount(st, 2, 2, err);
 			}
 		}
 		if (m == "draw.s") {
 			st.kind = ST_DRAW_A;
-			st.size = 4;
+			st.size = instructionSize(OPCODE_DRAW_SHORT);
 			return checkCount(st, 3, 3, err);
 		}
 		if (m == "draw" || m == "draw2") {
@@ -683,9 +580,9 @@ class Assembler {
 			if (!checkCount(st, 3, second ? 3 : 4, err)) {
 				return false;
 			}
-			uint8_t op = static_cast<uint8_t>(0x40 | formBXBits(st.ops[1]) | formBYBits(st.ops[2]));
+			uint8_t op = static_cast<uint8_t>(OPCODE_DRAW | formBXBits(st.ops[1]) | formBYBits(st.ops[2]));
 			if (second) {
-				op |= 0x03;
+				op |= DRAW_SECOND_SEGMENT;
 			} else if (st.ops.size() == 4) {
 				uint8_t idx;
 				int r = parseVar(st.ops[3], idx, why);
@@ -693,10 +590,10 @@ class Assembler {
 					err = where(st.line) + why;
 					return false;
 				}
-				op |= (r == 1) ? 0x01 : 0x02;
+				op |= (r == 1) ? DRAW_ZOOM_VARIABLE : DRAW_ZOOM_BYTE;
 			}
 			st.drawOpcode = op;
-			st.size = 3 + formBXSize(op) + formBYSize(op) + formBZoomSize(op);
+			st.size = instructionSize(op);
 			return true;
 		}
 		if (m == "drawop") {
@@ -714,11 +611,11 @@ class Assembler {
 				return false;
 			}
 			st.drawOpcode = static_cast<uint8_t>(op);
-			size_t nOps = 4 + formBZoomSize(st.drawOpcode);
+			size_t nOps = 4 + drawZoomFieldSize(st.drawOpcode);
 			if (!checkCount(st, nOps, nOps, err)) {
 				return false;
 			}
-			st.size = 3 + formBXSize(st.drawOpcode) + formBYSize(st.drawOpcode) + formBZoomSize(st.drawOpcode);
+			st.size = instructionSize(st.drawOpcode);
 			return true;
 		}
 		if (m == ".byte" || m == ".word") {
@@ -738,8 +635,7 @@ class Assembler {
 		out.push_back(b);
 	}
 	static void put16(std::vector<uint8_t> &out, uint16_t w) {
-		out.push_back(static_cast<uint8_t>(w >> 8));
-		out.push_back(static_cast<uint8_t>(w));
+		appendBE16(out, w);
 	}
 
 	// Encodes one operand of the fixed-layout kinds.
@@ -786,18 +682,18 @@ class Assembler {
 	                    std::vector<uint8_t> &out, std::string &why) const {
 		std::string x = hasWordPrefix(xs) ? xs.substr(2) : xs;
 		std::string y = hasWordPrefix(ys) ? ys.substr(2) : ys;
-		switch (op & 0x30) {
-			case 0x00:
+		switch (op & DRAW_X_MASK) {
+			case DRAW_X_WORD:
 				if (!putOperand('w', x, out, why)) {
 					return false;
 				}
 				break;
-			case 0x10:
+			case DRAW_X_VARIABLE:
 				if (!putOperand('v', x, out, why)) {
 					return false;
 				}
 				break;
-			case 0x20:
+			case DRAW_X_BYTE:
 				if (!putOperand('b', x, out, why)) {
 					return false;
 				}
@@ -820,20 +716,20 @@ class Assembler {
 				break;
 			}
 		}
-		if (op & 0x08) {
+		if (op & DRAW_Y_BYTE) {
 			if (!putOperand('b', y, out, why)) {
 				return false;
 			}
-		} else if (op & 0x04) {
+		} else if (op & DRAW_Y_VARIABLE) {
 			if (!putOperand('v', y, out, why)) {
 				return false;
 			}
 		} else if (!putOperand('w', y, out, why)) {
 			return false;
 		}
-		uint8_t z = op & 0x03;
-		if (z == 1 || z == 2) {
-			if (!zs || !putOperand(z == 1 ? 'v' : 'b', *zs, out, why)) {
+		uint8_t z = op & DRAW_ZOOM_MASK;
+		if (z == DRAW_ZOOM_VARIABLE || z == DRAW_ZOOM_BYTE) {
+			if (!zs || !putOperand(z == DRAW_ZOOM_VARIABLE ? 'v' : 'b', *zs, out, why)) {
 				if (!zs) {
 					why = "missing zoom";
 				}
@@ -848,13 +744,13 @@ class Assembler {
 		bool ok = true;
 		switch (st.kind) {
 			case ST_FIXED:
-				put8(out, st.fixed->opcode);
+				put8(out, st.opcode);
 				for (size_t i = 0; ok && i < st.ops.size(); ++i) {
-					ok = putOperand(st.fixed->operands[i], st.ops[i], out, why);
+					ok = putOperand(OPCODE_FORMS[st.opcode].operands[i], st.ops[i], out, why);
 				}
 				break;
 			case ST_PALETTE:
-				put8(out, 0x0B);
+				put8(out, OP_CHANGE_PALETTE);
 				ok = putOperand('b', st.ops[0], out, why);
 				if (ok) {
 					if (st.ops.size() == 2) {
@@ -865,28 +761,24 @@ class Assembler {
 				}
 				break;
 			case ST_THREADS:
-				put8(out, 0x0C);
+				put8(out, OP_RESET_SCRIPT);
 				ok = putOperand('b', st.ops[0], out, why) && putOperand('b', st.ops[1], out, why);
 				if (ok) {
-					if (st.threadKind >= 0) {
-						put8(out, static_cast<uint8_t>(st.threadKind));
-					} else {
-						ok = putOperand('b', st.ops[2], out, why);
-					}
+					put8(out, st.threadKind);
 				}
 				break;
 			case ST_COND:
 			case ST_JCOND: {
 				size_t base = (st.kind == ST_JCOND) ? 1 : 0;
 				uint8_t c = st.condByte;
-				put8(out, 0x0A);
+				put8(out, OP_COND_JMP);
 				put8(out, c);
 				ok = putOperand('v', st.ops[base], out, why);
 				const std::string &x = st.ops[base + 1];
 				if (ok) {
-					if (c & 0x80) {
+					if (c & COND_VARIABLE) {
 						ok = putOperand('v', x, out, why);
-					} else if (c & 0x40) {
+					} else if (c & COND_WORD) {
 						ok = putOperand('w', x, out, why);
 					} else {
 						long v;
@@ -923,7 +815,7 @@ class Assembler {
 					}
 				}
 				if (ok) {
-					put8(out, static_cast<uint8_t>(0x80 | (v[0] >> 8)));
+					put8(out, static_cast<uint8_t>(OPCODE_DRAW_SHORT | (v[0] >> 8)));
 					put8(out, static_cast<uint8_t>(v[0] & 0xFF));
 					put8(out, static_cast<uint8_t>(v[1]));
 					put8(out, static_cast<uint8_t>(v[2]));
@@ -960,283 +852,13 @@ class Assembler {
 	}
 };
 
-// ---------------------------------------------------------------------------
-// The disassembler.
-
-std::string varName(uint8_t idx) {
-	for (const FixedVar &fv : kFixedVars) {
-		if (fv.index == idx) {
-			return fv.name;
-		}
-	}
-	char buf[8];
-	std::snprintf(buf, sizeof(buf), "v0x%02X", idx);
-	return buf;
-}
-
-std::string hex(unsigned v, int digits) {
-	char buf[16];
-	std::snprintf(buf, sizeof(buf), "0x%0*X", digits, v);
-	return buf;
-}
-
-std::string targetText(uint16_t t, const std::set<uint32_t> &labelled) {
-	if (labelled.count(t)) {
-		char buf[16];
-		std::snprintf(buf, sizeof(buf), "L_%04X", t);
-		return buf;
-	}
-	return hex(t, 4);
-}
-
-// Targets named by the instruction at p (of `len` bytes), for labels.
-void collectTargets(const uint8_t *p, size_t len, std::vector<uint16_t> &targets) {
-	uint8_t op = p[0];
-	switch (op) {
-		case 0x04:
-		case 0x07:
-			targets.push_back(be16(p + 1));
-			break;
-		case 0x08:
-		case 0x09:
-			targets.push_back(be16(p + 2));
-			break;
-		case 0x0A:
-			targets.push_back(be16(p + len - 2));
-			break;
-		default:
-			break;
-	}
-}
-
-// The printed form of a decoded instruction (without label or offset).
-std::string formatInstruction(const uint8_t *p, size_t len, const std::set<uint32_t> &labelled) {
-	uint8_t op = p[0];
-	std::string s;
-	if (op & 0x80) {
-		unsigned off = ((op & 0x7F) << 8) | p[1];
-		return "draw.s " + hex(off, 4) + ", " + std::to_string(p[2]) + ", " + std::to_string(p[3]);
-	}
-	if (op & 0x40) {
-		const uint8_t *q = p + 3;
-		bool raw = (op & 0x0C) == 0x0C;
-		std::string x;
-		switch (op & 0x30) {
-			case 0x00: {
-				int v = static_cast<int16_t>(be16(q));
-				x = (!raw && v >= 0 && v <= 511) ? "w:" + std::to_string(v) : std::to_string(v);
-				q += 2;
-				break;
-			}
-			case 0x10:
-				x = varName(*q++);
-				break;
-			case 0x20:
-				x = std::to_string(*q++);
-				break;
-			default:
-				x = std::to_string(*q++ + (raw ? 0 : 256));
-				break;
-		}
-		std::string y;
-		if (op & 0x08) {
-			y = std::to_string(*q++);
-		} else if (op & 0x04) {
-			y = varName(*q++);
-		} else {
-			int v = static_cast<int16_t>(be16(q));
-			y = (v >= 0 && v <= 255) ? "w:" + std::to_string(v) : std::to_string(v);
-			q += 2;
-		}
-		std::string z;
-		uint8_t zb = op & 0x03;
-		if (zb == 1) {
-			z = ", " + varName(*q++);
-		} else if (zb == 2) {
-			z = ", " + std::to_string(*q++);
-		}
-		std::string off = hex(be16(p + 1), 4);
-		if (raw) {
-			return "drawop " + hex(op, 2) + ", " + off + ", " + x + ", " + y + z;
-		}
-		return std::string(zb == 3 ? "draw2 " : "draw ") + off + ", " + x + ", " + y + z;
-	}
-	if (op == 0x0A) {
-		uint8_t c = p[1];
-		std::string a = varName(p[2]);
-		std::string b;
-		if (c & 0x80) {
-			b = varName(p[3]);
-		} else if (c & 0x40) {
-			int v = static_cast<int16_t>(be16(p + 3));
-			b = (v >= 0 && v <= 255) ? "w:" + std::to_string(v) : std::to_string(v);
-		} else {
-			b = std::to_string(p[3]);
-		}
-		std::string t = targetText(be16(p + len - 2), labelled);
-		uint8_t top = c & 0xC0;
-		bool canonical = (c & 0x38) == 0 && (c & 7) < 6 && top != 0xC0;
-		if (canonical) {
-			return std::string(kCondNames[c & 7]) + " " + a + ", " + b + ", " + t;
-		}
-		if ((c & 0xC0) == 0x40) {
-			b = std::to_string(static_cast<int16_t>(be16(p + 3)));
-		}
-		return "jcond " + hex(c, 2) + ", " + a + ", " + b + ", " + t;
-	}
-	if (op == 0x0B) {
-		s = "palette " + std::to_string(p[1]);
-		if (p[2] != 0) {
-			s += ", " + std::to_string(p[2]);
-		}
-		return s;
-	}
-	if (op == 0x0C) {
-		std::string range = std::to_string(p[1]) + ", " + std::to_string(p[2]);
-		if (p[3] < 3) {
-			return std::string(kThreadRangeNames[p[3]]) + " " + range;
-		}
-		return "resetthreads " + range + ", " + std::to_string(p[3]);
-	}
-	const FixedOp *f = fixedOpByOpcode(op);
-	s = f->name;
-	const uint8_t *q = p + 1;
-	for (size_t i = 0; f->operands[i]; ++i) {
-		s += (i == 0) ? " " : ", ";
-		switch (f->operands[i]) {
-			case 'v':
-				s += varName(*q++);
-				break;
-			case 'b':
-				s += std::to_string(*q++);
-				break;
-			case 'w':
-				s += std::to_string(static_cast<int16_t>(be16(q)));
-				q += 2;
-				break;
-			case 'x':
-				s += hex(be16(q), 4);
-				q += 2;
-				break;
-			case 'n':
-				s += std::to_string(be16(q));
-				q += 2;
-				break;
-			default:
-				s += targetText(be16(q), labelled);
-				q += 2;
-				break;
-		}
-	}
-	return s;
-}
-
 } // namespace
-
-size_t bytecodeInstructionSize(const uint8_t *code, size_t avail) {
-	if (avail == 0) {
-		return 0;
-	}
-	uint8_t op = code[0];
-	size_t n;
-	if (op & 0x80) {
-		n = 4;
-	} else if (op & 0x40) {
-		n = 3 + formBXSize(op) + formBYSize(op) + formBZoomSize(op);
-	} else if (op == 0x0A) {
-		if (avail < 2) {
-			return 0;
-		}
-		uint8_t c = code[1];
-		n = ((c & 0x80) == 0 && (c & 0x40) != 0) ? 7 : 6;
-	} else if (op == 0x0B) {
-		n = 3;
-	} else if (op == 0x0C) {
-		n = 4;
-	} else {
-		const FixedOp *f = fixedOpByOpcode(op);
-		if (!f) {
-			return 0;
-		}
-		n = 1;
-		for (const char *k = f->operands; *k; ++k) {
-			n += operandKindSize(*k);
-		}
-	}
-	return n <= avail ? n : 0;
-}
 
 bool assembleBytecode(const std::string &source, const std::string &fileName,
                       const std::map<std::string, long> &symbols, std::vector<uint8_t> &out,
                       std::map<std::string, long> *labels, std::string &err) {
 	Assembler a(fileName, symbols);
 	return a.run(source, out, labels, err);
-}
-
-std::string disassembleBytecode(const uint8_t *code, size_t size) {
-	// Linear sweep: every offset where a statement starts, with its length
-	// (0 for a byte that does not decode).
-	struct Item {
-		uint32_t offset;
-		size_t len;
-	};
-	std::vector<Item> items;
-	std::vector<uint16_t> targets;
-	for (size_t pos = 0; pos < size;) {
-		size_t len = bytecodeInstructionSize(code + pos, size - pos);
-		items.push_back({static_cast<uint32_t>(pos), len});
-		if (len) {
-			collectTargets(code + pos, len, targets);
-			pos += len;
-		} else {
-			++pos;
-		}
-	}
-	std::set<uint32_t> starts;
-	for (const Item &it : items) {
-		starts.insert(it.offset);
-	}
-	std::set<uint32_t> labelled;
-	for (uint16_t t : targets) {
-		if (starts.count(t)) {
-			labelled.insert(t);
-		}
-	}
-	std::string out = "; orvkit disasm: " + std::to_string(size) + " bytes\n";
-	auto emit = [&out](const std::string &text, uint32_t offset) {
-		std::string line = "        " + text;
-		if (line.size() < 48) {
-			line.append(48 - line.size(), ' ');
-		} else {
-			line += ' ';
-		}
-		char buf[16];
-		std::snprintf(buf, sizeof(buf), "; %04X", offset);
-		out += line + buf + "\n";
-	};
-	for (size_t i = 0; i < items.size();) {
-		const Item &it = items[i];
-		if (labelled.count(it.offset)) {
-			char buf[16];
-			std::snprintf(buf, sizeof(buf), "L_%04X:\n", it.offset);
-			out += buf;
-		}
-		if (it.len) {
-			emit(formatInstruction(code + it.offset, it.len, labelled), it.offset);
-			++i;
-			continue;
-		}
-		// A run of undecodable bytes, at most 8 per line and cut at labels.
-		std::string text = ".byte " + hex(code[it.offset], 2);
-		size_t j = i + 1;
-		while (j < items.size() && j - i < 8 && items[j].len == 0 && !labelled.count(items[j].offset)) {
-			text += ", " + hex(code[items[j].offset], 2);
-			++j;
-		}
-		emit(text, it.offset);
-		i = j;
-	}
-	return out;
 }
 
 } // namespace orvkit
