@@ -2,7 +2,7 @@
 #include "inputscript.h"
 #include "util.h"
 
-#include <png.h>
+#include "png_writer.h"
 
 #include <algorithm>
 #include <mutex>
@@ -53,44 +53,6 @@ void makeWavHeader(uint8 *h, uint32 dataBytes) {
 }
 
 const uint8 kDirBits[] = {PlayerInput::DIR_LEFT, PlayerInput::DIR_RIGHT, PlayerInput::DIR_UP, PlayerInput::DIR_DOWN};
-
-// Writes a page as a 4-bit indexed PNG. Kept apart so that nothing the caller
-// holds lives across libpng's longjmp.
-bool writeIndexedPng(FILE *fp, const uint8 *page, const uint8 *palette) {
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
-	if (!png) {
-		return false;
-	}
-	png_infop info = png_create_info_struct(png);
-	if (!info) {
-		png_destroy_write_struct(&png, 0);
-		return false;
-	}
-	if (setjmp(png_jmpbuf(png)) != 0) {
-		png_destroy_write_struct(&png, &info);
-		return false;
-	}
-	png_init_io(png, fp);
-	// The page layout (two pixels per byte, left one in the high nibble) is
-	// exactly PNG's 4-bit indexed layout, so rows go out unconverted.
-	png_set_IHDR(png, info, HeadlessStub::PAGE_W, HeadlessStub::PAGE_H, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-	             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	png_color colors[16];
-	for (int i = 0; i < 16; ++i) {
-		const uint8 *c = palette + i * 3;
-		colors[i].red = (png_byte)(((c[0] << 2) | (c[0] & 3)) & 0xFF);
-		colors[i].green = (png_byte)(((c[1] << 2) | (c[1] & 3)) & 0xFF);
-		colors[i].blue = (png_byte)(((c[2] << 2) | (c[2] & 3)) & 0xFF);
-	}
-	png_set_PLTE(png, info, colors, 16);
-	png_write_info(png, info);
-	for (int row = 0; row < HeadlessStub::PAGE_H; ++row) {
-		png_write_row(png, page + row * HeadlessStub::PAGE_PITCH);
-	}
-	png_write_end(png, info);
-	png_destroy_write_struct(&png, &info);
-	return true;
-}
 
 } // namespace
 
@@ -398,17 +360,19 @@ void HeadlessStub::writePng() {
 	}
 	char *name = (char *)_pngName.data();
 	snprintf(name, _pngName.size(), "%s/frame-%06u.png", _pngDir.c_str(), (unsigned)_frameCount);
-	FILE *fp = fopen(name, "wb");
-	if (!fp) {
+	// The palette's 6-bit components widened to 8 bits. The page layout (two
+	// pixels per byte, left one in the high nibble) is exactly PNG's 4-bit
+	// indexed layout, so rows go out unconverted.
+	uint8 rgb[PALETTE_SIZE];
+	for (int i = 0; i < PALETTE_SIZE; ++i) {
+		const uint8 c = _palette[i];
+		rgb[i] = (uint8)(((c << 2) | (c & 3)) & 0xFF);
+	}
+	const PngWriteResult r = writeIndexedPngFile(name, PAGE_W, PAGE_H, 4, _page, PAGE_PITCH, rgb, 16);
+	if (r == PNG_WRITE_CANNOT_CREATE) {
 		warning("HeadlessStub: unable to create '%s'", name);
 		_outputFailed = true;
-		return;
-	}
-	bool ok = writeIndexedPng(fp, _page, _palette);
-	if (fclose(fp) != 0) {
-		ok = false;
-	}
-	if (!ok) {
+	} else if (r != PNG_WRITE_OK) {
 		warning("HeadlessStub: unable to write '%s'", name);
 		_outputFailed = true;
 	}

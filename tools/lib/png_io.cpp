@@ -1,5 +1,7 @@
 #include "png_io.h"
 
+#include "png_writer.h"
+
 #include <png.h>
 
 #include <cerrno>
@@ -93,44 +95,19 @@ bool readPng(const std::string &path, PngImage &img, std::string &err) {
 
 bool writeIndexedPng(const std::string &path, int width, int height, const uint8_t *pixels, const uint8_t *paletteRgb,
                      int numColours, std::string &err) {
-	FileCloser f{fopen(path.c_str(), "wb")};
-	if (!f.fp) {
-		err = path + ": cannot create: " + strerror(errno);
-		return false;
+	switch (writeIndexedPngFile(path.c_str(), width, height, 8, pixels, (uint32)width, paletteRgb, numColours)) {
+		case PNG_WRITE_OK:
+			return true;
+		case PNG_WRITE_CANNOT_CREATE:
+			err = path + ": cannot create: " + strerror(errno);
+			return false;
+		case PNG_WRITE_OUT_OF_MEMORY:
+			err = path + ": out of memory";
+			return false;
+		default:
+			err = path + ": cannot write PNG data";
+			return false;
 	}
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
-	if (!png) {
-		err = path + ": out of memory";
-		return false;
-	}
-	png_infop info = png_create_info_struct(png);
-	if (!info) {
-		png_destroy_write_struct(&png, 0);
-		err = path + ": out of memory";
-		return false;
-	}
-	std::vector<png_color> pal(numColours);
-	if (setjmp(png_jmpbuf(png)) != 0) {
-		png_destroy_write_struct(&png, &info);
-		err = path + ": cannot write PNG data";
-		return false;
-	}
-	png_init_io(png, f.fp);
-	png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-	             PNG_FILTER_TYPE_DEFAULT);
-	for (int i = 0; i < numColours; ++i) {
-		pal[i].red = paletteRgb[i * 3];
-		pal[i].green = paletteRgb[i * 3 + 1];
-		pal[i].blue = paletteRgb[i * 3 + 2];
-	}
-	png_set_PLTE(png, info, pal.data(), numColours);
-	png_write_info(png, info);
-	for (int y = 0; y < height; ++y) {
-		png_write_row(png, (png_const_bytep)(pixels + (size_t)y * width));
-	}
-	png_write_end(png, info);
-	png_destroy_write_struct(&png, &info);
-	return true;
 }
 
 } // namespace orvkit

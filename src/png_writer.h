@@ -1,0 +1,22 @@
+// Writing an indexed PNG: the one writer behind the headless platform's frame
+// capture and the toolkit's picture output.
+#ifndef ORV_PNG_WRITER_H
+#define ORV_PNG_WRITER_H
+
+#include "intern.h"
+
+enum PngWriteResult {
+	PNG_WRITE_OK,
+	PNG_WRITE_CANNOT_CREATE, // fopen failed; errno tells why
+	PNG_WRITE_OUT_OF_MEMORY,
+	PNG_WRITE_FAILED // writing or closing the file failed
+};
+
+// Writes `height` rows of `width` palette indices at `bitDepth` bits each
+// (8, or 4 with the left pixel in the high nibble, as PNG packs them), row y
+// starting at rows + y * pitch, with `numColours` (at most 256) 8-bit RGB
+// triples as the palette.
+PngWriteResult writeIndexedPngFile(const char *path, int width, int height, int bitDepth, const uint8 *rows,
+                                   uint32 pitch, const uint8 *paletteRgb, int numColours);
+
+#endif
