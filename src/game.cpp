@@ -11,7 +11,7 @@ Game::Game(SystemStub *stub, const char *dataPath, const char *savePath)
 void Game::run() {
 	_system->init("Quenthar");
 	setup();
-	_logic.startPart(16000);
+	_logic.startPart(Resource::PART_FIRST);
 	// The display instruction paces the game; the loop itself has no timer.
 	while (!_system->_input.quit) {
 		runFrame();

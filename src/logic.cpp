@@ -230,7 +230,7 @@ void Logic::op_add() {
 }
 
 void Logic::op_addConst() {
-	if (_resource->_currentPartId == 16006 && (uint32)(_pc - _resource->_partBytecode) == 0x6D48) {
+	if (_resource->_currentPartId == Resource::PART_FIRST + 6 && (uint32)(_pc - _resource->_partBytecode) == 0x6D48) {
 		warning("Logic::op_addConst() hack for non-stop looping gun sound bug");
 		snd_playSound(0x5B, 1, 64, 1);
 	}
@@ -489,7 +489,7 @@ void Logic::op_playMusic() {
 void Logic::inp_updatePlayerVars() {
 	_system->pollEvents();
 	PlayerInput &in = _system->_input;
-	if (_resource->_currentPartId == 16009) {
+	if (_resource->_currentPartId == Resource::PART_CODE_ENTRY) {
 		uint8 c = in.typedChar;
 		if (c == 0 || c == 8 || (c >= 'a' && c <= 'z')) {
 			_scriptVars[VAR_TYPED_CHAR] = c & ~0x20;
@@ -528,7 +528,7 @@ void Logic::inp_handleSpecialKeys() {
 	if (in.pause) {
 		in.pause = false;
 		uint16 part = _resource->_currentPartId;
-		if (part != 16000 && part != 16001) {
+		if (part != Resource::PART_FIRST && part != Resource::PART_FIRST + 1) {
 			// Hold the game until the key comes again; sound and timers go on.
 			while (!in.pause) {
 				_system->pollEvents();
@@ -540,8 +540,8 @@ void Logic::inp_handleSpecialKeys() {
 	if (in.codeEntry) {
 		in.codeEntry = false;
 		uint16 part = _resource->_currentPartId;
-		if (part != 16009 && part != 16000) {
-			_resource->_requestedPartId = 16009;
+		if (part != Resource::PART_CODE_ENTRY && part != Resource::PART_FIRST) {
+			_resource->_requestedPartId = Resource::PART_CODE_ENTRY;
 		}
 	}
 	if (_scriptVars[0xC9] == 1) {

@@ -8,9 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-const uint16 Resource::partTable[10][4] = {{20, 21, 22, 0},    {23, 24, 25, 0},   {26, 27, 28, 17}, {29, 30, 31, 17},
-                                           {32, 33, 34, 17},   {35, 36, 37, 0},   {38, 39, 40, 17}, {41, 42, 43, 17},
-                                           {125, 126, 127, 0}, {125, 126, 127, 0}};
+const uint16 Resource::partTable[NUM_PARTS][4] = {
+    {20, 21, 22, 0}, {23, 24, 25, 0},  {26, 27, 28, 17}, {29, 30, 31, 17},   {32, 33, 34, 17},
+    {35, 36, 37, 0}, {38, 39, 40, 17}, {41, 42, 43, 17}, {125, 126, 127, 0}, {125, 126, 127, 0}};
 
 Resource::Resource(Video *vid, const char *dataPath)
     : _video(vid), _dataPath(dataPath), _numMemList(0), _currentPartId(0), _requestedPartId(0), _memBlock(0),
@@ -167,8 +167,8 @@ void Resource::updateMemList(uint16 num) {
 
 void Resource::setupPtrs(uint16 ptrId) {
 	if (ptrId != _currentPartId) {
-		const uint16 p = (uint16)(ptrId - 16000);
-		if (p > 9) {
+		const uint16 p = (uint16)(ptrId - PART_FIRST);
+		if (p >= NUM_PARTS) {
 			error("Resource::setupPtrs() ec=0x%X invalid ptrId", ptrId);
 		}
 		const uint16 *row = partTable[p];

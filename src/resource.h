@@ -31,7 +31,13 @@ struct Resource {
 		MAX_MEM_LIST = MEMLIST_MAX_ENTRIES + 1 // the records and the end record
 	};
 
-	static const uint16 partTable[10][4];
+	// Game parts are numbered from PART_FIRST, the part the game starts
+	// with; the code-entry key switches to PART_CODE_ENTRY.
+	enum { PART_FIRST = 16000, NUM_PARTS = 10, PART_CODE_ENTRY = PART_FIRST + 9 };
+
+	// Catalogue indices of each part's palettes, bytecode, shapes and second
+	// shapes (0: none), by part number - PART_FIRST.
+	static const uint16 partTable[NUM_PARTS][4];
 
 	Video *_video;
 	const char *_dataPath;

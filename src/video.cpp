@@ -136,12 +136,12 @@ void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
 		if (src & 0x80) {
 			uint8 *s = _pages[src & 3];
 			uint8 *d = getPagePtr(dst);
-			if (s != d && vscroll >= -199 && vscroll <= 199) {
-				const int rows = 200 - (vscroll < 0 ? -vscroll : vscroll);
+			if (s != d && vscroll > -VID_PAGE_HEIGHT && vscroll < VID_PAGE_HEIGHT) {
+				const int rows = VID_PAGE_HEIGHT - (vscroll < 0 ? -vscroll : vscroll);
 				if (vscroll >= 0) {
-					memmove(d + vscroll * 160, s, rows * 160);
+					memmove(d + vscroll * VID_PAGE_PITCH, s, rows * VID_PAGE_PITCH);
 				} else {
-					memmove(d, s - vscroll * 160, rows * 160);
+					memmove(d, s - vscroll * VID_PAGE_PITCH, rows * VID_PAGE_PITCH);
 				}
 			}
 			return;
@@ -157,13 +157,13 @@ void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
 void Video::copyPagePtr(const uint8 *src) {
 	debug(DEBUG_VIDEO, "Video::copyPagePtr()");
 	uint8 *dst = _pages[0];
-	for (int r = 0; r < 200; ++r) {
-		for (int g = 0; g < 40; ++g) {
-			const int o = r * 40 + g;
+	for (int r = 0; r < VID_PAGE_HEIGHT; ++r) {
+		for (int g = 0; g < BITMAP_PLANE_PITCH; ++g) {
+			const int o = r * BITMAP_PLANE_PITCH + g;
 			const uint8 p0 = src[o];
-			const uint8 p1 = src[8000 + o];
-			const uint8 p2 = src[16000 + o];
-			const uint8 p3 = src[24000 + o];
+			const uint8 p1 = src[BITMAP_PLANE_SIZE + o];
+			const uint8 p2 = src[2 * BITMAP_PLANE_SIZE + o];
+			const uint8 p3 = src[3 * BITMAP_PLANE_SIZE + o];
 			for (int j = 0; j < 4; ++j) {
 				uint8 b = 0;
 				for (int k = 0; k < 2; ++k) {
@@ -212,7 +212,7 @@ void Video::updateDisplay(uint8 page) {
 		applyPalette(_pendingPalette);
 		_pendingPalette = 0xFF;
 	}
-	_system->displayRect(0, 0, 320, 200, _pagePtr2, 160);
+	_system->displayRect(0, 0, VID_PAGE_WIDTH, VID_PAGE_HEIGHT, _pagePtr2, VID_PAGE_PITCH);
 }
 
 void Video::setShapeSource(const uint8 *segment, uint16 offset) {
@@ -858,7 +858,7 @@ void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *b
 		return;
 	}
 	const uint8 *ft = font + (character - FONT_FIRST_CHAR) * 8;
-	uint8 *p = buf + x * 4 + y * 160;
+	uint8 *p = buf + x * 4 + y * VID_PAGE_PITCH;
 	const uint8 c = color & 0x0F;
 	for (int j = 0; j < 8; ++j) {
 		const uint8 ch = ft[j];
@@ -872,6 +872,6 @@ void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *b
 			}
 			p[i] = b;
 		}
-		p += 160;
+		p += VID_PAGE_PITCH;
 	}
 }

@@ -22,7 +22,16 @@ struct Polygon {
 
 struct Video {
 	enum {
-		VID_PAGE_SIZE = 320 * 200 / 2,
+		// A page holds 320 x 200 pixels of 4 bits, two to a byte (the left
+		// one in the high nibble), rows VID_PAGE_PITCH bytes apart.
+		VID_PAGE_WIDTH = 320,
+		VID_PAGE_HEIGHT = 200,
+		VID_PAGE_PITCH = VID_PAGE_WIDTH / 2,
+		VID_PAGE_SIZE = VID_PAGE_PITCH * VID_PAGE_HEIGHT,
+		// A full-screen picture is four bit planes of one bit per pixel,
+		// lowest bit first.
+		BITMAP_PLANE_PITCH = VID_PAGE_WIDTH / 8,
+		BITMAP_PLANE_SIZE = BITMAP_PLANE_PITCH * VID_PAGE_HEIGHT,
 		// Groups nested deeper than this are not drawn: valid data nests a
 		// few levels, and a group that contains itself would recurse forever.
 		MAX_SHAPE_DEPTH = 16,
