@@ -55,10 +55,10 @@ void SfxPlayer::loadSfxModule(uint16 resNum, uint16 delay, uint8 pos) {
 	_resNum = resNum;
 	memset(&_sfxMod, 0, sizeof(_sfxMod));
 	_sfxMod.curOrder = pos;
-	_sfxMod.numOrder = p[0x3F];
+	_sfxMod.numOrder = p[MODULE_NUM_ORDERS];
 	debug(DEBUG_SOUND, "SfxPlayer::loadSfxModule() curOrder = 0x%X numOrder = 0x%X", _sfxMod.curOrder,
 	      _sfxMod.numOrder);
-	memcpy(_sfxMod.orderTable, p + 0x40, ORDER_TABLE_SIZE);
+	memcpy(_sfxMod.orderTable, p + MODULE_ORDER_TABLE, ORDER_TABLE_SIZE);
 	_delay = tempoToMs(delay != 0 ? delay : READ_BE_UINT16(p));
 	_sfxMod.data = p + MODULE_HEADER_SIZE;
 	_sfxMod.dataSize = me->unpackedSize - MODULE_HEADER_SIZE;
@@ -149,7 +149,7 @@ void SfxPlayer::handleEvents() {
 	if (_sfxMod.curPos < PATTERN_SIZE && rowOffset + ROW_SIZE <= _sfxMod.dataSize) {
 		const uint8 *row = _sfxMod.data + rowOffset;
 		for (uint8 ch = 0; ch < NUM_CHANNELS; ++ch) {
-			handlePattern(ch, row + ch * 4);
+			handlePattern(ch, row + ch * CELL_SIZE);
 		}
 	}
 	_sfxMod.curPos += ROW_SIZE;
@@ -176,59 +176,52 @@ void SfxPlayer::endSong() {
 }
 
 void SfxPlayer::handlePattern(uint8 channel, const uint8 *data) {
-	SfxPattern pat;
-	memset(&pat, 0, sizeof(pat));
-	pat.note_1 = READ_BE_UINT16(data);
-	pat.note_2 = READ_BE_UINT16(data + 2);
+	const uint16 note1 = READ_BE_UINT16(data);
+	const uint16 note2 = READ_BE_UINT16(data + 2);
+	if (note1 == CELL_MARK) {
+		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() _scriptVars[0xF4] = 0x%X", note2);
+		storeMusicMark(note2);
+		return;
+	}
 	MixerChunk chunk;
 	bool prepared = false;
-	if (pat.note_1 != 0xFFFD) {
-		const uint16 n = pat.note_2 >> 12;
-		if (n != 0 && _sfxMod.samples[n - 1].data) {
-			const SfxInstrument *ins = &_sfxMod.samples[n - 1];
-			debug(DEBUG_SOUND, "SfxPlayer::handlePattern() preparing sample %d", n);
-			makeSampleChunk(&chunk, ins->data, ins->size);
-			pat.sampleStart = Mixer::SAMPLE_HEADER_SIZE;
-			pat.sampleBuffer = ins->data;
-			pat.sampleLen = chunk.len;
-			pat.loopPos = chunk.loopPos;
-			pat.loopLen = chunk.loopLen;
-			// Computed in int, so instrument volumes near the 16-bit limit
-			// neither wrap under "up" (it still gives at most 63) nor under "down".
-			int volume = ins->volume;
-			const int effect = (pat.note_2 >> 8) & 0xF;
-			const int arg = pat.note_2 & 0xFF;
-			if (effect == 5) {
-				volume += arg;
-				if (volume > 0x3F) {
-					volume = 0x3F;
-				}
-			} else if (effect == 6) {
-				volume -= arg;
-				if (volume < 0) {
-					volume = 0;
-				}
+	int volume = 0;
+	const uint16 n = note2 >> 12;
+	if (n != 0 && _sfxMod.samples[n - 1].data) {
+		const SfxInstrument *ins = &_sfxMod.samples[n - 1];
+		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() preparing sample %d", n);
+		makeSampleChunk(&chunk, ins->data, ins->size);
+		// Computed in int, so instrument volumes near the 16-bit limit
+		// neither wrap under "up" (it still gives at most 63) nor under "down".
+		volume = ins->volume;
+		const int effect = (note2 >> 8) & 0xF;
+		const int arg = note2 & 0xFF;
+		if (effect == EFFECT_VOLUME_UP) {
+			volume += arg;
+			if (volume > 0x3F) {
+				volume = 0x3F;
 			}
-			_mixer->setChannelVolume(channel, volume & 0xFF);
-			pat.sampleVolume = (uint16)volume;
-			prepared = true;
+		} else if (effect == EFFECT_VOLUME_DOWN) {
+			volume -= arg;
+			if (volume < 0) {
+				volume = 0;
+			}
 		}
+		_mixer->setChannelVolume(channel, volume & 0xFF);
+		prepared = true;
 	}
-	if (pat.note_1 == 0xFFFD) {
-		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() _scriptVars[0xF4] = 0x%X", pat.note_2);
-		storeMusicMark(pat.note_2);
-	} else if (pat.note_1 == 0) {
+	if (note1 == CELL_NO_NOTE) {
 		// No new note.
-	} else if (pat.note_1 == 0xFFFE) {
+	} else if (note1 == CELL_STOP) {
 		_mixer->stopChannel(channel);
 	} else if (prepared) {
-		if (pat.note_1 < MIN_PERIOD || pat.note_1 > MAX_PERIOD) {
-			debug(DEBUG_SOUND, "SfxPlayer::handlePattern() ignoring period 0x%X", pat.note_1);
+		if (note1 < MIN_PERIOD || note1 > MAX_PERIOD) {
+			debug(DEBUG_SOUND, "SfxPlayer::handlePattern() ignoring period 0x%X", note1);
 			return;
 		}
-		const uint16 freq = (uint16)(7159092 / (2 * (uint32)pat.note_1));
+		const uint16 freq = (uint16)(7159092 / (2 * (uint32)note1));
 		debug(DEBUG_SOUND, "SfxPlayer::handlePattern() adding sample freq = 0x%X", freq);
-		_mixer->playChannel(channel, &chunk, freq, pat.sampleVolume & 0xFF);
+		_mixer->playChannel(channel, &chunk, freq, volume & 0xFF);
 	}
 }
 

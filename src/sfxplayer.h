@@ -36,27 +36,34 @@ struct SfxModule {
 	SfxInstrument samples[15];
 };
 
-struct SfxPattern {
-	uint16 note_1;
-	uint16 note_2;
-	uint16 sampleStart;
-	uint8 *sampleBuffer;
-	uint16 sampleLen;
-	uint16 loopPos;
-	uint16 loopLen;
-	uint16 sampleVolume;
-};
-
 struct SfxPlayer {
+	// A module: the tempo word, NUM_INSTRUMENTS pairs of words (sample
+	// resource, volume), the number of orders at MODULE_NUM_ORDERS, the order
+	// table at MODULE_ORDER_TABLE, then from MODULE_HEADER_SIZE on patterns
+	// of 64 rows of one cell per channel.
 	enum {
+		MODULE_NUM_ORDERS = 0x3F,
+		MODULE_ORDER_TABLE = 0x40,
 		MODULE_HEADER_SIZE = 0xC0,
 		PATTERN_SIZE = 1024,
-		ROW_SIZE = 16,
+		CELL_SIZE = 4,
+		ROW_SIZE = 4 * CELL_SIZE,
 		NUM_INSTRUMENTS = 15,
 		ORDER_TABLE_SIZE = 0x80,
 		MIN_PERIOD = 0x37,
 		MAX_PERIOD = 0xFFF
 	};
+
+	// A cell is two words. The first is a period (a note to play), or one of
+	// these; the second holds the instrument (top four bits, 0 for none), an
+	// effect (next four) and the effect's argument (low byte).
+	enum {
+		CELL_NO_NOTE = 0,
+		CELL_MARK = 0xFFFD, // the second word goes to the music-mark variable
+		CELL_STOP = 0xFFFE  // the channel stops
+	};
+	// Effects on the instrument's volume, by the argument.
+	enum { EFFECT_VOLUME_UP = 5, EFFECT_VOLUME_DOWN = 6 };
 
 	Mixer *_mixer;
 	Resource *_resource;

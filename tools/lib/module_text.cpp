@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include "intern.h"
+#include "sfxplayer.h"
 
 #include <algorithm>
 #include <array>
@@ -14,19 +15,21 @@ namespace orvkit {
 
 namespace {
 
+// The module layout is the player's.
 enum {
-	HEADER_SIZE = 0xC0,
-	PATTERN_SIZE = 1024,
-	ROWS = 64,
-	CHANNELS = 4,
-	MAX_ORDERS = 128,
+	HEADER_SIZE = SfxPlayer::MODULE_HEADER_SIZE,
+	PATTERN_SIZE = SfxPlayer::PATTERN_SIZE,
+	CHANNELS = SfxPlayer::ROW_SIZE / SfxPlayer::CELL_SIZE,
+	ROWS = PATTERN_SIZE / SfxPlayer::ROW_SIZE,
+	MAX_ORDERS = SfxPlayer::ORDER_TABLE_SIZE,
 	MAX_PATTERNS = 63, // 0xC0 + 63 * 1024 bytes is the most an entry can hold
-	NUM_SLOTS = 15,
-	MIN_PERIOD = 0x37,
-	MAX_PERIOD = 0xFFF,
-	NOTE_MARK = 0xFFFD,
-	NOTE_STOP = 0xFFFE
+	NUM_SLOTS = SfxPlayer::NUM_INSTRUMENTS,
+	MIN_PERIOD = SfxPlayer::MIN_PERIOD,
+	MAX_PERIOD = SfxPlayer::MAX_PERIOD,
+	NOTE_MARK = SfxPlayer::CELL_MARK,
+	NOTE_STOP = SfxPlayer::CELL_STOP
 };
+static_assert(ROWS == 64 && CHANNELS == 4, "a pattern is 64 rows of four cells");
 
 // Periods of the twelve notes of each octave, C first.
 const int OCTAVE1[12] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453};
@@ -194,7 +197,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			    !parseNumberIn(e.substr(2), 0, 255, arg)) {
 				return fail("effect '" + w[next] + "' is not v+N or v-N with N 0..255");
 			}
-			effect = e[1] == '+' ? 5 : 6;
+			effect = e[1] == '+' ? SfxPlayer::EFFECT_VOLUME_UP : SfxPlayer::EFFECT_VOLUME_DOWN;
 			++next;
 			if (slot == 0) {
 				return fail("an effect needs an instrument");
@@ -356,9 +359,9 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 		WRITE_BE_UINT16(r, (uint16_t)slots[i].resNum);
 		WRITE_BE_UINT16(r + 2, (uint16_t)slots[i].volume);
 	}
-	out[0x3F] = (uint8_t)orders.size();
+	out[SfxPlayer::MODULE_NUM_ORDERS] = (uint8_t)orders.size();
 	for (size_t i = 0; i < orders.size(); ++i) {
-		out[0x40 + i] = (uint8_t)orders[i];
+		out[SfxPlayer::MODULE_ORDER_TABLE + i] = (uint8_t)orders[i];
 	}
 	for (const auto &p : patterns) {
 		uint8_t *base = &out[HEADER_SIZE + p.first * PATTERN_SIZE];
