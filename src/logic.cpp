@@ -47,6 +47,7 @@ const Logic::OpcodeStub Logic::_opTable[] = {
 };
 // clang-format on
 static_assert(ARRAYSIZE(Logic::_opTable) == OPCODE_TABLE_COUNT, "one handler per table opcode");
+static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are masked into the table");
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
     : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub) {}
@@ -243,7 +244,7 @@ void Logic::op_addConst() {
 void Logic::op_call() {
 	uint16 target = fetchWord();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_call(0x%X)", target);
-	if (_callDepth >= 64) {
+	if (_callDepth >= ARRAYSIZE(_callStack)) {
 		error("Logic::op_call() ec=0x%X stack overflow", 0x8F);
 	}
 	_callStack[_callDepth] = (uint16)(_pc - _resource->_partBytecode);
@@ -349,18 +350,18 @@ void Logic::op_resetScript() {
 	uint8 kind = fetchByte();
 	// The mask keeps the last thread in the table; a first thread past it
 	// then makes the range empty, so no thread number leaves the table.
-	int n = (last & 0x3F) - first;
-	if (n < 0) {
+	const int lastThread = last & (VM_NUM_THREADS - 1);
+	if (lastThread < first) {
 		warning("Logic::op_resetScript() ec=0x%X (n < 0)", 0x880);
 		return;
 	}
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_resetScript(%d, %d, %d)", first, last, kind);
 	if (kind == THREADS_REMOVE) {
-		for (int i = first; i <= (last & 0x3F); ++i) {
+		for (int i = first; i <= lastThread; ++i) {
 			_threadPos[1][i] = THREAD_REMOVE;
 		}
 	} else if (kind < THREADS_REMOVE) {
-		for (int i = first; i <= (last & 0x3F); ++i) {
+		for (int i = first; i <= lastThread; ++i) {
 			_threadPaused[1][i] = kind;
 		}
 	}

@@ -116,12 +116,10 @@ void SfxPlayer::start() {
 void SfxPlayer::stop() {
 	debug(DEBUG_SOUND, "SfxPlayer::stop()");
 	MutexStack lock(_system, _mutex);
-	if (_resNum != 0 || _timerId) {
-		_resNum = 0;
-		if (_timerId) {
-			_system->removeTimer(_timerId);
-			_timerId = 0;
-		}
+	_resNum = 0;
+	if (_timerId) {
+		_system->removeTimer(_timerId);
+		_timerId = 0;
 	}
 	// The module's memory may be rewound once the music is stopped, so the
 	// player lets go of it.
