@@ -179,23 +179,23 @@ void Video::copyPagePtr(const uint8 *src) {
 }
 
 void Video::applyPalette(uint8 num) {
-	if (num > 31) {
+	if (num >= PALETTE_COUNT) {
 		return;
 	}
-	if (!_resource || !_resource->_partPalettes || _resource->_partPalettesSize < (uint32)(num + 1) * 32) {
+	if (!_resource || !_resource->_partPalettes || _resource->_partPalettesSize < (uint32)(num + 1) * PALETTE_BYTES) {
 		warning("Video::applyPalette() no palette %d in the palette data", num);
 		return;
 	}
-	const uint8 *p = _resource->_partPalettes + num * 32;
-	uint8 pal[16 * 3];
-	for (int i = 0; i < 16; ++i) {
+	const uint8 *p = _resource->_partPalettes + num * PALETTE_BYTES;
+	uint8 pal[PALETTE_COLOURS * 3];
+	for (int i = 0; i < PALETTE_COLOURS; ++i) {
 		const uint8 c[3] = {(uint8)(p[0] & 0x0F), (uint8)(p[1] >> 4), (uint8)(p[1] & 0x0F)};
 		for (int k = 0; k < 3; ++k) {
 			pal[i * 3 + k] = (uint8)((c[k] << 2) | (c[k] >> 2));
 		}
 		p += 2;
 	}
-	_system->setPalette(0, 16, pal);
+	_system->setPalette(0, PALETTE_COLOURS, pal);
 	_currentPalette = num;
 }
 
@@ -263,9 +263,9 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 	}
 	const uint8 *typePos = _shapeCursor;
 	uint8 i = *_shapeCursor++;
-	if (i >= 0xC0) {
+	if (i >= SHAPE_POLYGON) {
 		if (color & 0x80) {
-			color = i & 0x3F;
+			color = i & SHAPE_COLOUR_MASK;
 		}
 		const uint32 avail = (uint32)(_shapeEnd - _shapeCursor);
 		if (avail < 3) {
@@ -286,8 +286,8 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 		_polygon.init(_shapeCursor, zoom);
 		drawPolygon(color, pt);
 	} else {
-		i &= 0x3F;
-		if (i == 2) {
+		i &= SHAPE_COLOUR_MASK;
+		if (i == SHAPE_GROUP) {
 			if (_shapeDepth >= MAX_SHAPE_DEPTH) {
 				warning("Video::drawShape() group at 0x%X nested deeper than %d", (unsigned)(typePos - _shapeBase),
 				        (int)MAX_SHAPE_DEPTH);
@@ -326,7 +326,7 @@ void Video::drawShapeParts(uint16 zoom, const Point &pgc) {
 		po.y = (int16)(po.y + (int16)(((uint32)_shapeCursor[3] * zoom) >> 6));
 		_shapeCursor += 4;
 		uint8 color = 0xFF;
-		if (off & 0x8000) {
+		if (off & CHILD_HAS_COLOUR) {
 			if (_shapeEnd - _shapeCursor < 2) {
 				warning("Video::drawShapeParts() child record runs past the shape segment");
 				return;
@@ -335,7 +335,7 @@ void Video::drawShapeParts(uint16 zoom, const Point &pgc) {
 			_shapeCursor += 2;
 		}
 		const uint8 *bak = _shapeCursor;
-		placeShapeCursor((uint32)(off & 0x7FFF) * 2);
+		placeShapeCursor((uint32)(off & ~CHILD_HAS_COLOUR) * 2);
 		drawShape(color, zoom, po);
 		_shapeCursor = bak;
 	}

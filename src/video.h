@@ -32,6 +32,19 @@ struct Video {
 		// lowest bit first.
 		BITMAP_PLANE_PITCH = VID_PAGE_WIDTH / 8,
 		BITMAP_PLANE_SIZE = BITMAP_PLANE_PITCH * VID_PAGE_HEIGHT,
+		// A palette entry holds PALETTE_COUNT palettes of PALETTE_COLOURS
+		// colours, each two bytes: 0R (low nibble), then GB.
+		PALETTE_COUNT = 32,
+		PALETTE_COLOURS = 16,
+		PALETTE_BYTES = PALETTE_COLOURS * 2,
+		// Shape records: a type byte from SHAPE_POLYGON on is a polygon
+		// whose colour is the low six bits; type SHAPE_GROUP is a group,
+		// whose child records name the child's offset in 2-byte units and,
+		// with CHILD_HAS_COLOUR set, a colour of their own.
+		SHAPE_POLYGON = 0xC0,
+		SHAPE_COLOUR_MASK = 0x3F,
+		SHAPE_GROUP = 2,
+		CHILD_HAS_COLOUR = 0x8000,
 		// Groups nested deeper than this are not drawn: valid data nests a
 		// few levels, and a group that contains itself would recurse forever.
 		MAX_SHAPE_DEPTH = 16,

@@ -98,7 +98,8 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 					if (!defined[m] || m == n) {
 						return fail(lineNo, "palette " + std::to_string(m) + " is not defined before this line");
 					}
-					std::copy(out.begin() + m * 32, out.begin() + m * 32 + 32, out.begin() + n * 32);
+					std::copy(out.begin() + m * Video::PALETTE_BYTES, out.begin() + (m + 1) * Video::PALETTE_BYTES,
+					          out.begin() + n * Video::PALETTE_BYTES);
 					k += 2;
 				} else {
 					current = n;
@@ -109,7 +110,7 @@ bool compilePaletteText(const std::string &text, const std::string &fileName, st
 				if (current < 0) {
 					return fail(lineNo, "colour " + t + " outside a palette (a palette has exactly 16 colours)");
 				}
-				uint8_t *c = &out[current * 32 + colours * 2];
+				uint8_t *c = &out[current * Video::PALETTE_BYTES + colours * 2];
 				c[0] = (uint8_t)hexValue(t[1]);
 				c[1] = (uint8_t)((hexValue(t[2]) << 4) | hexValue(t[3]));
 				if (++colours == PALETTE_COLOURS) {

@@ -2,13 +2,20 @@
 #ifndef ORVKIT_PALETTES_H
 #define ORVKIT_PALETTES_H
 
+#include "video.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvkit {
 
-enum { PALETTE_COUNT = 32, PALETTE_COLOURS = 16, PALETTE_ENTRY_SIZE = PALETTE_COUNT * PALETTE_COLOURS * 2 };
+// The entry layout is Video's.
+enum {
+	PALETTE_COUNT = Video::PALETTE_COUNT,
+	PALETTE_COLOURS = Video::PALETTE_COLOURS,
+	PALETTE_ENTRY_SIZE = PALETTE_COUNT * Video::PALETTE_BYTES
+};
 
 // Compiles palette source text into the 1024 bytes of a palette entry.
 // `fileName` only names the source in messages ("file:line: what").

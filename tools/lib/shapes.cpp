@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include "big_endian.h"
+#include "video.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -429,7 +430,7 @@ bool compileShapeText(const std::string &text, const std::string &fileName, cons
 		}
 		for (const Shape &s : shapes) {
 			if (s.kind == SHAPE_POLYGON) {
-				out.push_back((uint8_t)(0xC0 | s.colour));
+				out.push_back((uint8_t)(Video::SHAPE_POLYGON | s.colour));
 				out.push_back((uint8_t)s.width);
 				out.push_back((uint8_t)s.height);
 				out.push_back((uint8_t)s.points.size());
@@ -438,14 +439,14 @@ bool compileShapeText(const std::string &text, const std::string &fileName, cons
 					out.push_back((uint8_t)q.y);
 				}
 			} else {
-				out.push_back(0x02);
+				out.push_back(Video::SHAPE_GROUP);
 				out.push_back((uint8_t)s.dx);
 				out.push_back((uint8_t)s.dy);
 				out.push_back((uint8_t)(s.children.size() - 1));
 				for (const Child &c : s.children) {
 					uint16_t word = (uint16_t)(shapes[index[c.name]].offset / 2);
 					if (c.colour >= 0) {
-						word |= 0x8000;
+						word |= Video::CHILD_HAS_COLOUR;
 					}
 					appendBE16(out, word);
 					out.push_back((uint8_t)c.x);
