@@ -254,7 +254,7 @@ bool encodeSample(const std::vector<int8_t> &pcm, long loopStart, long loopLen, 
 		      std::to_string(MAX_SAMPLE_COUNT) + " fit a sample entry";
 		return false;
 	}
-	out.assign(8, 0);
+	out.assign(Mixer::SAMPLE_HEADER_SIZE, 0);
 	WRITE_BE_UINT16(&out[0], (uint16_t)(once.size() / 2));
 	WRITE_BE_UINT16(&out[2], (uint16_t)(loop.size() / 2));
 	out.insert(out.end(), once.begin(), once.end());

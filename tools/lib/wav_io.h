@@ -3,15 +3,17 @@
 #ifndef ORVKIT_WAV_IO_H
 #define ORVKIT_WAV_IO_H
 
+#include "mixer.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace orvkit {
 
-// Largest number of samples a sample entry can hold: 8 header bytes plus the
+// Largest number of samples a sample entry can hold: the header plus the
 // samples must fit an entry of 65535 bytes, in whole 16-bit words.
-const size_t MAX_SAMPLE_COUNT = 65526;
+const size_t MAX_SAMPLE_COUNT = (0xFFFF - Mixer::SAMPLE_HEADER_SIZE) & ~(size_t)1;
 
 // Reads any audio file libsndfile knows, averages its channels and converts
 // it to signed 8-bit values (full scale = +-127, rounded, clamped).
