@@ -39,9 +39,9 @@ Compiler compilerFor(const std::string &format) {
 	return nullptr;
 }
 
-// The game parts 16000.. and their rows in the interpreter's part table.
-const int GAME_PART_FIRST = 16000;
-const int GAME_PART_COUNT = sizeof(Resource::partTable) / sizeof(Resource::partTable[0]);
+// The game parts and their rows in the interpreter's part table.
+const int GAME_PART_FIRST = Resource::PART_FIRST;
+const int GAME_PART_COUNT = Resource::NUM_PARTS;
 
 const char *const kPartRoles[4] = {"palette", "bytecode", "shapes", "shapes"};
 const char *const kPartRoleNames[4] = {"palettes", "bytecode", "shapes", "second shapes"};
