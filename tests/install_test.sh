@@ -8,6 +8,14 @@ set -u
 BUILD=$(realpath "$3")
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
+# In a cross build the installed programs run through the emulator, and the
+# demo is built natively elsewhere.
+read -r -a EMU <<<"${ORV_EMULATOR:-}"
+if [ ! -f "$BUILD/demo/memlist.bin" ]; then
+	echo "SKIP: this build has no demo to install (ORV_BUILD_DEMO=OFF)"
+	exit 0
+fi
+
 cmake --install "$BUILD" --prefix "$WORK/prefix" >install.txt 2>&1
 rc=$?
 check "cmake --install exits 0 (got $rc: $(tail -n 3 install.txt))" test "$rc" -eq 0
@@ -21,19 +29,23 @@ for page in orv orvkit; do
 	check "$page.1 reads as a manual page" grep -q '^\.TH' "$P/share/man/man1/$page.1"
 done
 
-"$P/bin/orvkit" check "$P/share/orv/demo" >check.txt 2>&1
+"${EMU[@]}" "$P/bin/orvkit" check "$P/share/orv/demo" >check.txt 2>&1
 check "the installed orvkit checks the installed demo" grep -qE '^[0-9]+ entries checked, 0 bad$' check.txt
-"$P/bin/orvkit" play "$P/share/orv/demo" --frames 60 >play.txt 2>&1
+"${EMU[@]}" "$P/bin/orvkit" play "$P/share/orv/demo" --frames 60 >play.txt 2>&1
 check "the installed orvkit plays the installed demo ($(tail -n 1 play.txt))" grep -qE '^frames 60 hash [0-9a-f]{16}$' play.txt
 
 if [ -x "$BUILD/orv" ]; then
 	check "orv is installed" test -x "$P/bin/orv"
-	timeout --preserve-status -s TERM 3 "$P/bin/orv" --datapath="$P/share/orv/demo" --savepath="$WORK" >orv.txt 2>&1
+	timeout --preserve-status -s TERM 3 "${EMU[@]}" "$P/bin/orv" --datapath="$P/share/orv/demo" --savepath="$WORK" >orv.txt 2>&1
 	rc=$?
 	check "the installed orv runs the installed demo until SIGTERM (status $rc)" test "$rc" -eq 0
 fi
 
-if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
+# dpkg-shlibdeps reads the host's libraries only, so packages are made for
+# native builds.
+if [ -n "${ORV_EMULATOR:-}" ]; then
+	echo "SKIP: no package in a cross build"
+elif command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
 	(cd "$BUILD" && cpack -G DEB -B "$WORK/package") >cpack.txt 2>&1
 	rc=$?
 	check "cpack -G DEB exits 0 (got $rc: $(tail -n 3 cpack.txt))" test "$rc" -eq 0
