@@ -6,12 +6,8 @@
 // save leaves the slot's previous state as it was. A load reads the whole
 // file into memory and checks it against the running catalogue before it
 // touches anything; a file that fails leaves the game, music and sound alone.
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
-
-#include <zlib.h>
 
 #include "bank.h"
 #include "file.h"
@@ -29,8 +25,6 @@ static uint8 s_stateBuf[STATE_MAX_SIZE + 1];
 
 // The module a state restarts its music from, read to learn its instruments.
 static uint8 s_moduleBuf[0x10000];
-
-enum { PATH_SIZE = 512 };
 
 void Game::processInput() {
 	PlayerInput &in = _system->_input;
@@ -58,48 +52,6 @@ void Game::processInput() {
 
 void Game::makeGameStateName(uint8 slot, char *buf) {
 	sprintf(buf, "orv.s%02d", slot);
-}
-
-// Joins directory and name; false when the path does not fit.
-static bool makePath(char *path, const char *dir, const char *name, const char *suffix) {
-	const int n = snprintf(path, PATH_SIZE, "%s/%s%s", dir, name, suffix);
-	return n >= 0 && n < PATH_SIZE;
-}
-
-enum WriteResult { WRITE_OK, WRITE_CREATE_FAILED, WRITE_IO_ERROR };
-
-// Writes buf as a gzip stream to path and forces it to the disk. Every step
-// that can fail is checked, the final flush and close included.
-static WriteResult writeStateFile(const char *path, const uint8 *buf, uint32 len) {
-	const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	if (fd < 0) {
-		return WRITE_CREATE_FAILED;
-	}
-	// zlib closes the descriptor it is given; a duplicate keeps ours open for
-	// the fsync after the stream is complete.
-	const int gzFd = dup(fd);
-	gzFile gz = gzFd < 0 ? 0 : gzdopen(gzFd, "wb");
-	if (!gz) {
-		if (gzFd >= 0) {
-			close(gzFd);
-		}
-		close(fd);
-		return WRITE_IO_ERROR;
-	}
-	bool ok = gzwrite(gz, buf, len) == (int)len;
-	ok = (gzclose(gz) == Z_OK) && ok;
-	ok = (fsync(fd) == 0) && ok;
-	ok = (close(fd) == 0) && ok;
-	return ok ? WRITE_OK : WRITE_IO_ERROR;
-}
-
-// Makes a rename in dir durable; a failure here loses nothing already written.
-static void syncDirectory(const char *dir) {
-	const int fd = open(dir, O_RDONLY);
-	if (fd >= 0) {
-		fsync(fd);
-		close(fd);
-	}
 }
 
 void Game::saveGameState(uint8 slot, const char *desc) {
@@ -135,78 +87,40 @@ void Game::saveGameState(uint8 slot, const char *desc) {
 		return;
 	}
 
-	char path[PATH_SIZE];
-	char tmpPath[PATH_SIZE];
-	if (!makePath(path, _savePath, name, "") || !makePath(tmpPath, _savePath, name, ".tmp")) {
-		warning("Unable to save state file '%s'", name);
-		return;
-	}
-	switch (writeStateFile(tmpPath, s_stateBuf, STATE_SIZE_V2)) {
-		case WRITE_CREATE_FAILED:
+	switch (File::writeAtomically(_savePath, name, s_stateBuf, STATE_SIZE_V2, true)) {
+		case File::ATOMIC_WRITE_CREATE_FAILED:
 			warning("Unable to save state file '%s'", name);
 			return;
-		case WRITE_IO_ERROR:
-			remove(tmpPath);
+		case File::ATOMIC_WRITE_IO_ERROR:
 			warning("I/O error when saving game state");
 			return;
-		case WRITE_OK:
+		case File::ATOMIC_WRITE_OK:
 			break;
 	}
-	if (rename(tmpPath, path) != 0) {
-		remove(tmpPath);
-		warning("I/O error when saving game state");
-		return;
-	}
-	syncDirectory(_savePath);
 	debug(DEBUG_SLOTS, "Saved state to slot %d", slot);
 }
 
 enum ReadResult { READ_OK, READ_OPEN_FAILED, READ_IO_ERROR };
 
-// Reads at most cap uncompressed bytes of the gzip stream at path.
-static ReadResult readStateFile(const char *path, uint8 *buf, uint32 cap, uint32 *len) {
-	gzFile gz = gzopen(path, "rb");
-	if (!gz) {
+// Reads at most cap uncompressed bytes of the gzip stream dir/name (tried in
+// lower, then in upper case, as every file).
+static ReadResult readStateFile(const char *dir, const char *name, uint8 *buf, uint32 cap, uint32 *len) {
+	File f(true);
+	if (!f.open(name, dir, "rb")) {
 		return READ_OPEN_FAILED;
 	}
-	uint32 total = 0;
-	bool ok = true;
-	while (total < cap) {
-		const int n = gzread(gz, buf + total, cap - total);
-		if (n < 0) {
-			ok = false;
-			break;
-		}
-		if (n == 0) {
-			break;
-		}
-		total += (uint32)n;
-	}
-	if (gzclose(gz) != Z_OK && total < cap) {
-		ok = false;
-	}
-	*len = total;
-	return ok ? READ_OK : READ_IO_ERROR;
+	*len = f.readUpTo(buf, cap);
+	// A stream cut short shows when it is closed; past the cap it is not
+	// read to its end, so the close then says nothing about it.
+	f.close();
+	return f.ioError() && *len < cap ? READ_IO_ERROR : READ_OK;
 }
 
 void Game::loadGameState(uint8 slot) {
 	char name[16];
 	makeGameStateName(slot, name);
-	char path[PATH_SIZE];
 	uint32 len = 0;
-	ReadResult r = READ_OPEN_FAILED;
-	if (makePath(path, _savePath, name, "")) {
-		r = readStateFile(path, s_stateBuf, sizeof(s_stateBuf), &len);
-		if (r == READ_OPEN_FAILED) {
-			// As with every file, the upper-case name is tried second.
-			char upper[16];
-			strcpy(upper, name);
-			toUpperAscii(upper);
-			if (makePath(path, _savePath, upper, "")) {
-				r = readStateFile(path, s_stateBuf, sizeof(s_stateBuf), &len);
-			}
-		}
-	}
+	const ReadResult r = readStateFile(_savePath, name, s_stateBuf, sizeof(s_stateBuf), &len);
 	if (r == READ_OPEN_FAILED) {
 		warning("Unable to open state file '%s'", name);
 		return;

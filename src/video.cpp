@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "file.h"
 #include "font.h"
 #include "resource.h"
 #include "systemstub.h"
@@ -75,21 +76,15 @@ void Video::init() {
 }
 
 void Video::loadTextTable(const char *dataPath) {
-	static const char *const names[] = {"texts.txt", "TEXTS.TXT"};
-	FILE *fp = 0;
-	char path[512];
-	for (unsigned i = 0; i < ARRAYSIZE(names) && !fp; ++i) {
-		snprintf(path, sizeof(path), "%s/%s", dataPath, names[i]);
-		fp = fopen(path, "rb");
-	}
-	if (!fp) {
+	File f;
+	if (!f.open("texts.txt", dataPath, "rb")) {
 		return;
 	}
 	// The file is read once, at start-up, into fixed storage; one byte more
 	// than the limit tells a file that is too large.
 	static char fileBuf[TextStore::MAX_FILE_SIZE + 1];
-	size_t size = fread(fileBuf, 1, sizeof(fileBuf), fp);
-	fclose(fp);
+	const uint32 size = f.readUpTo(fileBuf, sizeof(fileBuf));
+	const char *path = f.path();
 	char err[128];
 	if (size > TextStore::MAX_FILE_SIZE) {
 		warning("Video::loadTextTable() '%s' is larger than %d bytes, using the built-in texts", path,

@@ -1,4 +1,5 @@
 #include "bank.h"
+#include "child_process.h"
 #include "packer.h"
 #include "resource.h"
 #include "resources_fixture.h"
@@ -6,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <random>
 #include <string.h>
 
@@ -456,4 +460,53 @@ TEST(Bank, DebugLinesOnlyOnTheResourceChannel) {
 	lines = testing::internal::GetCapturedStdout();
 	EXPECT_EQ(lines, "");
 	g_debugMask = saved;
+}
+
+// A bank entry at or above 2^31 in a (sparse) bank file is read from its own
+// offset, or refused; never from the start of the file.
+TEST(Bank, EntryPast2GiBIsReadFromItsOffset) {
+	TempDir dir;
+	const uint32 offset = 0x80000010u;
+	const std::string path = dir.path + "/bank0d";
+	{
+		std::ofstream out(path, std::ios::binary);
+		out << "WRONGWRONG";
+		out.seekp((std::streamoff)offset);
+		out << "rightbytes";
+		ASSERT_TRUE(out.good());
+	}
+	MemEntry me;
+	memset(&me, 0, sizeof(me));
+	me.bankNum = 0x0D;
+	me.bankOffset = offset;
+	me.storedSize = me.unpackedSize = 10;
+	uint8 buf[10] = {0};
+	Bank bk(dir.path.c_str());
+	const bool ok = bk.read(&me, buf);
+	EXPECT_NE(0, memcmp(buf, "WRONGWRONG", 10)) << "read from offset 0";
+	if (ok) {
+		EXPECT_EQ(0, memcmp(buf, "rightbytes", 10));
+	}
+	std::filesystem::remove(path);
+}
+
+// A bank that is a FIFO is refused at once, not waited on.
+TEST(Bank, FifoAsBankFileIsRefused) {
+	TempDir dir;
+	ASSERT_EQ(0, mkfifo((dir.path + "/bank0d").c_str(), 0600));
+	MemEntry me;
+	memset(&me, 0, sizeof(me));
+	me.bankNum = 0x0D;
+	me.storedSize = me.unpackedSize = 4;
+	const ChildResult r = runInChild([&] {
+		uint8 buf[4];
+		Bank bk(dir.path.c_str());
+		bk.read(&me, buf);
+		return 0;
+	});
+	ASSERT_FALSE(r.timedOut);
+	EXPECT_EQ(255, r.status);
+	EXPECT_EQ("WARNING: File::open() '" + dir.path +
+	              "/bank0d' is not a regular file, not opened!\nERROR: Bank::read() unable to open 'bank0d'!\n",
+	          r.err);
 }

@@ -1,7 +1,10 @@
 #include "file.h"
+#include "child_process.h"
 #include "resources_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -146,4 +149,55 @@ TEST(File, GzipBackendRoundTripAndSeek) {
 	EXPECT_FALSE(r.ioError());
 	r.readByte();
 	EXPECT_TRUE(r.ioError());
+}
+
+// An offset at or above 2^31 is an unsigned 32-bit position like any other:
+// the bytes there are read, never those at the start of the file.
+TEST(File, SeekTakesTheFullUnsignedOffset) {
+	TempDir d;
+	const std::string path = d.path + "/big.bin";
+	const uint32 offsets[] = {0x7FFFFFF0u, 0x80000000u, 0xFFFFFF00u};
+	for (uint32 off : offsets) {
+		{
+			std::ofstream out(path, std::ios::binary | std::ios::trunc);
+			out << "WRONG";
+			out.seekp((std::streamoff)off);
+			out << "right";
+			ASSERT_TRUE(out.good()) << std::hex << off;
+		}
+		File f;
+		ASSERT_TRUE(f.open("big.bin", d.path.c_str(), "rb"));
+		char buf[6] = {0};
+		f.seek(off);
+		f.read(buf, 5);
+		EXPECT_FALSE(f.ioError()) << std::hex << off;
+		EXPECT_STREQ("right", buf) << std::hex << off;
+	}
+	fs::remove(path);
+}
+
+// A FIFO, or anything else that is not a regular file, is refused with a
+// warning, and the open returns at once instead of waiting for a writer.
+TEST(File, OnlyRegularFilesAreOpened) {
+	TempDir d;
+	ASSERT_EQ(0, mkfifo((d.path + "/fifo.bin").c_str(), 0600));
+	fs::create_directory(d.path + "/dir.bin");
+	struct Case {
+		const char *name;
+		const char *mode;
+	};
+	const Case cases[] = {{"fifo.bin", "rb"}, {"fifo.bin", "wb"}, {"dir.bin", "rb"}, {"dir.bin", "wb"}};
+	for (const Case &c : cases) {
+		for (bool gzipped : {false, true}) {
+			const ChildResult r = runInChild([&] {
+				File f(gzipped);
+				return f.open(c.name, d.path.c_str(), c.mode) ? 1 : 0;
+			});
+			ASSERT_FALSE(r.timedOut) << c.name << " " << c.mode;
+			EXPECT_EQ(0, r.status) << c.name << " " << c.mode;
+			EXPECT_EQ("WARNING: File::open() '" + d.path + "/" + c.name + "' is not a regular file, not opened!\n",
+			          r.err)
+			    << c.name << " " << c.mode;
+		}
+	}
 }

@@ -13,9 +13,11 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "game.h"
 #include "gamedir.h"
 #include "headlessstub.h"
@@ -73,6 +75,17 @@ std::string slotPath(const std::string &dir, int slot) {
 Bytes saveAndRead(Running &run, int slot) {
 	run.game.saveGameState((uint8)slot, "quicksave");
 	return gunzipFile(slotPath(run.saveDir, slot));
+}
+
+// The name of a temporary file a save left in dir, or "" if none.
+std::string tempFileLeft(const std::string &dir) {
+	for (const auto &e : std::filesystem::directory_iterator(dir)) {
+		const std::string name = e.path().filename().string();
+		if (name.find(".tmp") != std::string::npos) {
+			return name;
+		}
+	}
+	return "";
 }
 
 struct GameSlotsTest : ::testing::Test {
@@ -171,7 +184,7 @@ TEST_F(GameSlotsTest, FreshSaveLayout) {
 	run.game.processInput();
 	EXPECT_EQ("Saved state to slot 0\n", testing::internal::GetCapturedStdout());
 	EXPECT_FALSE(run.stub._input.saveRequest);
-	EXPECT_FALSE(fileExists(slotPath(dir, 0) + ".tmp"));
+	EXPECT_EQ("", tempFileLeft(dir));
 
 	const Bytes img = gunzipFile(slotPath(dir, 0));
 	ASSERT_EQ(129636u, img.size());
@@ -706,7 +719,7 @@ TEST_F(GameSlotsTest, FailedSaveKeepsThePreviousSlotFile) {
 		int status = 0;
 		ASSERT_EQ(pid, waitpid(pid, &status, 0));
 		EXPECT_TRUE(readRaw(slotPath(dir, 0)) == old);
-		EXPECT_FALSE(fileExists(slotPath(dir, 0) + ".tmp"));
+		EXPECT_EQ("", tempFileLeft(dir));
 	}
 	// Without a limit the new state replaces the old one.
 	run.game.saveGameState(0, "quicksave");
@@ -743,5 +756,53 @@ TEST_F(GameSlotsTest, KilledSaveLeavesAWholeSlotFile) {
 		testing::internal::CaptureStdout();
 		run.game.loadGameState(0);
 		EXPECT_EQ("Loaded state from slot 0\n", testing::internal::GetCapturedStdout());
+	}
+}
+
+// A state file to load that is a FIFO is refused at once, not waited on.
+TEST_F(GameSlotsTest, FifoAsStateFileIsRefused) {
+	ASSERT_TRUE(writeGame(dir));
+	Running run(dir, dir);
+	run.frames(2);
+	ASSERT_EQ(0, mkfifo(slotPath(dir, 0).c_str(), 0600));
+	const ChildResult r = runInChild([&] {
+		run.game.loadGameState(0);
+		return 0;
+	});
+	ASSERT_FALSE(r.timedOut);
+	EXPECT_EQ(0, r.status);
+	EXPECT_EQ("WARNING: File::open() '" + slotPath(dir, 0) +
+	              "' is not a regular file, not opened!\nWARNING: Unable to open state file 'orv.s00'!\n",
+	          r.err);
+}
+
+// Whatever lies at the old temporary name, a FIFO or a link, is neither
+// opened nor followed: the save goes to a file of its own, created afresh.
+TEST_F(GameSlotsTest, SaveNeverOpensWhatLiesAtTheTemporaryName) {
+	ASSERT_TRUE(writeGame(dir));
+	Running run(dir, dir);
+	run.frames(2);
+	const std::string tmp = slotPath(dir, 0) + ".tmp";
+	const std::string target = dir + "/precious";
+	const Bytes precious = {'k', 'e', 'e', 'p'};
+	for (bool fifo : {true, false}) {
+		std::filesystem::remove(slotPath(dir, 0));
+		std::filesystem::remove(tmp);
+		ASSERT_TRUE(writeRaw(target, precious));
+		ASSERT_EQ(0, fifo ? mkfifo(tmp.c_str(), 0600) : symlink(target.c_str(), tmp.c_str()));
+		const ChildResult r = runInChild([&] {
+			run.game.saveGameState(0, "quicksave");
+			return 0;
+		});
+		ASSERT_FALSE(r.timedOut) << fifo;
+		EXPECT_EQ(0, r.status) << fifo;
+		EXPECT_EQ("", r.err) << fifo;
+		EXPECT_TRUE(readRaw(target) == precious) << fifo;
+		EXPECT_EQ(129636u, gunzipFile(slotPath(dir, 0)).size()) << fifo;
+		struct stat st;
+		ASSERT_EQ(0, lstat(tmp.c_str(), &st)) << fifo;
+		EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << fifo;
+		std::filesystem::remove(tmp);
+		EXPECT_EQ("", tempFileLeft(dir)) << fifo;
 	}
 }

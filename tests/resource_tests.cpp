@@ -1,9 +1,12 @@
+#include "child_process.h"
 #include "resource.h"
 #include "resources_fixture.h"
 #include "util.h"
 #include "video_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string.h>
@@ -449,4 +452,19 @@ TEST(Resource, LoadedListKeepsTheFirst64OfALongerRun) {
 	for (int i = 0; i < 64; ++i) {
 		EXPECT_EQ(list[i], i + 1) << i;
 	}
+}
+
+// A catalogue that is a FIFO is refused at once, not waited on.
+TEST(Resource, FifoAsCatalogueIsRefused) {
+	Rig rig;
+	ASSERT_EQ(0, mkfifo((rig.dir.path + "/memlist.bin").c_str(), 0600));
+	const ChildResult r = runInChild([&] {
+		rig.res.readEntries();
+		return 0;
+	});
+	ASSERT_FALSE(r.timedOut);
+	EXPECT_EQ(255, r.status);
+	EXPECT_NE(std::string::npos, r.err.find("/memlist.bin' is not a regular file")) << r.err;
+	EXPECT_NE(std::string::npos, r.err.find("ERROR: Resource::readEntries() unable to open 'memlist.bin' file"))
+	    << r.err;
 }

@@ -2,10 +2,10 @@
 #include "packer.h"
 
 #include "bank.h"
+#include "file.h"
 #include "intern.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -101,22 +101,14 @@ bool decodeCatalogue(const std::vector<uint8_t> &bytes, std::vector<CatalogueRec
 	}
 }
 
-// Game data names are tried in lower case, then in upper case, as the engine does.
+// Game data names are found as the engine finds them: in lower case, then in
+// upper case.
 static std::string findDataFile(const std::string &dir, const std::string &name) {
-	std::string lower = name, upper = name;
-	for (char &c : lower)
-		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-	for (char &c : upper)
-		c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-	std::string p = dir + "/" + lower;
-	if (fs::exists(p)) {
-		return p;
+	char path[File::PATH_SIZE];
+	if (!File::findName(dir.c_str(), name.c_str(), path, sizeof(path))) {
+		return dir + "/" + name;
 	}
-	std::string q = dir + "/" + upper;
-	if (fs::exists(q)) {
-		return q;
-	}
-	return p;
+	return path;
 }
 
 bool readCatalogue(const std::string &dir, std::vector<CatalogueRecord> &records, std::string &err) {
