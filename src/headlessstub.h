@@ -35,7 +35,7 @@ class HeadlessStub : public SystemStub {
 		PAGE_W = 320,
 		PAGE_H = 200,
 		PAGE_PITCH = 160,
-		PAGE_SIZE = PAGE_PITCH * PAGE_H,
+		PAGE_BYTES = PAGE_PITCH * PAGE_H,
 		PALETTE_SIZE = 16 * 3,
 		AUDIO_RATE = 44100,
 		AUDIO_CHUNK = 2048,
@@ -72,7 +72,7 @@ class HeadlessStub : public SystemStub {
 	} // FNV-1a 64 over every displayed page + palette
 	const uint8 *lastPage() const {
 		return _page;
-	} // PAGE_SIZE bytes, packed 4-bit pixels
+	} // PAGE_BYTES long, packed 4-bit pixels
 	const uint8 *palette() const {
 		return _palette;
 	} // 16 RGB triples, components 0..63
@@ -144,7 +144,7 @@ class HeadlessStub : public SystemStub {
 	uint64_t _nowMs;
 	uint32 _frameCount;
 	uint64_t _hash;
-	uint8 _page[PAGE_SIZE];
+	uint8 _page[PAGE_BYTES];
 	uint8 _palette[PALETTE_SIZE];
 
 	// Pause-wait detection: a pause was delivered, and since the last pollEvents

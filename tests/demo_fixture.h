@@ -192,7 +192,7 @@ struct DemoRun {
 		FrameInfo f;
 		f.part = game->_resource._currentPartId;
 		f.timeMs = stub.nowMs();
-		f.page.assign(stub.lastPage(), stub.lastPage() + HeadlessStub::PAGE_SIZE);
+		f.page.assign(stub.lastPage(), stub.lastPage() + HeadlessStub::PAGE_BYTES);
 		f.palette.assign(stub.palette(), stub.palette() + HeadlessStub::PALETTE_SIZE);
 		f.vars.assign(game->_logic._scriptVars, game->_logic._scriptVars + 256);
 		f.channelsActive = 0;

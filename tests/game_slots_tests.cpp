@@ -243,7 +243,7 @@ std::vector<Bytes> nextFrames(Running &run, int k) {
 	std::vector<Bytes> frames;
 	for (int i = 0; i < k; ++i) {
 		run.frames(1);
-		Bytes f(run.stub.lastPage(), run.stub.lastPage() + HeadlessStub::PAGE_SIZE);
+		Bytes f(run.stub.lastPage(), run.stub.lastPage() + HeadlessStub::PAGE_BYTES);
 		f.insert(f.end(), run.stub.palette(), run.stub.palette() + HeadlessStub::PALETTE_SIZE);
 		frames.push_back(f);
 	}

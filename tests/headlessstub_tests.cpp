@@ -48,7 +48,7 @@ void countingAudio(void *param, uint8 *stream, int len) {
 // Pretends to be the engine: one poll per frame, then a page that depends on
 // the input and the time, then the display. Returns the final frame count.
 uint32 runFakeGame(HeadlessStub &stub, uint32 maxFrames) {
-	static uint8 page[HeadlessStub::PAGE_SIZE];
+	static uint8 page[HeadlessStub::PAGE_BYTES];
 	uint8 pal[HeadlessStub::PALETTE_SIZE];
 	for (int i = 0; i < HeadlessStub::PALETTE_SIZE; ++i) {
 		pal[i] = (uint8)(i % 64);
@@ -217,7 +217,7 @@ TEST(HeadlessStub, ScriptEventsTakeEffectAfterTheirFrame) {
 	                                &err))
 	    << err;
 	stub.init("t");
-	uint8 page[HeadlessStub::PAGE_SIZE] = {};
+	uint8 page[HeadlessStub::PAGE_BYTES] = {};
 	struct Expect {
 		uint8 directions;
 		bool action;
@@ -252,7 +252,7 @@ TEST(HeadlessStub, EachPollOfThePauseWaitTakesTheNextGroup) {
 	std::string err;
 	ASSERT_TRUE(stub.setInputScript("1 pause\n5 down right\n9 pause\n12 quit\n", &err)) << err;
 	stub.init("t");
-	uint8 page[HeadlessStub::PAGE_SIZE] = {};
+	uint8 page[HeadlessStub::PAGE_BYTES] = {};
 	stub.pollEvents();
 	stub.displayRect(0, 0, 320, 200, page, 160);
 	stub.pollEvents();
@@ -304,7 +304,7 @@ TEST(HeadlessStub, SameScriptGivesSameHash) {
 	runFakeGame(c, 12);
 	EXPECT_EQ(a.frameHash(), b.frameHash());
 	EXPECT_NE(a.frameHash(), c.frameHash());
-	EXPECT_EQ(0, memcmp(a.lastPage(), b.lastPage(), HeadlessStub::PAGE_SIZE));
+	EXPECT_EQ(0, memcmp(a.lastPage(), b.lastPage(), HeadlessStub::PAGE_BYTES));
 }
 
 TEST(HeadlessStub, FrameLimitAndQuitEndTheRun) {
@@ -318,7 +318,7 @@ TEST(HeadlessStub, FrameLimitAndQuitEndTheRun) {
 }
 
 TEST(HeadlessStub, IdleLimitCountsPollsWithoutADisplayBetweenThem) {
-	static const uint8 page[HeadlessStub::PAGE_SIZE] = {};
+	static const uint8 page[HeadlessStub::PAGE_BYTES] = {};
 	// Each row: polls in a row after a display; quit is expected once there
 	// are more of them than the limit (0 = no limit).
 	struct Case {
@@ -379,7 +379,7 @@ TEST(HeadlessStub, KeepsLastPageAndPalette) {
 		pal[i] = (uint8)(63 - i);
 	}
 	stub.setPalette(0, 16, pal);
-	std::vector<uint8> page(HeadlessStub::PAGE_SIZE);
+	std::vector<uint8> page(HeadlessStub::PAGE_BYTES);
 	for (size_t i = 0; i < page.size(); ++i) {
 		page[i] = (uint8)(i * 7);
 	}
@@ -413,7 +413,7 @@ TEST(HeadlessStub, WritesPngFramesAndWav) {
 	pal[4] = 34; // green 138
 	pal[5] = 4;  // blue 16
 	stub.setPalette(0, 16, pal);
-	std::vector<uint8> page(HeadlessStub::PAGE_SIZE);
+	std::vector<uint8> page(HeadlessStub::PAGE_BYTES);
 	for (size_t i = 0; i < page.size(); ++i) {
 		page[i] = (uint8)(i * 7 + i / 160);
 	}
@@ -472,7 +472,7 @@ TEST(HeadlessStub, UnwritablePngDirIsReported) {
 	HeadlessStub stub;
 	stub.setPngDir("/nonexistent-dir-for-headless-test");
 	stub.init("t");
-	uint8 page[HeadlessStub::PAGE_SIZE] = {};
+	uint8 page[HeadlessStub::PAGE_BYTES] = {};
 	testsupport::captureStderr();
 	stub.displayRect(0, 0, 320, 200, page, 160);
 	stub.displayRect(0, 0, 320, 200, page, 160);

@@ -31,7 +31,7 @@ namespace orvkit {
 
 namespace {
 
-enum { MAX_INPUT = 0xFFFF, WINDOW = 4095, MAX_COPY = 256, MAX_LIT_SHORT = 8, MAX_LIT_LONG = 264 };
+enum { MAX_PACK_INPUT = 0xFFFF, WINDOW = 4095, MAX_COPY = 256, MAX_LIT_SHORT = 8, MAX_LIT_LONG = 264 };
 
 const uint32_t INF = std::numeric_limits<uint32_t>::max();
 
@@ -142,7 +142,7 @@ static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, 
 		err = "empty data cannot be packed";
 		return false;
 	}
-	if (n > MAX_INPUT) {
+	if (n > MAX_PACK_INPUT) {
 		err = "data of " + std::to_string(n) + " bytes is larger than 65535";
 		return false;
 	}
@@ -302,12 +302,12 @@ bool unpackData(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, std::
 		err = "a packed stream holds at least 12 bytes, this one " + std::to_string(in.size());
 		return false;
 	}
-	if (in.size() > MAX_INPUT) {
+	if (in.size() > MAX_PACK_INPUT) {
 		err = "a packed stream holds at most 65535 bytes, this one " + std::to_string(in.size());
 		return false;
 	}
 	const uint32_t unpacked = READ_BE_UINT32(&in[in.size() - 4]);
-	if (unpacked > MAX_INPUT) {
+	if (unpacked > MAX_PACK_INPUT) {
 		err = "the stream gives an unpacked size of " + std::to_string(unpacked) + " bytes, more than 65535";
 		return false;
 	}
