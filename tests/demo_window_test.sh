@@ -5,12 +5,14 @@
 # to its scene), screenshots match the headless frames of the same moments
 # once the 240 screen rows are brought back to 200, the disk audio driver
 # writes sound while the music plays, and Escape ends the program with status
-# 0. Without Xvfb the test says so and passes.
+# 0. Without Xvfb (or its helper tools) the test says so and exits 77, which
+# CTest reports as skipped.
 # Usage: demo_window_test.sh ORV ORVKIT BUILD_DIR
 set -u
 ORV=$(realpath "$1")
 ORVKIT=$(realpath "$2")
 SRC=$(dirname "$(realpath "$0")")/..
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 # SDL 1.2 shows 16-bit pixels byte-swapped when a big-endian client draws on
@@ -23,7 +25,7 @@ fi
 for tool in Xvfb xdotool import convert compare; do
 	if ! command -v "$tool" >/dev/null 2>&1; then
 		echo "SKIP: $tool is not installed (scripts/install-deps installs it)"
-		exit 0
+		exit 77
 	fi
 done
 
@@ -48,9 +50,10 @@ done
 if ! test -s display.txt; then
 	kill "$xvfb" 2>/dev/null
 	echo "SKIP: Xvfb did not start: $(head -c 300 xvfb.log)"
-	exit 0
+	exit 77
 fi
-export DISPLAY=:$(head -n 1 display.txt)
+DISPLAY=:$(head -n 1 display.txt)
+export DISPLAY
 cleanup() {
 	kill "$orv" "$xvfb" 2>/dev/null
 	rm -rf "$WORK"
