@@ -6,6 +6,7 @@
 set -u
 ORVKIT=$(realpath "$2")
 SRC=$(dirname "$(realpath "$0")")/..
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 "$ORVKIT" build "$SRC/demo/manifest.txt" game >/dev/null || { echo "FAIL: the demo does not build"; exit 1; }

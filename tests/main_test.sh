@@ -5,6 +5,7 @@
 # Usage: main_test.sh ORV ORVKIT BUILD_DIR
 set -u
 ORV=$(realpath "$1")
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 printf '%s\n' \

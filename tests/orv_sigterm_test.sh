@@ -7,6 +7,7 @@
 set -u
 ORV=$(realpath "$1")
 ORVKIT=$(realpath "$2")
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 # Game part 16000: palette 20, bytecode 21, shapes 22. The script fills page 0,

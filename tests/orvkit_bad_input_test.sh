@@ -7,6 +7,7 @@
 # Usage: orvkit_bad_input_test.sh ORV ORVKIT BUILD_DIR
 set -u
 ORVKIT=$(realpath "$2")
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 mkdir dir

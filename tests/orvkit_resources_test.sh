@@ -23,7 +23,7 @@ expect() {
 	fi
 }
 
-cd "$WORK"
+cd "$WORK" || exit 1
 for i in $(seq 1 300); do echo "row $((i % 17)) of the fixture text"; done >text.txt
 head -c 4000 /dev/urandom >noise.bin
 cat >manifest.txt <<'MANIFEST'
@@ -48,7 +48,9 @@ grep -q "game part 16000 needs its palettes at index 20" err || fail "build does
 [ -e game ] && fail "a refused build leaves a game directory behind"
 expect 0 "$ORVKIT" build manifest.txt game --catalogue-only
 grep -q "note: entry 4 (noise) stored plainly" out || fail "build does not note the plain fallback"
-[ -f game/memlist.bin ] && [ -f game/bank01 ] && [ -f game/bank02 ] || fail "build wrote no game directory"
+if ! [ -f game/memlist.bin ] || ! [ -f game/bank01 ] || ! [ -f game/bank02 ]; then
+	fail "build wrote no game directory"
+fi
 
 expect 0 "$ORVKIT" list game
 [ "$(grep -c . out)" = 4 ] || fail "list shows $(grep -c . out) lines, expected a header and the 3 entries that exist"
