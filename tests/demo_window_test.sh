@@ -20,7 +20,7 @@ SRC=$(dirname "$(realpath "$0")")/..
 # screenshots cannot be compared there.
 if [ -n "${ORV_BIG_ENDIAN_CLIENT:-}" ]; then
 	echo "SKIP: big-endian client under a little-endian X server: SDL 1.2 swaps 16-bit pixels"
-	exit 0
+	exit 77
 fi
 for tool in Xvfb xdotool import convert compare; do
 	if ! command -v "$tool" >/dev/null 2>&1; then
