@@ -201,3 +201,17 @@ TEST(File, OnlyRegularFilesAreOpened) {
 		}
 	}
 }
+
+// A seek the open file cannot take (a gzip stream being written only goes
+// forward) sets the error flag rather than leaving the position wrong unseen.
+TEST(File, FailedSeekSetsTheErrorFlag) {
+	TempDir d;
+	File w(true);
+	ASSERT_TRUE(w.open("out.gz", d.path.c_str(), "wb"));
+	w.write("0123456789", 10);
+	EXPECT_FALSE(w.ioError());
+	w.seek(20);
+	EXPECT_FALSE(w.ioError()) << "forward seeks are written as zeros";
+	w.seek(0);
+	EXPECT_TRUE(w.ioError());
+}
