@@ -9,6 +9,7 @@
 
 #include "png_io.h"
 #include "shapes.h"
+#include "golden.h"
 #include "test_support.h"
 #include "util.h"
 #include "video_fixture.h"
