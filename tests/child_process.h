@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "test_support.h"
+
 struct ChildResult {
 	bool timedOut = false;
 	int status = -1; // the exit status, when the child exited
@@ -22,8 +24,8 @@ struct ChildResult {
 // Runs body in a child that exits with body's result; kills it after seconds.
 inline ChildResult runInChild(const std::function<int()> &body, int seconds = 10) {
 	ChildResult r;
-	char errPath[] = "/tmp/orv-child-err-XXXXXX";
-	const int errFd = mkstemp(errPath);
+	std::string errPath = testsupport::tempRoot() + "/orv-child-err-XXXXXX";
+	const int errFd = mkstemp(&errPath[0]);
 	if (errFd < 0) {
 		return r;
 	}
@@ -55,7 +57,7 @@ inline ChildResult runInChild(const std::function<int()> &body, int seconds = 10
 		r.err.append(buf, (size_t)n);
 	}
 	close(errFd);
-	unlink(errPath);
+	unlink(errPath.c_str());
 	return r;
 }
 
