@@ -10,6 +10,7 @@ set -u
 ORV=$(realpath "$1")
 ORVKIT=$(realpath "$2")
 SRC=$(dirname "$(realpath "$0")")/..
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 # Turns a markdown page into a bash script: file blocks become here-documents

@@ -6,6 +6,7 @@
 # Usage: install_test.sh ORV ORVKIT BUILD_DIR
 set -u
 BUILD=$(realpath "$3")
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 # In a cross build the installed programs run through the emulator, and the

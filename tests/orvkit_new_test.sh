@@ -6,6 +6,7 @@
 set -u
 ORV=$(realpath "$1")
 ORVKIT=$(realpath "$2")
+# shellcheck source=shell_check.sh
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 "$ORVKIT" new mygame >new.txt 2>&1
