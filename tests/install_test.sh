@@ -14,7 +14,7 @@ BUILD=$(realpath "$3")
 read -r -a EMU <<<"${ORV_EMULATOR:-}"
 if [ ! -f "$BUILD/demo/memlist.bin" ]; then
 	echo "SKIP: this build has no demo to install (ORV_BUILD_DEMO=OFF)"
-	exit 0
+	exit 77
 fi
 
 cmake --install "$BUILD" --prefix "$WORK/prefix" >install.txt 2>&1
