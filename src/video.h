@@ -1,24 +1,15 @@
-// Video: the four pages, palettes, shape decoding, the polygon rasteriser and text.
+// Video: the four pages, palettes, shape decoding and text; the polygon
+// rasteriser behind drawPolygon and the drawLine routines is raster.cpp.
 #ifndef ORV_VIDEO_H
 #define ORV_VIDEO_H
 
 #include "intern.h"
+#include "raster.h"
 #include "texts.h"
 
 struct Resource;
 struct Serializer;
 struct SystemStub;
-
-#define MAX_POINTS 50
-
-struct Polygon {
-	uint16 width;
-	uint16 height;
-	uint8 numPoints;
-	Point points[MAX_POINTS];
-
-	void init(const uint8 *p, uint16 zoom);
-};
 
 struct Video {
 	enum {
