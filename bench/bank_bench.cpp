@@ -1,5 +1,7 @@
 // Unpacking speed of the engine's bank unpacker against zlib's uncompress on
-// the same data (compressed at level 9), both in MB/s of output.
+// the same data (compressed at level 9), both in MB/s of output. Both sides
+// copy their packed stream into a work buffer every round (the unpacker
+// works in place, so it needs to), so the copy weighs on both alike.
 #include "bank.h"
 #include "packer.h"
 #include "resources_corpus.h"
@@ -40,9 +42,11 @@ void BM_ZlibUncompress(benchmark::State &state, const corpus::Item *item) {
 	std::vector<uint8_t> packed(packedSize);
 	compress2(packed.data(), &packedSize, data.data(), data.size(), 9);
 	std::vector<uint8_t> buf(data.size());
+	std::vector<uint8_t> input(packedSize);
 	for (auto _ : state) {
+		memcpy(input.data(), packed.data(), packedSize);
 		uLongf n = buf.size();
-		const int rc = uncompress(buf.data(), &n, packed.data(), packedSize);
+		const int rc = uncompress(buf.data(), &n, input.data(), packedSize);
 		benchmark::DoNotOptimize(rc);
 		benchmark::DoNotOptimize(buf.data());
 	}

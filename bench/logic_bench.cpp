@@ -19,13 +19,18 @@ namespace {
 
 enum { ROUNDS = 10000, INSTR_PER_ROUND = 4 };
 
-// v1 += 3; v3 += v1; v3 >>= 1 (unsigned); loop while --v2.
+// v1 += 3; v3 += v1; v3 >>= 1 (unsigned); loop while --v2. Bytes that are
+// never run follow the loop, as the rest of a part's bytecode would: near the
+// end of the bytecode every fetch checks the length left, which would make
+// the loop slower than the same loop in a real part.
 const char kLoop[] = "seti v2, 10000\n"
                      "loop: addi v1, 3\n"
                      "add v3, v1\n"
                      "shr v3, 1\n"
                      "djnz v2, loop\n"
-                     "yield\n";
+                     "yield\n"
+                     ".byte 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n"
+                     ".byte 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0\n";
 
 void BM_BytecodeLoop(benchmark::State &state) {
 	std::vector<uint8_t> code;

@@ -24,18 +24,21 @@ void addCounters(benchmark::State &state) {
 	    (double)BLOCK / RATE, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// A looping instrument of 4000 samples on four channels. Argument 0 plays it
+// at C-2, E-2, G-2 and C-3 (periods 428, 339, 285, 214: increments 48 to 97,
+// below one source sample per output sample); argument 1 at periods 80, 71,
+// 60 and 45, above the output rate, where the mixer steps over source samples.
 void BM_MixFourLoopingChannels(benchmark::State &state) {
+	static const uint16 kPeriods[2][4] = {{428, 339, 285, 214}, {80, 71, 60, 45}};
+	const uint16 *periods = kPeriods[state.range(0)];
 	HeadlessStub stub;
 	Mixer mixer(&stub);
 	mixer.init();
-	// A looping instrument of 4000 samples, played at C-2, E-2, G-2 and C-3
-	// (periods 428, 339, 285, 214): increments 48 to 97.
 	std::vector<uint8> data(4000);
 	for (size_t i = 0; i < data.size(); ++i) {
 		data[i] = (uint8)((i * 37) ^ (i >> 3));
 	}
 	MixerChunk mc = {data.data(), 1000, 1000, 3000};
-	const uint16 periods[4] = {428, 339, 285, 214};
 	for (uint8 ch = 0; ch < 4; ++ch) {
 		mixer.playChannel(ch, &mc, (uint16)(7159092 / (2 * periods[ch])), 48);
 	}
@@ -48,7 +51,7 @@ void BM_MixFourLoopingChannels(benchmark::State &state) {
 	addCounters(state);
 	mixer.free();
 }
-BENCHMARK(BM_MixFourLoopingChannels);
+BENCHMARK(BM_MixFourLoopingChannels)->Arg(0)->Arg(1);
 
 void BM_MemcpySameBytes(benchmark::State &state) {
 	std::vector<uint8> src(BLOCK, 3), dst(BLOCK);

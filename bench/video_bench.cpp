@@ -23,17 +23,6 @@ struct Rig {
 	}
 };
 
-// A rectangle covering the whole page: 320 columns on 200 rows.
-void setFullPage(Video &v) {
-	v._polygon.width = 319;
-	v._polygon.height = 200;
-	v._polygon.numPoints = 4;
-	v._polygon.points[0] = Point(319, 0);
-	v._polygon.points[1] = Point(319, 200);
-	v._polygon.points[2] = Point(0, 200);
-	v._polygon.points[3] = Point(0, 0);
-}
-
 // Bytes per second of memset over one page, timed for about 50 ms.
 double memsetRate(uint8 *page) {
 	using clock = std::chrono::steady_clock;
@@ -62,32 +51,11 @@ void BM_MemsetPage(benchmark::State &state) {
 }
 BENCHMARK(BM_MemsetPage);
 
-// The fill's own rate, with "vs_memset" the ratio to memset of the same
-// bytes measured in this run just before.
-void BM_LargePolygonFill(benchmark::State &state) {
-	Rig rig;
-	setFullPage(rig.vid);
-	const double baseline = memsetRate(rig.vid._pagePtr1);
-	uint8 c = 0;
-	const auto t0 = std::chrono::steady_clock::now();
-	for (auto _ : state) {
-		rig.vid.drawPolygon(c++ & 15, Point(159, 100));
-		benchmark::ClobberMemory();
-	}
-	const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-	const double rate = (double)state.iterations() * Video::VID_PAGE_SIZE / secs;
-	state.SetBytesProcessed(state.iterations() * Video::VID_PAGE_SIZE);
-	state.counters["pixels_per_s"] =
-	    benchmark::Counter((double)state.iterations() * 320 * 200, benchmark::Counter::kIsRate);
-	state.counters["vs_memset"] = rate / baseline;
-}
-BENCHMARK(BM_LargePolygonFill);
-
-// An octagon over most of the page: slanted sides, so every row of the
-// slanted bands is its own span. "vs_memset" compares with memset of the
-// same number of bytes. The argument picks the fill path (0 portable,
+// Fills one large polygon over and over in colours 0..15. "vs_memset"
+// compares the fill's rate with memset of the same number of bytes, measured
+// in this run just before. The argument picks the fill path (0 portable,
 // 1 wide); a path the CPU lacks is skipped.
-void BM_LargeOctagonFill(benchmark::State &state) {
+void largePolygonFill(benchmark::State &state, uint16 w, uint16 h, std::initializer_list<Point> points) {
 	const Video::FillPath path = (Video::FillPath)state.range(0);
 	if (!Video::fillPathSupported(path)) {
 		state.SkipWithError("fill path not supported on this CPU");
@@ -97,13 +65,11 @@ void BM_LargeOctagonFill(benchmark::State &state) {
 	Video::setFillPath(path);
 	Rig rig;
 	Video &v = rig.vid;
-	v._polygon.width = 319;
-	v._polygon.height = 200;
-	v._polygon.numPoints = 8;
-	const Point pts[8] = {Point(240, 0),  Point(319, 60), Point(319, 140), Point(240, 200),
-	                      Point(80, 200), Point(0, 140),  Point(0, 60),    Point(80, 0)};
-	for (int i = 0; i < 8; ++i) {
-		v._polygon.points[i] = pts[i];
+	v._polygon.width = w;
+	v._polygon.height = h;
+	v._polygon.numPoints = 0;
+	for (const Point &p : points) {
+		v._polygon.points[v._polygon.numPoints++] = p;
 	}
 	memset(v._pagePtr1, 0, Video::VID_PAGE_SIZE);
 	v.drawPolygon(15, Point(159, 100));
@@ -125,6 +91,22 @@ void BM_LargeOctagonFill(benchmark::State &state) {
 	    benchmark::Counter((double)state.iterations() * pixels, benchmark::Counter::kIsRate);
 	state.counters["vs_memset"] = rate / baseline;
 	Video::setFillPath(previous);
+}
+
+// A rectangle over all rows but not the whole width (columns 3..316): every
+// row is its own span with a half-filled byte at either end, so the fill
+// cannot pass the polygon as one run of whole rows.
+void BM_LargeRectangleFill(benchmark::State &state) {
+	largePolygonFill(state, 313, 200, {Point(313, 0), Point(313, 200), Point(0, 200), Point(0, 0)});
+}
+BENCHMARK(BM_LargeRectangleFill)->Arg(Video::FILL_PORTABLE)->Arg(Video::FILL_WIDE);
+
+// An octagon over most of the page: slanted sides, so every row of the
+// slanted bands is its own span.
+void BM_LargeOctagonFill(benchmark::State &state) {
+	largePolygonFill(state, 319, 200,
+	                 {Point(240, 0), Point(319, 60), Point(319, 140), Point(240, 200), Point(80, 200), Point(0, 140),
+	                  Point(0, 60), Point(80, 0)});
 }
 BENCHMARK(BM_LargeOctagonFill)->Arg(Video::FILL_PORTABLE)->Arg(Video::FILL_WIDE);
 
