@@ -37,19 +37,38 @@ bool Video::checkPolygonEdges() const {
 	return true;
 }
 
+namespace {
+
 // Edge positions are 16.16 fixed point; additions wrap like the 32-bit
 // registers they model, without signed overflow.
-static inline int32 addFixed(int32 a, int32 b) {
+inline int32 addFixed(int32 a, int32 b) {
 	return (int32)((uint32)a + (uint32)b);
 }
 
-static inline int16 pixelOf(int32 v) {
+inline int16 pixelOf(int32 v) {
 	return (int16)((uint32)v >> 16);
 }
 
-namespace {
-
+// What a span does to its pixels: colours 0..15 paint that colour, 16
+// brightens (sets the top bit of each pixel), every colour above shows the
+// pixels of page 0 underneath.
 enum SpanKind { SPAN_PLAIN, SPAN_BRIGHTEN, SPAN_PAGE0 };
+
+inline SpanKind kindOf(uint8 color) {
+	return color < 16 ? SPAN_PLAIN : (color == 16 ? SPAN_BRIGHTEN : SPAN_PAGE0);
+}
+
+// The pixels of `mask` (0x0F the right one, 0xF0 the left one, 0xFF both) of
+// byte `old`, page 0's same byte being `src` and the plain colour in both
+// pixels `fill`.
+template <int KIND> inline uint8 spanByte(uint8 old, uint8 src, uint8 fill, uint8 mask) {
+	if (KIND == SPAN_PLAIN) {
+		return (uint8)((old & ~mask) | (fill & mask));
+	} else if (KIND == SPAN_BRIGHTEN) {
+		return (uint8)(old | (0x88 & mask));
+	}
+	return (uint8)((old & ~mask) | (src & mask));
+}
 
 // Kept out of line so that the compiler calls the C library's memset and
 // memcpy, which are much faster for runs of whole rows than the inline
@@ -62,136 +81,140 @@ __attribute__((noinline)) void copyBytes(uint8 *dst, const uint8 *src, int count
 	memcpy(dst, src, count);
 }
 
-// Spans of up to a row: 16-byte stores, four to a step and the last ones
-// overlapping, beat a library call at these lengths.
+// Blocks of N bytes, loaded and stored whole. The 32-byte type is a plain
+// vector type, so that code compiled for CPUs without 32-byte registers
+// still gets it right (as two 16-byte stores); only the wide walk below,
+// compiled for such registers, stores each block at once.
 typedef uint8 Bytes16 __attribute__((vector_size(16)));
-// The wide path's 32-byte blocks. Written as a plain vector type, so that
-// code compiled for CPUs without 32-byte registers still gets it right (as
-// two 16-byte stores); only the wide walk below, compiled for such
-// registers, stores each block at once.
 typedef uint8 Bytes32 __attribute__((vector_size(32)));
+// clang-format off
+template <int N> struct Block;
+template <> struct Block<1>  { typedef uint8 T; };
+template <> struct Block<2>  { typedef uint16 T; };
+template <> struct Block<4>  { typedef uint32 T; };
+template <> struct Block<8>  { typedef uint64_t T; };
+template <> struct Block<16> { typedef Bytes16 T; };
+template <> struct Block<32> { typedef Bytes32 T; };
+// clang-format on
 
-// The bytes of a plain span, worked out once per polygon or span call.
-struct PlainFill {
-	uint8 byte; // the colour in both pixels of a byte
-	Bytes16 block;
-	Bytes32 wide;
+// The bytes a polygon or span call stores, worked out once per call.
+struct SpanFill {
+	uint8 byte; // the plain colour in both pixels of a byte
+	alignas(32) uint8 bytes[32];
 
-	explicit PlainFill(uint8 color) : byte((uint8)((color & 0x0F) * 0x11)) {
-		for (int i = 0; i < 16; ++i) {
-			block[i] = byte;
-		}
-		for (int i = 0; i < 32; ++i) {
-			wide[i] = byte;
-		}
+	explicit SpanFill(uint8 color) : byte((uint8)((color & 0x0F) * 0x11)) {
+		memset(bytes, byte, sizeof(bytes));
 	}
 };
 
-// `count` bytes (at least 1, at most a row) of the fill at `dst`. WIDE picks
-// the 32-byte blocks; both variants store exactly the same bytes.
-template <bool WIDE> inline void setSpanBytes(uint8 *dst, const PlainFill &f, int count) {
+alignas(32) const uint8 kBrighten[32] = {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88,
+                                         0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88,
+                                         0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88};
+
+#define ORV_INLINE inline __attribute__((always_inline))
+
+// The whole bytes at offset o of a span, N of them, in the span's kind:
+// `pattern` holds the plain colour or the brightening bits. Doing a byte
+// twice gives what doing it once does, so the blocks of a span may overlap.
+template <int KIND, int N> ORV_INLINE void block(uint8 *dst, const uint8 *src, ptrdiff_t o, const Bytes32 &pattern) {
+	typedef typename Block<N>::T T;
+	T v;
+	if (KIND == SPAN_PLAIN) {
+		memcpy(&v, &pattern, N);
+	} else if (KIND == SPAN_BRIGHTEN) {
+		T m;
+		memcpy(&v, dst + o, N);
+		memcpy(&m, &pattern, N);
+		v |= m;
+	} else {
+		memcpy(&v, src + o, N);
+	}
+	memcpy(dst + o, &v, N);
+}
+
+// `count` whole bytes (at least 1) at `dst` in the span's kind, page 0's
+// same bytes at `src`. Blocks come from both ends and the last ones
+// overlap: a span under 16 bytes takes two stores of the widest size that
+// fits (one for a single byte). WIDE picks 32-byte blocks; both variants
+// give the same bytes.
+template <int KIND, bool WIDE> ORV_INLINE void spanBytes(uint8 *dst, const uint8 *src, int n, const SpanFill &f) {
+	// Loaded once into a register: the stores of the span could reach `f`
+	// as far as the compiler knows.
+	Bytes32 p;
+	memcpy(&p, KIND == SPAN_BRIGHTEN ? kBrighten : f.bytes, 32);
+	// Offsets as wide as pointers, so that none needs widening per store.
+	const ptrdiff_t count = n;
+	ptrdiff_t o = 0;
 	if (WIDE && count >= 32) {
 		// Two blocks from each end cover up to 128 bytes; longer spans
 		// (a row is 160) first step 64 bytes at a time from the start. The
 		// length changes little from row to row, so the branches predict.
-		uint8 *const end = dst + count;
 		if (count > 64) {
-			for (; end - dst > 128; dst += 64) {
-				memcpy(dst, &f.wide, 32);
-				memcpy(dst + 32, &f.wide, 32);
+			for (; count - o > 128; o += 64) {
+				block<KIND, 32>(dst, src, o, p);
+				block<KIND, 32>(dst, src, o + 32, p);
 			}
-			memcpy(dst + 32, &f.wide, 32);
-			memcpy(end - 64, &f.wide, 32);
+			block<KIND, 32>(dst, src, o + 32, p);
+			block<KIND, 32>(dst, src, count - 64, p);
 		}
-		memcpy(dst, &f.wide, 32);
-		memcpy(end - 32, &f.wide, 32);
+		block<KIND, 32>(dst, src, o, p);
+		block<KIND, 32>(dst, src, count - 32, p);
 	} else if (!WIDE && count >= 64) {
-		uint8 *const end = dst + count;
-		for (; end - dst > 64; dst += 64) {
-			memcpy(dst, &f.block, 16);
-			memcpy(dst + 16, &f.block, 16);
-			memcpy(dst + 32, &f.block, 16);
-			memcpy(dst + 48, &f.block, 16);
+		for (; count - o > 64; o += 64) {
+			block<KIND, 16>(dst, src, o, p);
+			block<KIND, 16>(dst, src, o + 16, p);
+			block<KIND, 16>(dst, src, o + 32, p);
+			block<KIND, 16>(dst, src, o + 48, p);
 		}
-		memcpy(end - 64, &f.block, 16);
-		memcpy(end - 48, &f.block, 16);
-		memcpy(end - 32, &f.block, 16);
-		memcpy(end - 16, &f.block, 16);
+		block<KIND, 16>(dst, src, count - 64, p);
+		block<KIND, 16>(dst, src, count - 48, p);
+		block<KIND, 16>(dst, src, count - 32, p);
+		block<KIND, 16>(dst, src, count - 16, p);
 	} else if (count >= 16) {
-		uint8 *const lastBlock = dst + count - 16;
-		for (; dst < lastBlock; dst += 16) {
-			memcpy(dst, &f.block, 16);
+		for (; o < count - 16; o += 16) {
+			block<KIND, 16>(dst, src, o, p);
 		}
-		memcpy(lastBlock, &f.block, 16);
+		block<KIND, 16>(dst, src, count - 16, p);
+	} else if (count >= 8) {
+		block<KIND, 8>(dst, src, 0, p);
+		block<KIND, 8>(dst, src, count - 8, p);
+	} else if (count >= 4) {
+		block<KIND, 4>(dst, src, 0, p);
+		block<KIND, 4>(dst, src, count - 4, p);
+	} else if (count >= 2) {
+		block<KIND, 2>(dst, src, 0, p);
+		block<KIND, 2>(dst, src, count - 2, p);
 	} else {
-		for (int i = 0; i < count; ++i) {
-			dst[i] = f.byte;
-		}
+		block<KIND, 1>(dst, src, 0, p);
 	}
 }
 
-// One span of row `row` (page 0's same row in `src`), shared by the three
-// drawLine routines and the filler's inlined row loop. It covers bytes
-// left / 2 .. right / 2; an odd left column changes only the low nibble of
-// the first byte, an even right column only the high nibble of the last.
-// fillOrderedSpan takes the columns already in order, l <= r.
+// One span of a row (page 0's same row in `src`): it covers bytes l / 2 ..
+// r / 2; an odd left column changes only the right pixel of the first byte,
+// an even right column only the left pixel of the last. The columns come in
+// order, l <= r.
 template <int KIND, bool WIDE>
-inline void fillOrderedSpan(uint8 *row, const uint8 *src, int l, int r, const PlainFill &fill) {
+ORV_INLINE void fillOrderedSpan(uint8 *row, const uint8 *src, int l, int r, const SpanFill &f) {
+	if (KIND == SPAN_PAGE0 && row == src) {
+		return; // page 0 shown on itself
+	}
 	int b = l >> 1, e = r >> 1;
-	if (KIND == SPAN_PLAIN) {
-		if (l & 1) {
-			row[b] = (uint8)((row[b] & 0xF0) | (fill.byte & 0x0F));
-			++b;
-		}
-		if (!(r & 1)) {
-			row[e] = (uint8)((row[e] & 0x0F) | (fill.byte & 0xF0));
-			--e;
-		}
-		if (b <= e) {
-			setSpanBytes<WIDE>(row + b, fill, e - b + 1);
-		}
-	} else if (KIND == SPAN_BRIGHTEN) {
-		if (l & 1) {
-			row[b++] |= 0x08;
-		}
-		if (!(r & 1)) {
-			row[e--] |= 0x80;
-		}
-		for (; b <= e; ++b) {
-			row[b] |= 0x88;
-		}
-	} else {
-		if (l & 1) {
-			row[b] = (uint8)((row[b] & 0xF0) | (src[b] & 0x0F));
-			++b;
-		}
-		if (!(r & 1)) {
-			row[e] = (uint8)((row[e] & 0x0F) | (src[e] & 0xF0));
-			--e;
-		}
-		if (b <= e && row != src) {
-			copyBytes(row + b, src + b, e - b + 1);
-		}
+	if (l & 1) {
+		row[b] = spanByte<KIND>(row[b], src[b], f.byte, 0x0F);
+		++b;
+	}
+	if (!(r & 1)) {
+		row[e] = spanByte<KIND>(row[e], src[e], f.byte, 0xF0);
+		--e;
+	}
+	if (b <= e) {
+		spanBytes<KIND, WIDE>(row + b, src + b, e - b + 1, f);
 	}
 }
 
-template <int KIND, bool WIDE = false>
-inline void fillSpan(uint8 *row, const uint8 *src, int x1, int x2, const PlainFill &fill) {
-	fillOrderedSpan<KIND, WIDE>(row, src, x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, fill);
-}
-
-// Whole rows `count` bytes long starting at `row`: full-width spans of
-// consecutive rows lie back to back, so they are filled in one go.
-template <int KIND> void fillRows(uint8 *row, const uint8 *src, int count, const PlainFill &fill) {
-	if (KIND == SPAN_PLAIN) {
-		setBytes(row, fill.byte, count);
-	} else if (KIND == SPAN_BRIGHTEN) {
-		for (int i = 0; i < count; ++i) {
-			row[i] |= 0x88;
-		}
-	} else if (row != src) {
-		copyBytes(row, src, count);
-	}
+template <int KIND, bool WIDE>
+ORV_INLINE void fillSpan(uint8 *row, const uint8 *src, int x1, int x2, const SpanFill &f) {
+	fillOrderedSpan<KIND, WIDE>(row, src, x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, f);
 }
 
 // The bands of `_polygon`, side A from point 0 down, side B from the last
@@ -220,41 +243,61 @@ struct Bands {
 	}
 };
 
-// The row loop with the video debug channel on: row by row through the
-// drawLine routines, so that every span prints its line.
-template <int KIND> void walkBandsTraced(Video &v, uint8 color, int32 xA, int32 xB) {
-	Bands bands(v);
-	int32 stepA, stepB;
-	uint16 h;
-	while (bands.next(xA, xB, stepA, stepB, h)) {
-		if (h == 0) {
-			xA = addFixed(xA, stepA);
-			xB = addFixed(xB, stepB);
-			continue;
-		}
-		for (; h != 0; --h) {
-			const int16 pb = pixelOf(xB);
-			const int16 pa = pixelOf(xA);
-			if (v._scanline >= 0 && pb <= 319 && pa >= 0) {
-				const int16 l = pb < 0 ? 0 : pb;
-				const int16 r = pa > 319 ? 319 : pa;
-				if (KIND == SPAN_PLAIN) {
-					v.drawLineN(l, r, color);
-				} else if (KIND == SPAN_BRIGHTEN) {
-					v.drawLineT(l, r, color);
-				} else {
-					v.drawLineP(l, r, color);
-				}
-			}
-			++v._scanline;
-			xB = addFixed(xB, stepB);
-			xA = addFixed(xA, stepA);
-			if (v._scanline > 199) {
-				return;
-			}
+// How the walk's spans reach the page: stored straight into it. `span`
+// takes one row's span with both columns on the page (ORDERED: l <= r),
+// `wholeRows` consecutive rows filled from column 0 to 319, which lie back
+// to back and are filled in one go.
+template <int KIND, bool WIDE> struct StoredSpans {
+	uint8 *const page;
+	const uint8 *const page0;
+	const SpanFill fill;
+
+	StoredSpans(uint8 *p, const uint8 *p0, uint8 color) : page(p), page0(p0), fill(color) {}
+
+	template <bool ORDERED> ORV_INLINE void span(int y, int l, int r) {
+		if (ORDERED) {
+			fillOrderedSpan<KIND, WIDE>(page + y * 160, page0 + y * 160, l, r, fill);
+		} else {
+			fillSpan<KIND, WIDE>(page + y * 160, page0 + y * 160, l, r, fill);
 		}
 	}
-}
+
+	void wholeRows(int y, int count) {
+		uint8 *const dst = page + y * 160;
+		const int n = count * 160;
+		if (KIND == SPAN_PLAIN) {
+			setBytes(dst, fill.byte, n);
+		} else if (KIND == SPAN_BRIGHTEN) {
+			spanBytes<KIND, false>(dst, page0 + y * 160, n, fill);
+		} else if (dst != page0 + y * 160) {
+			copyBytes(dst, page0 + y * 160, n);
+		}
+	}
+};
+
+// The same spans through the drawLine routines, row by row, so that with
+// the video debug channel on every span prints its line.
+template <int KIND> struct TracedSpans {
+	Video &v;
+	const uint8 color;
+
+	template <bool ORDERED> void span(int y, int l, int r) {
+		v._scanline = (int16)y;
+		if (KIND == SPAN_PLAIN) {
+			v.drawLineN((int16)l, (int16)r, color);
+		} else if (KIND == SPAN_BRIGHTEN) {
+			v.drawLineT((int16)l, (int16)r, color);
+		} else {
+			v.drawLineP((int16)l, (int16)r, color);
+		}
+	}
+
+	void wholeRows(int y, int count) {
+		for (int row = y; row < y + count; ++row) {
+			span<true>(row, 0, 319);
+		}
+	}
+};
 
 // Whether an edge starting at `x` and moving by `step` stays within columns
 // 0..319 on all of `rows` rows. The positions move in a straight line as
@@ -264,54 +307,40 @@ inline bool insideColumns(int32 x, int32 step, int rows) {
 	return x >= 0 && x < (320 << 16) && last >= 0 && last < (320 << 16);
 }
 
-// Takes the spans of the inline walk. Rows are independent, so full-width
-// rows wait in a run and are filled together when the run ends.
-template <int KIND, bool WIDE> struct SpanSink {
-	uint8 *const page;
-	const uint8 *const page0;
-	const PlainFill &fill;
-	int runStart; // first row of the pending run, or -1
-
-	SpanSink(uint8 *p, const uint8 *p0, const PlainFill &f) : page(p), page0(p0), fill(f), runStart(-1) {}
-
-	// Ends the pending run before row y.
-	void flush(int y) {
+// The one walk over the bands of `_polygon`, from row `_scanline` down;
+// `out` writes the spans. Rows above the page are passed in one step (the
+// edges move on as if each row had been walked: the 32-bit sums wrap
+// alike), and the walk stops after row 199. Rows are independent, so rows
+// filled across the whole width wait in a run and go to `out` together
+// when the run ends.
+template <class Spans> inline void walkBands(Video &v, Spans &out, int32 xA, int32 xB) {
+	int y = v._scanline;
+	int runStart = -1; // first row of the pending run of whole rows, or -1
+	auto endRun = [&out, &runStart](int row) {
 		if (runStart >= 0) {
-			fillRows<KIND>(page + runStart * 160, page0 + runStart * 160, (y - runStart) * 160, fill);
+			out.wholeRows(runStart, row - runStart);
 			runStart = -1;
 		}
-	}
-
+	};
 	// The span from the left edge's pixel pb to the right edge's pixel pa,
-	// clipped to the row, on rows y .. y + count - 1.
-	void put(int y, int count, int16 pb, int16 pa) {
+	// clipped to the row, on rows row .. row + count - 1.
+	auto put = [&out, &runStart, &endRun ](int row, int count, int16 pb, int16 pa) __attribute__((always_inline)) {
 		const bool drawn = pb <= 319 && pa >= 0;
-		const int16 l = pb < 0 ? 0 : pb;
-		const int16 r = pa > 319 ? 319 : pa;
+		const int l = pb < 0 ? 0 : pb;
+		const int r = pa > 319 ? 319 : pa;
 		if (drawn && l == 0 && r == 319) {
 			if (runStart < 0) {
-				runStart = y;
+				runStart = row;
 			}
 			return;
 		}
-		flush(y);
+		endRun(row);
 		if (drawn) {
-			for (int row = y; row < y + count; ++row) {
-				fillSpan<KIND, WIDE>(page + row * 160, page0 + row * 160, l, r, fill);
+			for (const int end = row + count; row < end; ++row) {
+				out.template span<false>(row, l, r);
 			}
 		}
-	}
-};
-
-// The same walk with the spans filled inline. Rows above the page are
-// passed in one step (the edges move on as if each row had been walked:
-// the 32-bit sums wrap alike), and the walk stops after row 199.
-template <int KIND, bool WIDE> inline void walkBandsInline(Video &v, uint8 color, int32 xA, int32 xB) {
-	const PlainFill fill(color);
-	// Locals, because the span writes could alias the members as far as the
-	// compiler knows.
-	SpanSink<KIND, WIDE> sink(v._pagePtr1, v._pages[0], fill);
-	int y = v._scanline;
+	};
 	Bands bands(v);
 	int32 stepA, stepB;
 	uint16 h;
@@ -339,34 +368,32 @@ template <int KIND, bool WIDE> inline void walkBandsInline(Video &v, uint8 color
 		}
 		if (stepA == 0 && stepB == 0) {
 			// Upright sides: every row of the band has the same span.
-			sink.put(y, rows, pixelOf(xB), pixelOf(xA));
+			put(y, rows, pixelOf(xB), pixelOf(xA));
 			y += rows;
 		} else if (insideColumns(xB, stepB, rows) && insideColumns(xA, stepA, rows)) {
 			// Both sides stay on the page for the whole band: no row needs
 			// clipping, and rows are filled without the checks.
-			sink.flush(y);
-			uint8 *row = sink.page + y * 160;
-			const uint8 *src = sink.page0 + y * 160;
+			endRun(y);
 			// Columns 0..319 here, so the whole upper half is the column. The
 			// sides move in straight lines, so when side B is left of side A
 			// (or on it) on the first and the last row, it is on every row.
 			const bool ordered =
 			    xB <= xA && (int64_t)xB + (int64_t)stepB * (rows - 1) <= (int64_t)xA + (int64_t)stepA * (rows - 1);
 			if (ordered) {
-				for (; rows != 0; --rows, ++y, row += 160, src += 160) {
-					fillOrderedSpan<KIND, WIDE>(row, src, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16), fill);
+				for (; rows != 0; --rows, ++y) {
+					out.template span<true>(y, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16));
 					xB = addFixed(xB, stepB);
 					xA = addFixed(xA, stepA);
 				}
 			}
-			for (; rows != 0; --rows, ++y, row += 160, src += 160) {
-				fillSpan<KIND, WIDE>(row, src, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16), fill);
+			for (; rows != 0; --rows, ++y) {
+				out.template span<false>(y, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16));
 				xB = addFixed(xB, stepB);
 				xA = addFixed(xA, stepA);
 			}
 		} else {
 			for (; rows != 0; --rows, ++y) {
-				sink.put(y, 1, pixelOf(xB), pixelOf(xA));
+				put(y, 1, pixelOf(xB), pixelOf(xA));
 				xB = addFixed(xB, stepB);
 				xA = addFixed(xA, stepA);
 			}
@@ -375,8 +402,15 @@ template <int KIND, bool WIDE> inline void walkBandsInline(Video &v, uint8 color
 			break;
 		}
 	}
-	sink.flush(y);
+	endRun(y);
 	v._scanline = (int16)y;
+}
+
+template <int KIND, bool WIDE> inline void walkStored(Video &v, uint8 color, int32 xA, int32 xB) {
+	// A local writer, because the span stores could alias the members of
+	// `v` as far as the compiler knows.
+	StoredSpans<KIND, WIDE> out(v._pagePtr1, v._pages[0], color);
+	walkBands(v, out, xA, xB);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -385,7 +419,7 @@ template <int KIND, bool WIDE> inline void walkBandsInline(Video &v, uint8 color
 // walk and its span stores into this one function, so that they are
 // compiled for those registers too.
 __attribute__((target("avx2"), flatten, noinline)) void walkPlainWide(Video &v, uint8 color, int32 xA, int32 xB) {
-	walkBandsInline<SPAN_PLAIN, true>(v, color, xA, xB);
+	walkStored<SPAN_PLAIN, true>(v, color, xA, xB);
 }
 
 Video::FillPath bestFillPath() {
@@ -403,9 +437,10 @@ Video::FillPath bestFillPath() {
 // Picked once when the program starts; tests switch it with setFillPath.
 Video::FillPath g_fillPath = bestFillPath();
 
-template <int KIND> void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
+template <int KIND> void fillBands(Video &v, uint8 color, int32 xA, int32 xB) {
 	if (g_debugMask & DEBUG_VIDEO) {
-		walkBandsTraced<KIND>(v, color, xA, xB);
+		TracedSpans<KIND> out = {v, color};
+		walkBands(v, out, xA, xB);
 		return;
 	}
 #if ORV_WIDE_FILL
@@ -414,7 +449,13 @@ template <int KIND> void walkBands(Video &v, uint8 color, int32 xA, int32 xB) {
 		return;
 	}
 #endif
-	walkBandsInline<KIND, false>(v, color, xA, xB);
+	walkStored<KIND, false>(v, color, xA, xB);
+}
+
+// One span of row `_scanline`, for the drawLine routines.
+template <int KIND> void drawLine(Video &v, int16 x1, int16 x2, uint8 color) {
+	const int off = v._scanline * 160;
+	fillSpan<KIND, false>(v._pagePtr1 + off, v._pages[0] + off, x1, x2, SpanFill(color));
 }
 
 } // namespace
@@ -459,12 +500,16 @@ void Video::drawPolygon(uint8 color, const Point &pt) {
 	_scanline = y1;
 	const int32 xA = (int32)((uint32)(uint16)(int16)(pg.points[0].x + x1) << 16);
 	const int32 xB = (int32)((uint32)(uint16)(int16)(pg.points[n - 1].x + x1) << 16);
-	if (color < 16) {
-		walkBands<SPAN_PLAIN>(*this, color, xA, xB);
-	} else if (color > 16) {
-		walkBands<SPAN_PAGE0>(*this, color, xA, xB);
-	} else {
-		walkBands<SPAN_BRIGHTEN>(*this, color, xA, xB);
+	switch (kindOf(color)) {
+		case SPAN_PLAIN:
+			fillBands<SPAN_PLAIN>(*this, color, xA, xB);
+			break;
+		case SPAN_BRIGHTEN:
+			fillBands<SPAN_BRIGHTEN>(*this, color, xA, xB);
+			break;
+		case SPAN_PAGE0:
+			fillBands<SPAN_PAGE0>(*this, color, xA, xB);
+			break;
 	}
 }
 
@@ -478,20 +523,17 @@ int32 Video::edgeStep(const Point &p1, const Point &p2, uint16 &dy) {
 
 void Video::drawLineN(int16 x1, int16 x2, uint8 color) {
 	debug(DEBUG_VIDEO, "drawLineN(%d, %d, %d)", x1, x2, color);
-	const int off = _scanline * 160;
-	fillSpan<SPAN_PLAIN>(_pagePtr1 + off, _pages[0] + off, x1, x2, PlainFill(color));
+	drawLine<SPAN_PLAIN>(*this, x1, x2, color);
 }
 
 void Video::drawLineT(int16 x1, int16 x2, uint8 color) {
 	debug(DEBUG_VIDEO, "drawLineT(%d, %d, %d)", x1, x2, color);
-	const int off = _scanline * 160;
-	fillSpan<SPAN_BRIGHTEN>(_pagePtr1 + off, _pages[0] + off, x1, x2, PlainFill(color));
+	drawLine<SPAN_BRIGHTEN>(*this, x1, x2, color);
 }
 
 void Video::drawLineP(int16 x1, int16 x2, uint8 color) {
 	debug(DEBUG_VIDEO, "drawLineP(%d, %d, %d)", x1, x2, color);
-	const int off = _scanline * 160;
-	fillSpan<SPAN_PAGE0>(_pagePtr1 + off, _pages[0] + off, x1, x2, PlainFill(color));
+	drawLine<SPAN_PAGE0>(*this, x1, x2, color);
 }
 
 void Video::drawPoint(uint8 color, int16 x, int16 y) {
@@ -500,17 +542,19 @@ void Video::drawPoint(uint8 color, int16 x, int16 y) {
 		return;
 	}
 	const int off = y * 160 + x / 2;
-	uint8 cmask = (x & 1) ? 0x0F : 0xF0;
+	const uint8 mask = (x & 1) ? 0x0F : 0xF0;
 	uint8 &b = _pagePtr1[off];
-	uint8 v;
-	if (color == 16) {
-		v = (uint8)(b | (0x88 & cmask));
-	} else if (color >= 17) {
-		// Every colour above 16 shows page 0, as the span routines do.
-		v = (uint8)((b & ~cmask) | (_pages[0][off] & cmask));
-	} else {
-		const uint8 c = color & 0x0F;
-		v = (uint8)((b & ~cmask) | (((c << 4) | c) & cmask));
+	const uint8 src = _pages[0][off];
+	const uint8 fill = (uint8)((color & 0x0F) * 0x11);
+	switch (kindOf(color)) {
+		case SPAN_PLAIN:
+			b = spanByte<SPAN_PLAIN>(b, src, fill, mask);
+			break;
+		case SPAN_BRIGHTEN:
+			b = spanByte<SPAN_BRIGHTEN>(b, src, fill, mask);
+			break;
+		case SPAN_PAGE0:
+			b = spanByte<SPAN_PAGE0>(b, src, fill, mask);
+			break;
 	}
-	b = v;
 }
