@@ -28,6 +28,82 @@ struct ReverseTable {
 
 const ReverseTable kReverse;
 
+// The decision table: every step of the stream starts with a code (read bit
+// by bit, the first bit read being the highest here) that picks a form. A
+// literal run then reads a count of fieldBits bits and stores count + extra
+// + 1 bytes; a copy reads its size less one (sizeBits bits, or the fixed
+// `size` when sizeBits is 0), then an offset of fieldBits bits, and copies
+// size + 1 bytes from the output already written. The codes are a complete
+// prefix code, so reading bit by bit always ends on one of them.
+enum FormKind { FORM_LITERALS, FORM_COPY };
+
+struct Form {
+	uint8 code;
+	uint8 codeBits;
+	uint8 kind;
+	uint8 sizeBits;
+	uint8 size;
+	uint8 fieldBits;
+	uint8 extra;
+};
+
+// clang-format off
+constexpr Form kForms[] = {
+	// code   bits  kind           sizeBits  size  fieldBits  extra
+	{ 0x0,    2,    FORM_LITERALS, 0,        0,    3,         0 },
+	{ 0x1,    2,    FORM_COPY,     0,        1,    8,         0 },
+	{ 0x4,    3,    FORM_COPY,     0,        2,    9,         0 },
+	{ 0x5,    3,    FORM_COPY,     0,        3,    10,        0 },
+	{ 0x6,    3,    FORM_COPY,     8,        0,    12,        0 },
+	{ 0x7,    3,    FORM_LITERALS, 0,        0,    8,         8 },
+};
+// clang-format on
+constexpr int kNumForms = (int)ARRAYSIZE(kForms);
+
+constexpr uint32 headerBits(const Form &f) {
+	return (uint32)f.codeBits + f.sizeBits + f.fieldBits;
+}
+
+constexpr uint32 longestCode() {
+	uint32 n = 0;
+	for (const Form &f : kForms) {
+		n = f.codeBits > n ? f.codeBits : n;
+	}
+	return n;
+}
+
+// The most bits one decision reads: code, size and field of its form.
+constexpr uint32 longestHeader() {
+	uint32 n = 0;
+	for (const Form &f : kForms) {
+		n = headerBits(f) > n ? headerBits(f) : n;
+	}
+	return n;
+}
+
+constexpr uint32 kLongestCode = longestCode();
+constexpr uint32 kLongestHeader = longestHeader();
+static_assert(kLongestHeader <= 32, "a header fits the next word and the bits before it");
+
+// The form of code `code` of `bits` bits, or -1 when it names none.
+constexpr int formOf(uint32 code, uint32 bits) {
+	for (int i = 0; i < kNumForms; ++i) {
+		if (kForms[i].codeBits == bits && kForms[i].code == code) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+// Whether every code of `bits` bits starting with `code` leads to a form:
+// the codes are a complete prefix code, so reading bit by bit always ends
+// on a form within kLongestCode bits.
+constexpr bool complete(uint32 code, uint32 bits) {
+	return formOf(code, bits) >= 0 ||
+	       (bits < kLongestCode && complete(code * 2, bits + 1) && complete(code * 2 + 1, bits + 1));
+}
+static_assert(complete(0, 0), "every code leads to a form");
+
 } // namespace
 
 Bank::Bank(const char *dataPath)
@@ -156,11 +232,7 @@ struct Bank::Decoder {
 		}
 	}
 
-	// Literal run: a count of bitCount bits, then count + extra + 1 bytes.
-	void decUnk1(uint8 bitCount, uint8 extra) {
-		literals(bitCount, extra, readBits(bitCount));
-	}
-
+	// Literal run: `n` read in bitCount bits, then n + extra + 1 bytes.
 	void literals(uint8 bitCount, uint8 extra, uint16 n) {
 		const uint16 count = (uint16)(n + extra + 1);
 		if (g_debugMask & DEBUG_RESOURCE) {
@@ -191,12 +263,8 @@ struct Bank::Decoder {
 		}
 	}
 
-	// Copy: an offset of bitCount bits, then _copySize + 1 bytes from the
-	// output already written, byte by byte (offset 1 repeats a byte).
-	void decUnk2(uint8 bitCount) {
-		copyBytes(bitCount, readBits(bitCount));
-	}
-
+	// Copy: _copySize + 1 bytes from `offset` above in the output already
+	// written (read in bitCount bits), byte by byte (offset 1 repeats a byte).
 	void copyBytes(uint8 bitCount, uint16 offset) {
 		const uint16 count = (uint16)(_copySize + 1);
 		if (g_debugMask & DEBUG_RESOURCE) {
@@ -268,10 +336,63 @@ struct Bank::Decoder {
 		_bits = (next >> j) | (1u << (32 - j));
 	}
 
+	// The step of form `f`, its size and field read.
+	void run(const Form &f, uint16 size, uint16 field) {
+		if (f.kind == FORM_LITERALS) {
+			literals(f.fieldBits, f.extra, field);
+		} else {
+			_copySize = size;
+			copyBytes(f.fieldBits, field);
+		}
+	}
+
+	// One decision read bit by bit: the code until it names a form, then
+	// the form's size and field.
+	__attribute__((noinline)) void decideBitByBit() {
+		uint32 code = 0;
+		for (uint32 bits = 1;; ++bits) {
+			code = (code << 1) | (nextChunk() ? 1 : 0);
+			const int form = formOf(code, bits);
+			if (form >= 0) {
+				const Form &f = kForms[form];
+				const uint16 size = f.sizeBits ? readBits(f.sizeBits) : f.size;
+				run(f, size, readBits(f.fieldBits));
+				return;
+			}
+		}
+	}
+
+	// The decision of form I, whose header lies whole in `window`, first bit
+	// lowest: the same bits as bit by bit, taken at once.
+	template <int I> void decideAt(uint32 window, uint32 avail, uint32 next) {
+		constexpr Form f = kForms[I];
+		consume(headerBits(f), avail, next);
+		const uint16 size =
+		    f.sizeBits ? (uint16)reversed((window >> f.codeBits) & ((1u << f.sizeBits) - 1), f.sizeBits) : f.size;
+		const uint16 field =
+		    (uint16)reversed((window >> (f.codeBits + f.sizeBits)) & ((1u << f.fieldBits) - 1), f.fieldBits);
+		run(f, size, field);
+	}
+
+	// The form of the header in `window` found bit by bit through the
+	// table's codes: Code holds the Bits code bits read so far; a code that
+	// names a form decodes it, any other tests the next bit.
+	template <uint32 Code, uint32 Bits> void decideByCode(uint32 window, uint32 avail, uint32 next) {
+		constexpr int form = formOf(Code, Bits);
+		if constexpr (form >= 0) {
+			decideAt<form>(window, avail, next);
+		} else if constexpr (Bits < kLongestCode) {
+			if ((window >> Bits) & 1) {
+				decideByCode<Code * 2 + 1, Bits + 1>(window, avail, next);
+			} else {
+				decideByCode<Code * 2, Bits + 1>(window, avail, next);
+			}
+		}
+	}
+
 	// One decision: which form comes next, with its count or offset.
 	void decide() {
-		// The longest header (selector, length and offset of the long copy)
-		// is 23 bits. When they are at hand, in the buffer or in the buffer
+		// When the longest header is at hand, in the buffer or in the buffer
 		// and the next word, the header is decoded at once. Nothing is
 		// written while a header is read, so looking at the next word early
 		// sees what loading it later would.
@@ -279,67 +400,17 @@ struct Bank::Decoder {
 		uint64_t window = _bits & ((1u << avail) - 1);
 		uint32 next = 0;
 		uint32 windowBits = avail;
-		if (avail < 23 && _iBuf >= _startBuf) {
+		if (avail < kLongestHeader && _iBuf >= _startBuf) {
 			next = READ_BE_UINT32(_iBuf);
 			window |= (uint64_t)next << avail;
 			windowBits += 32;
 		}
-		if (windowBits >= 23) {
+		if (windowBits >= kLongestHeader) {
 			const uint32 w = (uint32)window;
-			if (!(w & 1)) {
-				_copySize = 1;
-				if (!(w & 2)) {
-					consume(5, avail, next);
-					literals(3, 0, (uint16)reversed((w >> 2) & 7, 3));
-				} else {
-					consume(10, avail, next);
-					copyBytes(8, (uint16)reversed((w >> 2) & 0xFF, 8));
-				}
-				return;
-			}
-			switch (reversed((w >> 1) & 3, 2)) {
-				case 0:
-					consume(12, avail, next);
-					_copySize = 2;
-					copyBytes(9, (uint16)reversed((w >> 3) & 0x1FF, 9));
-					break;
-				case 1:
-					consume(13, avail, next);
-					_copySize = 3;
-					copyBytes(10, (uint16)reversed((w >> 3) & 0x3FF, 10));
-					break;
-				case 2:
-					consume(23, avail, next);
-					_copySize = (uint16)reversed((w >> 3) & 0xFF, 8);
-					copyBytes(12, (uint16)reversed((w >> 11) & 0xFFF, 12));
-					break;
-				default:
-					consume(11, avail, next);
-					literals(8, 8, (uint16)reversed((w >> 3) & 0xFF, 8));
-					break;
-			}
+			decideByCode<0, 0>(w, avail, next);
 			return;
 		}
-		if (!nextChunk()) {
-			if (!nextChunk()) {
-				_copySize = 1;
-				decUnk1(3, 0);
-			} else {
-				_copySize = 1;
-				decUnk2(8);
-			}
-		} else {
-			const uint16 c = readBits(2);
-			if (c == 3) {
-				decUnk1(8, 8);
-			} else if (c < 2) {
-				_copySize = (uint16)(c + 2);
-				decUnk2((uint8)(c + 9));
-			} else {
-				_copySize = readBits(8);
-				decUnk2(12);
-			}
-		}
+		decideBitByBit();
 	}
 };
 

@@ -38,10 +38,10 @@ struct Bank {
 	bool unpackEntry();
 
   private:
-	// The decoder proper (literal runs decUnk1, copies decUnk2, readBits,
-	// nextChunk, shiftBit) works on a local copy of the fields above, which
-	// the compiler can keep in registers: writes through the output pointer
-	// would otherwise force every field back to memory.
+	// The decoder proper (the decision table's forms, literal runs, copies,
+	// readBits, nextChunk, shiftBit) works on a local copy of the fields
+	// above, which the compiler can keep in registers: writes through the
+	// output pointer would otherwise force every field back to memory.
 	struct Decoder;
 	void fail(const char *why);
 };
