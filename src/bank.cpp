@@ -242,25 +242,43 @@ struct Bank::Decoder {
 		if (_failure) {
 			return;
 		}
+		// The input position only moves down as words are loaded, so when
+		// the last byte of the run passes the position check, every byte does.
+		if (_oBuf - _startBuf >= (ptrdiff_t)count - 1 && _oBuf - (count - 1) >= _iBuf) {
+			for (uint16 i = 0; i < count; ++i) {
+				if (!literal()) {
+					return;
+				}
+			}
+			return;
+		}
 		for (uint16 i = 0; i < count; ++i) {
 			if (!(_oBuf >= _iBuf && _oBuf >= _startBuf)) {
 				fail("output position crossed the input (_oBuf >= _iBuf && _oBuf >= _startBuf)");
 				return;
 			}
-			uint8 b;
-			if (_bits >= 0x100) {
-				// Eight data bits lie below the marker: no word is loaded.
-				b = kReverse.v[_bits & 0xFF];
-				_bits >>= 8;
-			} else {
-				b = (uint8)readBits(8);
-				if (_failure) {
-					return;
-				}
+			if (!literal()) {
+				return;
 			}
-			*_oBuf = b;
-			--_oBuf;
 		}
+	}
+
+	// One byte of a literal run; false when the input runs out.
+	bool literal() {
+		uint8 b;
+		if (_bits >= 0x100) {
+			// Eight data bits lie below the marker: no word is loaded.
+			b = kReverse.v[_bits & 0xFF];
+			_bits >>= 8;
+		} else {
+			b = (uint8)readBits(8);
+			if (_failure) {
+				return false;
+			}
+		}
+		*_oBuf = b;
+		--_oBuf;
+		return true;
 	}
 
 	// Copy: _copySize + 1 bytes from `offset` above in the output already
@@ -348,7 +366,7 @@ struct Bank::Decoder {
 
 	// One decision read bit by bit: the code until it names a form, then
 	// the form's size and field.
-	__attribute__((noinline)) void decideBitByBit() {
+	void decideBitByBit() {
 		uint32 code = 0;
 		for (uint32 bits = 1;; ++bits) {
 			code = (code << 1) | (nextChunk() ? 1 : 0);
