@@ -336,8 +336,9 @@ template <class Spans> inline void walkBands(Video &v, Spans &out, int32 xA, int
 		}
 		endRun(row);
 		if (drawn) {
+			Spans rowOut = out;
 			for (const int end = row + count; row < end; ++row) {
-				out.template span<false>(row, l, r);
+				rowOut.template span<false>(row, l, r);
 			}
 		}
 	};
@@ -379,15 +380,18 @@ template <class Spans> inline void walkBands(Video &v, Spans &out, int32 xA, int
 			// (or on it) on the first and the last row, it is on every row.
 			const bool ordered =
 			    xB <= xA && (int64_t)xB + (int64_t)stepB * (rows - 1) <= (int64_t)xA + (int64_t)stepA * (rows - 1);
+			// A copy that nothing else refers to, so that the compiler can
+			// keep the writer's pages and fill in registers across the rows.
+			Spans rowOut = out;
 			if (ordered) {
 				for (; rows != 0; --rows, ++y) {
-					out.template span<true>(y, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16));
+					rowOut.template span<true>(y, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16));
 					xB = addFixed(xB, stepB);
 					xA = addFixed(xA, stepA);
 				}
 			}
 			for (; rows != 0; --rows, ++y) {
-				out.template span<false>(y, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16));
+				rowOut.template span<false>(y, (int)((uint32)xB >> 16), (int)((uint32)xA >> 16));
 				xB = addFixed(xB, stepB);
 				xA = addFixed(xA, stepA);
 			}
