@@ -270,6 +270,13 @@ struct Bank::Decoder {
 			// Eight data bits lie below the marker: no word is loaded.
 			b = kReverse.v[_bits & 0xFF];
 			_bits >>= 8;
+		} else if (_iBuf >= _startBuf) {
+			// The bits below the marker, then the first ones of the next
+			// word, which is loaded as taking the bits one at a time would.
+			const uint32 avail = _bits > 1 ? 31 - __builtin_clz(_bits) : 0;
+			const uint32 next = READ_BE_UINT32(_iBuf);
+			b = kReverse.v[((_bits & ((1u << avail) - 1)) | (next << avail)) & 0xFF];
+			consume(8, avail, next);
 		} else {
 			b = (uint8)readBits(8);
 			if (_failure) {
