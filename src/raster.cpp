@@ -39,6 +39,13 @@ bool Video::checkPolygonEdges() const {
 
 namespace {
 
+// The page: WIDTH by HEIGHT pixels, two to a byte, rows PITCH bytes apart.
+constexpr int WIDTH = Video::VID_PAGE_WIDTH;
+constexpr int HEIGHT = Video::VID_PAGE_HEIGHT;
+constexpr int PITCH = Video::VID_PAGE_PITCH;
+constexpr int LAST_COLUMN = WIDTH - 1;
+constexpr int LAST_ROW = HEIGHT - 1;
+
 // Edge positions are 16.16 fixed point; additions wrap like the 32-bit
 // registers they model, without signed overflow.
 inline int32 addFixed(int32 a, int32 b) {
@@ -256,21 +263,21 @@ template <int KIND, bool WIDE> struct StoredSpans {
 
 	template <bool ORDERED> ORV_INLINE void span(int y, int l, int r) {
 		if (ORDERED) {
-			fillOrderedSpan<KIND, WIDE>(page + y * 160, page0 + y * 160, l, r, fill);
+			fillOrderedSpan<KIND, WIDE>(page + y * PITCH, page0 + y * PITCH, l, r, fill);
 		} else {
-			fillSpan<KIND, WIDE>(page + y * 160, page0 + y * 160, l, r, fill);
+			fillSpan<KIND, WIDE>(page + y * PITCH, page0 + y * PITCH, l, r, fill);
 		}
 	}
 
 	void wholeRows(int y, int count) {
-		uint8 *const dst = page + y * 160;
-		const int n = count * 160;
+		uint8 *const dst = page + y * PITCH;
+		const int n = count * PITCH;
 		if (KIND == SPAN_PLAIN) {
 			setBytes(dst, fill.byte, n);
 		} else if (KIND == SPAN_BRIGHTEN) {
-			spanBytes<KIND, false>(dst, page0 + y * 160, n, fill);
-		} else if (dst != page0 + y * 160) {
-			copyBytes(dst, page0 + y * 160, n);
+			spanBytes<KIND, false>(dst, page0 + y * PITCH, n, fill);
+		} else if (dst != page0 + y * PITCH) {
+			copyBytes(dst, page0 + y * PITCH, n);
 		}
 	}
 };
@@ -294,7 +301,7 @@ template <int KIND> struct TracedSpans {
 
 	void wholeRows(int y, int count) {
 		for (int row = y; row < y + count; ++row) {
-			span<true>(row, 0, 319);
+			span<true>(row, 0, LAST_COLUMN);
 		}
 	}
 };
@@ -304,7 +311,7 @@ template <int KIND> struct TracedSpans {
 // long as the 32-bit sums do not wrap, so both ends tell.
 inline bool insideColumns(int32 x, int32 step, int rows) {
 	const int64_t last = (int64_t)x + (int64_t)step * (rows - 1);
-	return x >= 0 && x < (320 << 16) && last >= 0 && last < (320 << 16);
+	return x >= 0 && x < (WIDTH << 16) && last >= 0 && last < (WIDTH << 16);
 }
 
 // The one walk over the bands of `_polygon`, from row `_scanline` down;
@@ -325,10 +332,10 @@ template <class Spans> inline void walkBands(Video &v, Spans &out, int32 xA, int
 	// The span from the left edge's pixel pb to the right edge's pixel pa,
 	// clipped to the row, on rows row .. row + count - 1.
 	auto put = [&out, &runStart, &endRun ](int row, int count, int16 pb, int16 pa) __attribute__((always_inline)) {
-		const bool drawn = pb <= 319 && pa >= 0;
+		const bool drawn = pb <= LAST_COLUMN && pa >= 0;
 		const int l = pb < 0 ? 0 : pb;
-		const int r = pa > 319 ? 319 : pa;
-		if (drawn && l == 0 && r == 319) {
+		const int r = pa > LAST_COLUMN ? LAST_COLUMN : pa;
+		if (drawn && l == 0 && r == LAST_COLUMN) {
 			if (runStart < 0) {
 				runStart = row;
 			}
@@ -363,9 +370,9 @@ template <class Spans> inline void walkBands(Video &v, Spans &out, int32 xA, int
 			}
 		}
 		// y lies in 0..199 here.
-		const bool lastBand = y + rows >= 200;
+		const bool lastBand = y + rows >= HEIGHT;
 		if (lastBand) {
-			rows = 200 - y;
+			rows = HEIGHT - y;
 		}
 		if (stepA == 0 && stepB == 0) {
 			// Upright sides: every row of the band has the same span.
@@ -458,7 +465,7 @@ template <int KIND> void fillBands(Video &v, uint8 color, int32 xA, int32 xB) {
 
 // One span of row `_scanline`, for the drawLine routines.
 template <int KIND> void drawLine(Video &v, int16 x1, int16 x2, uint8 color) {
-	const int off = v._scanline * 160;
+	const int off = v._scanline * PITCH;
 	fillSpan<KIND, false>(v._pagePtr1 + off, v._pages[0] + off, x1, x2, SpanFill(color));
 }
 
@@ -490,7 +497,7 @@ void Video::drawPolygon(uint8 color, const Point &pt) {
 	const int16 x2 = (int16)(pt.x + (int16)(pg.width >> 1));
 	const int16 y1 = (int16)(pt.y - (int16)(pg.height >> 1));
 	const int16 y2 = (int16)(pt.y + (int16)(pg.height >> 1));
-	if (x1 > 319 || x2 < 0 || y1 > 199 || y2 < 0) {
+	if (x1 > LAST_COLUMN || x2 < 0 || y1 > LAST_ROW || y2 < 0) {
 		return;
 	}
 	const int n = pg.numPoints;
@@ -542,10 +549,10 @@ void Video::drawLineP(int16 x1, int16 x2, uint8 color) {
 
 void Video::drawPoint(uint8 color, int16 x, int16 y) {
 	debug(DEBUG_VIDEO, "drawPoint(%d, %d, %d)", color, x, y);
-	if (x < 0 || x > 319 || y < 0 || y > 199) {
+	if (x < 0 || x > LAST_COLUMN || y < 0 || y > LAST_ROW) {
 		return;
 	}
-	const int off = y * 160 + x / 2;
+	const int off = y * PITCH + x / 2;
 	const uint8 mask = (x & 1) ? 0x0F : 0xF0;
 	uint8 &b = _pagePtr1[off];
 	const uint8 src = _pages[0][off];
