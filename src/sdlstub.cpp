@@ -46,7 +46,9 @@ const Scaler scalerTable[] = {
     {"Point3x", Point3x, 3},
 };
 
-SDLStub::SDLStub() : _offscreen(0), _screen(0), _sclscreen(0), _scalerIndex(0), _audioPaused(false) {
+SDLStub::SDLStub()
+    : _offscreen(0), _screen(0), _sclscreen(0), _scalerIndex(0), _audioPaused(false), _quitAfterFrames(0),
+      _framesShown(0) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_palette, 0, sizeof(_palette));
 }
@@ -65,6 +67,11 @@ void SDLStub::init(const char *title) {
 	memset(_offscreen, 0, SCREEN_W * SCREEN_H * sizeof(uint16));
 	_audioPaused = false;
 	_scalerIndex = 0;
+	// ORV_QUIT_AFTER_FRAMES=N ends a run after N displayed pages, so that a
+	// profiler sees the same number of frames every time.
+	const char *quitAfter = getenv("ORV_QUIT_AFTER_FRAMES");
+	_quitAfterFrames = quitAfter ? (uint32)strtoul(quitAfter, 0, 10) : 0;
+	_framesShown = 0;
 	prepareGfxMode();
 }
 
@@ -135,6 +142,12 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	SDL_Rect dstRect = {0, 0, SCREEN_W, SCREEN_H};
 	SDL_SoftStretch(_sclscreen, &srcRect, _screen, &dstRect);
 	SDL_UpdateRect(_screen, 0, 0, 0, 0);
+	if (_quitAfterFrames && ++_framesShown == _quitAfterFrames) {
+		SDL_Event ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.type = SDL_QUIT;
+		SDL_PushEvent(&ev);
+	}
 }
 
 void SDLStub::pollEvents() {

@@ -32,6 +32,10 @@ struct SDLStub : SystemStub {
 	uint8 _scalerIndex;
 	bool _audioPaused;
 	uint16 _palette[16]; // colour index -> pixel value in _screen's format
+	// For measuring runs: after this many displayed pages a quit event is
+	// queued, as SIGTERM would queue one. 0 (the default) never quits.
+	uint32 _quitAfterFrames;
+	uint32 _framesShown;
 
 	SDLStub();
 	~SDLStub() override {}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # orv runs a game under SDL's dummy drivers until SIGTERM, which SDL turns into
 # a quit event: the frame loop ends, the game shuts down and the status is 0.
+# ORV_QUIT_AFTER_FRAMES=N queues that quit event after N displayed pages.
 # The game directory is built here from raw sources with orvkit. A later
 # --datapath overrides an earlier one, and an overlong --savepath is harmless.
 # Usage: orv_sigterm_test.sh ORV ORVKIT BUILD_DIR
@@ -51,5 +52,13 @@ long=$(head -c 3000 /dev/zero | tr '\0' 'a')
 run_until_term 1 --datapath=game --savepath="/$long"
 rc=$?
 check "an overlong --savepath is harmless (got $rc)" test "$rc" -eq 0
+
+# The measuring hook: after N displayed pages orv queues the same quit event
+# by itself. The game shows a page every 20 ms, so 10 pages end well before
+# the guard's signal would.
+ORV_QUIT_AFTER_FRAMES=10 timeout -s KILL 20 "$ORV" --datapath=game --savepath=saves >out.txt 2>err.txt </dev/null
+rc=$?
+check "ORV_QUIT_AFTER_FRAMES ends the run by itself with status 0 (got $rc)" test "$rc" -eq 0
+check "and prints only the start-up line" test "$(cat err.txt)" = "main : 62"
 
 finish_checks
