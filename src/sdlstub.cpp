@@ -46,11 +46,82 @@ const Scaler scalerTable[] = {
     {"Point3x", Point3x, 3},
 };
 
+void stretchRowMap(uint8 *map, uint32 srcRows, uint32 dstRows) {
+	// A source row is taken once the position has passed a whole row; the
+	// position starts one whole row in, so the first screen row shows row 0.
+	const uint32 inc = (srcRows << 16) / dstRows;
+	uint32 pos = 0x10000;
+	int32 row = -1;
+	for (uint32 y = 0; y < dstRows; ++y) {
+		while (pos >= 0x10000) {
+			++row;
+			pos -= 0x10000;
+		}
+		map[y] = (uint8)row;
+		pos += inc;
+	}
+}
+
+void makePixelPairs(uint32 *pairs, const uint16 *palette) {
+	for (int b = 0; b < 256; ++b) {
+		const uint16 two[2] = {palette[b >> 4], palette[b & 0x0F]};
+		memcpy(&pairs[b], two, sizeof(two));
+	}
+}
+
+static inline void convertRow(uint8 *dst, const uint8 *src, uint32 n, const uint32 *pairs) {
+	for (uint32 i = 0; i < n; ++i) {
+		memcpy(dst + 4 * i, &pairs[src[i]], 4);
+	}
+}
+
+uint32 convertPage(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, const bool *rowChanged,
+                   const uint32 *pairs, const ScreenTarget &target, RowSpan *spans) {
+	const uint32 f = target.scaler->factor;
+	const uint32 n = bx1 - bx0;
+	const uint32 rowBytes = n * 4 * f;
+	uint32 numSpans = 0;
+	int32 lastWritten = -1; // the page row the screen row above got, if it was written
+	for (uint32 y = 0; y < target.rows; ++y) {
+		const uint32 r = target.rowMap[y];
+		if (!rowChanged[r]) {
+			lastWritten = -1;
+			continue;
+		}
+		uint8 *dst = target.pixels + y * f * target.pitch + bx0 * 4 * f;
+		if ((int32)r == lastWritten) {
+			// A page row shown twice: the second copy is the row above.
+			for (uint32 k = 0; k < f; ++k) {
+				memcpy(dst + k * target.pitch, dst - target.pitch, rowBytes);
+			}
+		} else if (f == 1) {
+			convertRow(dst, page + r * pagePitch + bx0, n, pairs);
+		} else {
+			uint16 *row = target.rowBuffer + 2 * bx0;
+			convertRow((uint8 *)row, page + r * pagePitch + bx0, n, pairs);
+			target.scaler->proc((uint16 *)dst, target.pitch, row, SDLStub::SCREEN_W, 2 * n, 1);
+		}
+		lastWritten = (int32)r;
+		if (numSpans && spans[numSpans - 1].first + spans[numSpans - 1].count == y) {
+			++spans[numSpans - 1].count;
+		} else {
+			spans[numSpans].first = (uint16)y;
+			spans[numSpans].count = 1;
+			++numSpans;
+		}
+	}
+	return numSpans;
+}
+
 SDLStub::SDLStub()
-    : _offscreen(0), _screen(0), _sclscreen(0), _scalerIndex(0), _audioPaused(false), _quitAfterFrames(0),
-      _framesShown(0) {
+    : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0) {
 	memset(&_input, 0, sizeof(_input));
+	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
+	makePixelPairs(_pixelPairs, _palette);
+	stretchRowMap(_rowMap, PAGE_H, SCREEN_H);
+	memset(_shownPage, 0, sizeof(_shownPage));
+	memset(_rowBuffer, 0, sizeof(_rowBuffer));
 }
 
 void SDLStub::init(const char *title) {
@@ -59,12 +130,6 @@ void SDLStub::init(const char *title) {
 	SDL_ShowCursor(SDL_DISABLE);
 	SDL_WM_SetCaption(title, NULL);
 	memset(&_input, 0, sizeof(_input));
-	_offscreen = (uint16 *)malloc(SCREEN_W * SCREEN_H * sizeof(uint16));
-	if (!_offscreen) {
-		error("Unable to allocate offscreen buffer");
-	}
-	// The 40 rows below the page are never written; keep them black, not garbage.
-	memset(_offscreen, 0, SCREEN_W * SCREEN_H * sizeof(uint16));
 	_audioPaused = false;
 	_scalerIndex = 0;
 	// ORV_QUIT_AFTER_FRAMES=N ends a run after N displayed pages, so that a
@@ -77,27 +142,20 @@ void SDLStub::init(const char *title) {
 
 void SDLStub::prepareGfxMode() {
 	const int f = scalerTable[_scalerIndex].factor;
-	_screen = SDL_SetVideoMode(SCREEN_W * f, SCREEN_H * f, 16, SDL_FULLSCREEN | SDL_HWSURFACE);
-	if (!_screen) {
+	SDL_Surface *screen = SDL_SetVideoMode(SCREEN_W * f, SCREEN_H * f, 16, SDL_FULLSCREEN | SDL_HWSURFACE);
+	if (!screen) {
 		error("SDLStub::prepareGfxMode() unable to allocate _screen buffer");
 	}
-	const SDL_PixelFormat *pf = _screen->format;
-	_sclscreen =
-	    SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W * f, SCREEN_H * f, 16, pf->Rmask, pf->Gmask, pf->Bmask, pf->Amask);
-	if (!_sclscreen) {
-		error("SDLStub::prepareGfxMode() unable to allocate _sclscreen buffer");
-	}
+	setScreen(screen);
+}
+
+void SDLStub::setScreen(SDL_Surface *screen) {
+	_screen = screen;
+	setPalette(0, 16, _rawPalette);
+	_redrawAll = true;
 }
 
 void SDLStub::destroy() {
-	if (_offscreen) {
-		free(_offscreen);
-		_offscreen = 0;
-	}
-	if (_sclscreen) {
-		SDL_FreeSurface(_sclscreen);
-		_sclscreen = 0;
-	}
 	if (_screen) {
 		// SDL owns the video surface; freeing it is a no-op kept for symmetry.
 		SDL_FreeSurface(_screen);
@@ -108,13 +166,25 @@ void SDLStub::destroy() {
 
 void SDLStub::setPalette(uint8 s, uint8 n, const uint8 *buf) {
 	ORV_ASSERT(s + n <= 16);
+	if (buf != _rawPalette) {
+		memcpy(_rawPalette + s * 3, buf + s * 3, n * 3);
+	}
+	uint16 palette[16];
+	memcpy(palette, _palette, sizeof(palette));
 	for (int i = s; i < s + n; ++i) {
-		const uint8 *c = buf + i * 3;
+		const uint8 *c = _rawPalette + i * 3;
 		// 6-bit components to 8 bits, the low bits repeated so 63 becomes 255.
 		const uint8 r = (uint8)(((c[0] << 2) | (c[0] & 3)) & 0xFF);
 		const uint8 g = (uint8)(((c[1] << 2) | (c[1] & 3)) & 0xFF);
 		const uint8 b = (uint8)(((c[2] << 2) | (c[2] & 3)) & 0xFF);
-		_palette[i] = (uint16)SDL_MapRGB(_screen->format, r, g, b);
+		palette[i] = (uint16)SDL_MapRGB(_screen->format, r, g, b);
+	}
+	// The same colours again (a scene re-applying its palette) leave the
+	// screen as it is.
+	if (memcmp(palette, _palette, sizeof(palette)) != 0) {
+		memcpy(_palette, palette, sizeof(palette));
+		makePixelPairs(_pixelPairs, _palette);
+		_redrawAll = true;
 	}
 }
 
@@ -124,24 +194,46 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	const uint32 bx0 = x / 2;
 	const uint32 bx1 = (x + w > SCREEN_W ? SCREEN_W : x + w) / 2;
 	const uint32 y1 = y + h > PAGE_H ? PAGE_H : y + h;
-	for (uint32 row = y; row < y1; ++row) {
-		const uint8 *src = buf + row * pitch;
-		uint16 *dst = _offscreen + row * SCREEN_W;
-		for (uint32 i = bx0; i < bx1; ++i) {
-			const uint8 b = src[i];
-			dst[2 * i] = _palette[b >> 4];
-			dst[2 * i + 1] = _palette[b & 0x0F];
+	bool changed[PAGE_H];
+	memset(changed, 0, sizeof(changed));
+	bool any = false;
+	if (bx0 < bx1) {
+		const uint32 n = bx1 - bx0;
+		for (uint32 row = y; row < y1; ++row) {
+			const uint8 *src = buf + row * pitch + bx0;
+			uint8 *shown = _shownPage + row * PAGE_PITCH + bx0;
+			if (_redrawAll || memcmp(src, shown, n) != 0) {
+				memcpy(shown, src, n);
+				changed[row] = true;
+				any = true;
+			}
 		}
 	}
-	SDL_LockSurface(_sclscreen);
-	scalerTable[_scalerIndex].proc((uint16 *)_sclscreen->pixels, _sclscreen->pitch, _offscreen, SCREEN_W, SCREEN_W,
-	                               SCREEN_H);
-	SDL_UnlockSurface(_sclscreen);
-	// 200 picture rows fill the 240 screen rows.
-	SDL_Rect srcRect = {0, 0, SCREEN_W, PAGE_H};
-	SDL_Rect dstRect = {0, 0, SCREEN_W, SCREEN_H};
-	SDL_SoftStretch(_sclscreen, &srcRect, _screen, &dstRect);
-	SDL_UpdateRect(_screen, 0, 0, 0, 0);
+	_redrawAll = false;
+	if (any) {
+		if (SDL_MUSTLOCK(_screen)) {
+			SDL_LockSurface(_screen);
+		}
+		const ScreenTarget target = {(uint8 *)_screen->pixels,
+		                             (uint32)_screen->pitch,
+		                             _rowMap,
+		                             SCREEN_H,
+		                             &scalerTable[_scalerIndex],
+		                             _rowBuffer};
+		const uint32 numSpans = convertPage(buf, pitch, bx0, bx1, changed, _pixelPairs, target, _spans);
+		if (SDL_MUSTLOCK(_screen)) {
+			SDL_UnlockSurface(_screen);
+		}
+		const uint32 f = target.scaler->factor;
+		SDL_Rect rects[SCREEN_H];
+		for (uint32 i = 0; i < numSpans; ++i) {
+			rects[i].x = (Sint16)(bx0 * 2 * f);
+			rects[i].y = (Sint16)(_spans[i].first * f);
+			rects[i].w = (Uint16)((bx1 - bx0) * 2 * f);
+			rects[i].h = (Uint16)(_spans[i].count * f);
+		}
+		SDL_UpdateRects(_screen, (int)numSpans, rects);
+	}
 	if (_quitAfterFrames && ++_framesShown == _quitAfterFrames) {
 		SDL_Event ev;
 		memset(&ev, 0, sizeof(ev));

@@ -23,15 +23,66 @@ void Point3x(uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, u
 
 extern const Scaler scalerTable[];
 
-struct SDLStub : SystemStub {
-	enum { SCREEN_W = 320, SCREEN_H = 240, PAGE_H = 200, SOUND_SAMPLE_RATE = 44100, SOUND_BUFFER_SAMPLES = 2048 };
+// The page row shown on each of dstRows screen rows when srcRows page rows
+// are stretched to fill them: the same 16.16 fixed-point stepping as SDL's
+// software stretch, so the picture matches a stretch blit row for row.
+void stretchRowMap(uint8 *map, uint32 srcRows, uint32 dstRows);
 
-	uint16 *_offscreen;      // SCREEN_W x SCREEN_H pixels; the page lands in the top PAGE_H rows
-	SDL_Surface *_screen;    // the video mode
-	SDL_Surface *_sclscreen; // the scaler's target, _screen's size and format
+// A page byte holds two pixels, the left one in the high nibble. Its entry
+// in a pixel-pair table is their two 16-bit screen pixels, left one first in
+// memory, so one 4-byte store writes both.
+void makePixelPairs(uint32 *pairs, const uint16 *palette);
+
+// Where and how convertPage writes: `rows` screen rows (before scaling) of
+// 16-bit pixels, screen row y showing page row rowMap[y], every pixel
+// enlarged by the scaler's factor. `rowBuffer` holds one row of
+// SCREEN_W pixels for scalers that enlarge.
+struct ScreenTarget {
+	uint8 *pixels;
+	uint32 pitch; // bytes
+	const uint8 *rowMap;
+	uint32 rows;
+	const Scaler *scaler;
+	uint16 *rowBuffer;
+};
+
+// A run of screen rows written by convertPage, in rows before scaling.
+struct RowSpan {
+	uint16 first;
+	uint16 count;
+};
+
+// Converts bytes [bx0, bx1) of each page row whose rowChanged flag is set
+// into every screen row that shows it; rows that show an unchanged page row
+// are left alone. Stores the runs of screen rows written in `spans` (room
+// for target.rows) and returns their number.
+uint32 convertPage(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, const bool *rowChanged,
+                   const uint32 *pairs, const ScreenTarget &target, RowSpan *spans);
+
+struct SDLStub : SystemStub {
+	enum {
+		SCREEN_W = 320,
+		SCREEN_H = 240,
+		PAGE_H = 200,
+		PAGE_PITCH = SCREEN_W / 2,
+		SOUND_SAMPLE_RATE = 44100,
+		SOUND_BUFFER_SAMPLES = 2048
+	};
+
+	SDL_Surface *_screen; // the video mode, 16-bit pixels
 	uint8 _scalerIndex;
 	bool _audioPaused;
-	uint16 _palette[16]; // colour index -> pixel value in _screen's format
+	uint8 _rawPalette[16 * 3]; // as the engine gave it, 6-bit components
+	uint16 _palette[16];       // colour index -> pixel value in _screen's format
+	uint32 _pixelPairs[256];   // page byte -> its two pixels, from _palette
+	uint8 _rowMap[SCREEN_H];   // screen row -> page row
+	// The page bytes the screen shows now. A displayed row equal to its
+	// bytes here is not converted again, unless _redrawAll is set (a new
+	// palette or a fresh surface), which converts the whole rectangle.
+	uint8 _shownPage[PAGE_PITCH * PAGE_H];
+	bool _redrawAll;
+	uint16 _rowBuffer[SCREEN_W];
+	RowSpan _spans[SCREEN_H];
 	// For measuring runs: after this many displayed pages a quit event is
 	// queued, as SIGTERM would queue one. 0 (the default) never quits.
 	uint32 _quitAfterFrames;
@@ -57,7 +108,11 @@ struct SDLStub : SystemStub {
 	void lockMutex(void *mutex) override;
 	void unlockMutex(void *mutex) override;
 
+	// Opens the video mode for the current scaler.
 	void prepareGfxMode();
+	// Draws on `screen` from now on: the palette is mapped to its format and
+	// the next display converts everything.
+	void setScreen(SDL_Surface *screen);
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdlib.h>
 #include <string.h>
@@ -103,12 +104,9 @@ template <typename Pred> bool waitFor(Pred pred, uint32 ms) {
 TEST_F(SDLStubTest, InitZeroesInputAndOpensTheScreen) {
 	EXPECT_EQ(describe(input(0)), describe(_stub._input));
 	ASSERT_NE(nullptr, _stub._screen);
-	ASSERT_NE(nullptr, _stub._sclscreen);
-	ASSERT_NE(nullptr, _stub._offscreen);
 	EXPECT_EQ(320, _stub._screen->w);
 	EXPECT_EQ(240, _stub._screen->h);
 	EXPECT_EQ(16, _stub._screen->format->BitsPerPixel);
-	EXPECT_EQ(_stub._screen->format->Rmask, _stub._sclscreen->format->Rmask);
 	EXPECT_EQ(0, _stub._scalerIndex);
 	EXPECT_FALSE(_stub._audioPaused);
 	EXPECT_EQ(44100u, _stub.getAudioRate());
@@ -259,8 +257,231 @@ TEST_F(SDLStubTest, PaletteAndPageAreConvertedAndStretched) {
 		twice += shown[r] == 2;
 	}
 	EXPECT_EQ(40, twice);
-	// The converted page sits in the top 200 rows of the offscreen buffer.
-	EXPECT_EQ(_stub._palette[colourAt(317, 199)], _stub._offscreen[199 * 320 + 317]);
+}
+
+namespace {
+
+// The two 16-bit pixel formats SDL gives a 16-bit video mode: 5-6-5 on a
+// 16-bit display, 5-5-5 on a 15-bit one.
+struct Format {
+	const char *name;
+	Uint32 r, g, b;
+};
+const Format FORMATS[] = {
+    {"565", 0xF800, 0x07E0, 0x001F},
+    {"555", 0x7C00, 0x03E0, 0x001F},
+};
+
+SDL_Surface *makeSurface(const Format &f, int w = 320, int h = 240) {
+	return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, f.r, f.g, f.b, 0);
+}
+
+// The display path as it was before the one-pass conversion, kept here as
+// the reference: the palette mapped as setPalette maps it, the page
+// converted into a 320 x 240 buffer, copied into a surface of the screen's
+// format and stretched by SDL from 200 rows to 240.
+void referenceDisplay(SDL_Surface *screen, const uint8 *pal, const uint8 *page) {
+	uint16 palette[16];
+	for (int i = 0; i < 16; ++i) {
+		const uint8 *c = pal + i * 3;
+		palette[i] = (uint16)SDL_MapRGB(screen->format, (uint8)((c[0] << 2) | (c[0] & 3)),
+		                                (uint8)((c[1] << 2) | (c[1] & 3)), (uint8)((c[2] << 2) | (c[2] & 3)));
+	}
+	std::vector<uint16> offscreen(320 * 240, 0);
+	for (int row = 0; row < 200; ++row) {
+		for (int i = 0; i < 160; ++i) {
+			const uint8 b = page[row * 160 + i];
+			offscreen[row * 320 + 2 * i] = palette[b >> 4];
+			offscreen[row * 320 + 2 * i + 1] = palette[b & 0x0F];
+		}
+	}
+	const SDL_PixelFormat *pf = screen->format;
+	SDL_Surface *scl = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, pf->Rmask, pf->Gmask, pf->Bmask, pf->Amask);
+	ASSERT_NE(nullptr, scl);
+	SDL_LockSurface(scl);
+	Point1x((uint16 *)scl->pixels, scl->pitch, offscreen.data(), 320, 320, 240);
+	SDL_UnlockSurface(scl);
+	SDL_Rect srcRect = {0, 0, 320, 200};
+	SDL_Rect dstRect = {0, 0, 320, 240};
+	ASSERT_EQ(0, SDL_SoftStretch(scl, &srcRect, screen, &dstRect));
+	SDL_FreeSurface(scl);
+}
+
+std::vector<uint8> randomBytes(uint32 seed, size_t n, uint8 mask = 0xFF) {
+	std::vector<uint8> v(n);
+	for (size_t i = 0; i < n; ++i) {
+		seed = seed * 1103515245u + 12345u;
+		v[i] = (uint8)((seed >> 16) & mask);
+	}
+	return v;
+}
+
+// Screen rows (320 pixels each) that differ between two surfaces.
+std::vector<int> differingRows(SDL_Surface *a, SDL_Surface *b) {
+	std::vector<int> rows;
+	for (int y = 0; y < a->h; ++y) {
+		if (memcmp((const uint8 *)a->pixels + y * a->pitch, (const uint8 *)b->pixels + y * b->pitch, a->w * 2) != 0) {
+			rows.push_back(y);
+		}
+	}
+	return rows;
+}
+
+void fillSurface(SDL_Surface *s, uint8 byte) {
+	for (int y = 0; y < s->h; ++y) {
+		memset((uint8 *)s->pixels + y * s->pitch, byte, s->w * 2);
+	}
+}
+
+std::string join(const std::vector<int> &v) {
+	std::string out;
+	for (int x : v) {
+		out += (out.empty() ? "" : " ") + std::to_string(x);
+	}
+	return out;
+}
+
+} // namespace
+
+TEST_F(SDLStubTest, DisplayGivesTheScreenTheStretchBlitGave) {
+	std::vector<std::pair<std::string, std::vector<uint8>>> pages = {
+	    {"random", randomBytes(1, 32000)},
+	    {"random 2", randomBytes(77, 32000)},
+	    {"zero", std::vector<uint8>(32000, 0x00)},
+	    {"all 0xFF", std::vector<uint8>(32000, 0xFF)},
+	};
+	std::vector<uint8> ramp(32000);
+	for (size_t i = 0; i < ramp.size(); ++i) {
+		ramp[i] = (uint8)(i + i / 160); // every byte value, shifted each row
+	}
+	pages.push_back({"ramp", ramp});
+	std::vector<std::pair<std::string, std::vector<uint8>>> palettes = {
+	    {"random", randomBytes(5, 48, 0x3F)},
+	    {"random 2", randomBytes(9, 48, 0x3F)},
+	};
+	std::vector<uint8> grey(48);
+	for (int i = 0; i < 48; ++i) {
+		grey[i] = (uint8)((i / 3) * 63 / 15);
+	}
+	palettes.push_back({"grey ramp", grey});
+	SDL_Surface *video = _stub._screen;
+	for (const Format &f : FORMATS) {
+		SDL_Surface *screen = makeSurface(f);
+		SDL_Surface *expected = makeSurface(f);
+		ASSERT_TRUE(screen && expected);
+		_stub.setScreen(screen);
+		for (const auto &pal : palettes) {
+			for (const auto &page : pages) {
+				// Given a palette and a page,
+				_stub.setPalette(0, 16, pal.second.data());
+				// when the page is shown,
+				_stub.displayRect(0, 0, 320, 200, page.second.data(), 160);
+				// then the screen holds the bytes the old path gave.
+				referenceDisplay(expected, pal.second.data(), page.second.data());
+				EXPECT_EQ("", join(differingRows(screen, expected)))
+				    << "format " << f.name << ", palette " << pal.first << ", page " << page.first;
+			}
+		}
+		SDL_FreeSurface(screen);
+		SDL_FreeSurface(expected);
+	}
+	_stub.setScreen(video);
+}
+
+TEST_F(SDLStubTest, OnlyRowsThatChangedAreConvertedAgain) {
+	SDL_Surface *video = _stub._screen;
+	SDL_Surface *screen = makeSurface(FORMATS[0]);
+	SDL_Surface *expected = makeSurface(FORMATS[0]);
+	ASSERT_TRUE(screen && expected);
+	_stub.setScreen(screen);
+	std::vector<uint8> pal = randomBytes(3, 48, 0x3F);
+	std::vector<uint8> page = randomBytes(4, 32000);
+	_stub.setPalette(0, 16, pal.data());
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	const uint8 JUNK = 0xA5;
+
+	// An unchanged page writes nothing.
+	fillSurface(screen, JUNK);
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	fillSurface(expected, JUNK);
+	EXPECT_EQ("", join(differingRows(screen, expected))) << "unchanged page";
+
+	// One changed byte converts the screen rows that show its page row (the
+	// stretch steps through the page in 16.16 fixed point) and nothing else.
+	const uint32 step = (200u << 16) / 240u;
+	for (int changedRow : {0, 57, 59, 199}) {
+		fillSurface(screen, JUNK);
+		page[changedRow * 160 + 10] ^= 0x11;
+		_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+		referenceDisplay(expected, pal.data(), page.data());
+		std::vector<int> showing, written;
+		for (int y = 0; y < 240; ++y) {
+			if ((int)((y * step) >> 16) == changedRow) {
+				showing.push_back(y);
+			}
+			const uint8 *p = (const uint8 *)screen->pixels + y * screen->pitch;
+			if (std::count(p, p + 640, JUNK) != 640) {
+				written.push_back(y);
+				EXPECT_EQ(0, memcmp(p, (const uint8 *)expected->pixels + y * expected->pitch, 640)) << "row " << y;
+			}
+		}
+		EXPECT_EQ(join(showing), join(written)) << "page row " << changedRow;
+	}
+
+	// Re-applying the same colours keeps the screen; new colours convert it all.
+	fillSurface(screen, JUNK);
+	_stub.setPalette(0, 16, pal.data());
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	fillSurface(expected, JUNK);
+	EXPECT_EQ("", join(differingRows(screen, expected))) << "same palette";
+	pal[7 * 3] ^= 0x20;
+	_stub.setPalette(0, 16, pal.data());
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	referenceDisplay(expected, pal.data(), page.data());
+	EXPECT_EQ("", join(differingRows(screen, expected))) << "new palette";
+
+	// A fresh surface is converted whole.
+	fillSurface(screen, JUNK);
+	_stub.setScreen(screen);
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	EXPECT_EQ("", join(differingRows(screen, expected))) << "fresh surface";
+
+	_stub.setScreen(video);
+	SDL_FreeSurface(screen);
+	SDL_FreeSurface(expected);
+}
+
+TEST_F(SDLStubTest, ScalersEnlargeEveryPixelOfThePicture) {
+	std::vector<uint8> pal = randomBytes(11, 48, 0x3F);
+	std::vector<uint8> page = randomBytes(12, 32000);
+	for (uint8 s = 1; s < 3; ++s) {
+		// Given the scaler's video mode,
+		_stub._scalerIndex = s;
+		_stub.prepareGfxMode();
+		const int f = scalerTable[s].factor;
+		SDL_Surface *screen = _stub._screen;
+		ASSERT_EQ(320 * f, screen->w);
+		ASSERT_EQ(240 * f, screen->h);
+		// when a page is shown,
+		_stub.setPalette(0, 16, pal.data());
+		_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+		// then each pixel of the unscaled picture is an f x f block.
+		SDL_Surface *expected = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, screen->format->Rmask,
+		                                             screen->format->Gmask, screen->format->Bmask, 0);
+		referenceDisplay(expected, pal.data(), page.data());
+		int bad = 0;
+		for (int y = 0; y < 240 * f && bad < 5; ++y) {
+			const uint16 *got = (const uint16 *)((const uint8 *)screen->pixels + y * screen->pitch);
+			const uint16 *want = (const uint16 *)((const uint8 *)expected->pixels + (y / f) * expected->pitch);
+			for (int x = 0; x < 320 * f && bad < 5; ++x) {
+				if (got[x] != want[x / f]) {
+					ADD_FAILURE() << scalerTable[s].name << " pixel (" << x << ", " << y << ")";
+					++bad;
+				}
+			}
+		}
+		SDL_FreeSurface(expected);
+	}
 }
 
 TEST_F(SDLStubTest, AudioCallbackIsCalledAndFTogglesPause) {
