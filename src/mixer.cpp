@@ -95,10 +95,14 @@ static inline int8 addClamp(int a, int b) {
 	return (int8)sum;
 }
 
-// Floor division by 256, written out so that it does not depend on how the
-// compiler shifts negative values.
-static inline int floorDiv256(int x) {
-	return x >= 0 ? x / 256 : -((-x + 255) / 256);
+// One output sample of a channel added to what the buffer holds: the two
+// samples around the position weighted by 255 - frac and frac, divided by
+// 256 rounding down (the sum plus 0x8000 is never negative, so the shift
+// is a plain one), scaled by the volume and clamped.
+static inline int8 mixSample(int8 acc, int a, int b, uint32 frac, int volume) {
+	const int x = (255 - (int)frac) * a + (int)frac * b;
+	const int s = ((x + 0x8000) >> 8) - 128;
+	return addClamp(acc, s * volume / 64);
 }
 
 void Mixer::mix(int8 *buf, int len) {
@@ -139,39 +143,55 @@ void Mixer::mix(int8 *buf, int len) {
 		// A restored state may carry any increment; playChannel never sets
 		// one above the cap.
 		const uint32 inc = ch->chunkInc < (uint32)MAX_CHUNK_INC ? ch->chunkInc : (uint32)MAX_CHUNK_INC;
-		// At one sample per output sample or less the index moves by at most
-		// one, so it cannot step over the last index.
-		const bool canOvershoot = inc > 256;
 		uint32 pos = ch->chunkPos;
-		for (int j = 0; j < len; ++j) {
-			const uint32 frac = pos & 0xFF;
-			uint32 p1 = (pos >> 8) & 0xFFFF;
-			uint32 p2;
-			pos += inc;
-			// An increment above one sample can step over the last index
-			// without landing on it, and near the top of the 16-bit index
-			// range even wrap round to the start. The position then rests on
-			// the last index, so the chunk ends or loops as if it had landed
-			// there and nothing past the last index is read.
-			if (canOvershoot && p1 < last && (frac + inc) >> 8 > last - p1) {
-				pos = last << 8 | (pos & 0xFF);
-			}
-			if (p1 >= last) {
+		int j = 0;
+		while (j < len) {
+			if (((pos >> 8) & 0xFFFF) >= last) {
+				// At the last index a chunk ends, or plays its last sample
+				// towards the loop's first and starts the loop over.
 				if (!looping) {
 					debug(DEBUG_SOUND, "Stopping sample on channel %d", i);
 					ch->active = 0;
+					pos += inc;
 					break;
 				}
 				debug(DEBUG_SOUND, "Looping sample on channel %d", i);
-				p1 = last;
+				buf[j] = mixSample(buf[j], data[last], data[loopPos], pos & 0xFF, volume);
 				pos = loopPos << 8;
-				p2 = loopPos;
-			} else {
-				p2 = p1 + 1;
+				++j;
+				continue;
 			}
-			const int s = floorDiv256((255 - (int)frac) * data[p1] + (int)frac * data[p2]);
-			const int v = s * volume / 64;
-			buf[j] = addClamp(buf[j], v);
+			// A run of samples whose index lies before the last: as many as
+			// it takes the position to reach the last index, or the rest of
+			// the buffer. The index is bits 8-23; bits above it (a restored
+			// state may have them) are kept aside and cannot be carried into,
+			// as the run stops at an index of at most 0xFFFF.
+			const uint32 high = pos & 0xFF000000u;
+			uint32 lo = pos & 0x00FFFFFFu;
+			uint32 n = (uint32)(len - j);
+			if (inc != 0) {
+				const uint32 steps = ((last << 8) - lo + inc - 1) / inc;
+				if (steps < n) {
+					n = steps;
+				}
+			}
+			int8 *out = buf + j;
+			for (uint32 k = 0; k < n; ++k) {
+				const uint32 p = lo >> 8;
+				out[k] = mixSample(out[k], data[p], data[p + 1], lo & 0xFF, volume);
+				lo += inc;
+			}
+			j += (int)n;
+			// An increment above one sample can step over the last index
+			// without landing on it (near the top of the 16-bit range it
+			// would even wrap round). The position then rests on the last
+			// index, so the chunk ends or loops as if it had landed there and
+			// nothing past the last index is read.
+			if ((lo >> 8) > last) {
+				pos = last << 8 | (lo & 0xFF);
+			} else {
+				pos = high | lo;
+			}
 		}
 		ch->chunkPos = pos;
 	}

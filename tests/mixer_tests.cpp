@@ -5,6 +5,7 @@
 #include "mixer.h"
 #include "util.h"
 
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,143 @@ TEST_F(MixerFixture, MixCallbackFillsThePlatformBuffer) {
 	Mixer::mixCallback(&mixer, buf, 3);
 	EXPECT_EQ((int8)buf[0], -101);
 	EXPECT_EQ((int8)buf[2], -101);
+}
+
+namespace {
+
+// The mixer as it was before it mixed in runs, kept as the reference: every
+// output sample checks the end, the loop and the overshoot on its own.
+int floorDiv256Ref(int x) {
+	return x >= 0 ? x / 256 : -((-x + 255) / 256);
+}
+
+void referenceMix(MixerChannel *channels, int8 *buf, int len) {
+	memset(buf, 0, len);
+	for (int i = 0; i < NUM_CHANNELS; ++i) {
+		MixerChannel *ch = &channels[i];
+		if (!ch->active) {
+			continue;
+		}
+		const int8 *data = (const int8 *)ch->chunk.data;
+		const uint32 loopPos = ch->chunk.loopPos;
+		const bool looping = ch->chunk.loopLen != 0;
+		uint32 last;
+		if (looping) {
+			last = loopPos + ch->chunk.loopLen - 1;
+			if (last > 0xFFFF) {
+				last = 0xFFFF;
+			}
+		} else if (ch->chunk.len == 0) {
+			ch->active = 0;
+			continue;
+		} else {
+			last = ch->chunk.len - 1;
+		}
+		if (!data) {
+			ch->active = 0;
+			continue;
+		}
+		const int volume = ch->volume;
+		const uint32 inc = ch->chunkInc < (uint32)Mixer::MAX_CHUNK_INC ? ch->chunkInc : (uint32)Mixer::MAX_CHUNK_INC;
+		const bool canOvershoot = inc > 256;
+		uint32 pos = ch->chunkPos;
+		for (int j = 0; j < len; ++j) {
+			const uint32 frac = pos & 0xFF;
+			uint32 p1 = (pos >> 8) & 0xFFFF;
+			uint32 p2;
+			pos += inc;
+			if (canOvershoot && p1 < last && (frac + inc) >> 8 > last - p1) {
+				pos = last << 8 | (pos & 0xFF);
+			}
+			if (p1 >= last) {
+				if (!looping) {
+					ch->active = 0;
+					break;
+				}
+				p1 = last;
+				pos = loopPos << 8;
+				p2 = loopPos;
+			} else {
+				p2 = p1 + 1;
+			}
+			const int s = floorDiv256Ref((255 - (int)frac) * data[p1] + (int)frac * data[p2]);
+			int sum = buf[j] + s * volume / 64;
+			sum = sum < -128 ? -128 : (sum > 127 ? 127 : sum);
+			buf[j] = (int8)sum;
+		}
+		ch->chunkPos = pos;
+	}
+}
+
+struct Random {
+	uint32 state;
+	uint32 next() {
+		state ^= state << 13;
+		state ^= state >> 17;
+		state ^= state << 5;
+		return state;
+	}
+	uint32 below(uint32 n) {
+		return next() % n;
+	}
+};
+
+} // namespace
+
+TEST_F(MixerFixture, RunsGiveTheSamplesOfThePerSampleMixer) {
+	// Random chunks (short and long, looping or not, loops capped at the top
+	// of the index range), volumes, increments (still, slow, one sample,
+	// fast, beyond the cap) and start positions (high bits included, as a
+	// state file may hold them), mixed over several buffers of random length.
+	Random rnd = {0x2545F491u};
+	std::vector<int8> data(0x10000 + 64);
+	for (auto &d : data) {
+		d = (int8)rnd.next();
+	}
+	data[5] = -128;
+	data[6] = 127;
+	const uint32 incs[] = {0, 1, 48, 97, 255, 256, 257, 300, 511, 512, 1000, 0x4000, Mixer::MAX_CHUNK_INC, 0xFFFFFF00u};
+	int mismatches = 0;
+	for (int trial = 0; trial < 500 && mismatches < 5; ++trial) {
+		MixerChannel start[NUM_CHANNELS];
+		memset(start, 0, sizeof(start));
+		for (auto &ch : start) {
+			ch.active = rnd.below(5) != 0;
+			ch.volume = (uint8)(rnd.below(3) == 0 ? rnd.below(256) : rnd.below(65));
+			const bool big = rnd.below(8) == 0;
+			const uint32 len = big ? 0xFF00 + rnd.below(0x100) : rnd.below(200);
+			const uint32 loopLen = rnd.below(3) == 0 ? 0 : (big ? rnd.below(0x100) : rnd.below(100));
+			ch.chunk.data = (const uint8 *)data.data();
+			ch.chunk.len = (uint16)len;
+			ch.chunk.loopLen = (uint16)loopLen;
+			ch.chunk.loopPos = (uint16)(loopLen ? len : 0);
+			ch.chunkInc = rnd.below(2) ? incs[rnd.below(ARRAYSIZE(incs))] : rnd.below(2048);
+			const uint32 index = rnd.below(len + loopLen + 4);
+			ch.chunkPos = index << 8 | rnd.below(256);
+			if (rnd.below(6) == 0) {
+				ch.chunkPos |= rnd.next() & 0xFF000000u;
+			}
+		}
+		MixerChannel ref[NUM_CHANNELS];
+		memcpy(ref, start, sizeof(ref));
+		memcpy(mixer._channels, start, sizeof(start));
+		for (int call = 0; call < 4; ++call) {
+			const int len = 1 + (int)rnd.below(rnd.below(8) == 0 ? 70000 : 2500);
+			std::vector<int8> want(len), got(len, 99);
+			referenceMix(ref, want.data(), len);
+			mixer.mix(got.data(), len);
+			bool same = got == want;
+			for (int i = 0; i < NUM_CHANNELS; ++i) {
+				same = same && mixer._channels[i].active == ref[i].active &&
+				       mixer._channels[i].chunkPos == ref[i].chunkPos;
+			}
+			if (!same) {
+				ADD_FAILURE() << "trial " << trial << " call " << call << " differs";
+				++mismatches;
+				break;
+			}
+		}
+	}
 }
 
 TEST(MixerDeathTest, ChannelNumberAboveThreeIsAProgrammingError) {
