@@ -336,6 +336,26 @@ void Video::drawString(uint8 color, uint16 x, uint16 y, uint16 strId) {
 	}
 }
 
+namespace {
+
+// For each value of a glyph row (bit 7 the leftmost of its 8 pixels): the
+// four page bytes the row covers, as masks of the nibbles its set bits
+// paint (0xF0 the left pixel of a byte, 0x0F the right one).
+struct GlyphRowMasks {
+	uint8 bytes[256][4];
+	constexpr GlyphRowMasks() : bytes() {
+		for (int bits = 0; bits < 256; ++bits) {
+			for (int i = 0; i < 4; ++i) {
+				bytes[bits][i] =
+				    (uint8)(((bits & (0x80 >> (i * 2))) ? 0xF0 : 0) | ((bits & (0x40 >> (i * 2))) ? 0x0F : 0));
+			}
+		}
+	}
+};
+constexpr GlyphRowMasks GLYPH_ROW_MASKS;
+
+} // namespace
+
 void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *buf) {
 	if (x > 39 || y > 192) {
 		return;
@@ -346,19 +366,16 @@ void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *b
 	}
 	const uint8 *ft = font + (character - FONT_FIRST_CHAR) * 8;
 	uint8 *p = buf + x * 4 + y * VID_PAGE_PITCH;
-	const uint8 c = color & 0x0F;
+	// The colour in every nibble; a row's mask picks the nibbles it paints.
+	// The four bytes are handled as one word in memory order, so the result
+	// does not depend on the host's byte order.
+	const uint32 colour = (uint32)(color & 0x0F) * 0x11111111u;
 	for (int j = 0; j < 8; ++j) {
-		const uint8 ch = ft[j];
-		for (int i = 0; i < 4; ++i) {
-			uint8 b = p[i];
-			if (ch & (0x80 >> (i * 2))) {
-				b = (uint8)((b & 0x0F) | (c << 4));
-			}
-			if (ch & (0x40 >> (i * 2))) {
-				b = (uint8)((b & 0xF0) | c);
-			}
-			p[i] = b;
-		}
+		uint32 mask, bytes;
+		memcpy(&mask, GLYPH_ROW_MASKS.bytes[ft[j]], 4);
+		memcpy(&bytes, p, 4);
+		bytes = (bytes & ~mask) | (colour & mask);
+		memcpy(p, &bytes, 4);
 		p += VID_PAGE_PITCH;
 	}
 }
