@@ -29,6 +29,10 @@ void makeSampleChunk(MixerChunk *mc, const uint8 *res, uint32 resSize) {
 
 Mixer::Mixer(SystemStub *stub) : _mutex(0), _system(stub) {
 	memset(_channels, 0, sizeof(_channels));
+	memset(_scaled, 0, sizeof(_scaled));
+	for (int i = 0; i < NUM_CHANNELS; ++i) {
+		_scaledVolume[i] = -1;
+	}
 }
 
 void Mixer::init() {
@@ -85,25 +89,35 @@ void Mixer::stopAll() {
 	}
 }
 
-static inline int8 addClamp(int a, int b) {
-	int sum = a + b;
-	if (sum < -128) {
-		sum = -128;
-	} else if (sum > 127) {
-		sum = 127;
+namespace {
+
+// A sample added to the buffer, clamped to 8 bits, by looking the sum up:
+// CLAMP.v[sum + CLAMP_BIAS]. A channel adds at most 127 * 255 / 64 in
+// either direction to a buffer sample of -128..127, so the sum stays within
+// +-CLAMP_BIAS.
+enum { CLAMP_BIAS = 640 };
+struct ClampTable {
+	int8 v[2 * CLAMP_BIAS];
+	constexpr ClampTable() : v() {
+		for (int i = 0; i < 2 * CLAMP_BIAS; ++i) {
+			const int sum = i - CLAMP_BIAS;
+			v[i] = (int8)(sum < -128 ? -128 : (sum > 127 ? 127 : sum));
+		}
 	}
-	return (int8)sum;
-}
+};
+constexpr ClampTable CLAMP;
 
 // One output sample of a channel added to what the buffer holds: the two
 // samples around the position weighted by 255 - frac and frac, divided by
 // 256 rounding down (the sum plus 0x8000 is never negative, so the shift
-// is a plain one), scaled by the volume and clamped.
-static inline int8 mixSample(int8 acc, int a, int b, uint32 frac, int volume) {
+// is a plain one and gives the quotient plus 128), scaled by the volume
+// through the channel's table and clamped.
+inline int8 mixSample(int8 acc, int a, int b, uint32 frac, const int16 *scaled) {
 	const int x = (255 - (int)frac) * a + (int)frac * b;
-	const int s = ((x + 0x8000) >> 8) - 128;
-	return addClamp(acc, s * volume / 64);
+	return CLAMP.v[(uint32)(acc + scaled[(uint32)(x + 0x8000) >> 8] + CLAMP_BIAS)];
 }
+
+} // namespace
 
 void Mixer::mix(int8 *buf, int len) {
 	if (len <= 0) {
@@ -139,7 +153,15 @@ void Mixer::mix(int8 *buf, int len) {
 			ch->active = 0;
 			continue;
 		}
-		const int volume = ch->volume;
+		// The volume applied to every value an interpolated sample can take
+		// (index value + 128), made again only when the volume changes.
+		int16 *scaled = _scaled[i];
+		if (_scaledVolume[i] != ch->volume) {
+			for (int v = 0; v < 256; ++v) {
+				scaled[v] = (int16)((v - 128) * ch->volume / 64);
+			}
+			_scaledVolume[i] = ch->volume;
+		}
 		// A restored state may carry any increment; playChannel never sets
 		// one above the cap.
 		const uint32 inc = ch->chunkInc < (uint32)MAX_CHUNK_INC ? ch->chunkInc : (uint32)MAX_CHUNK_INC;
@@ -156,7 +178,7 @@ void Mixer::mix(int8 *buf, int len) {
 					break;
 				}
 				debug(DEBUG_SOUND, "Looping sample on channel %d", i);
-				buf[j] = mixSample(buf[j], data[last], data[loopPos], pos & 0xFF, volume);
+				buf[j] = mixSample(buf[j], data[last], data[loopPos], pos & 0xFF, scaled);
 				pos = loopPos << 8;
 				++j;
 				continue;
@@ -177,8 +199,8 @@ void Mixer::mix(int8 *buf, int len) {
 			}
 			int8 *out = buf + j;
 			for (uint32 k = 0; k < n; ++k) {
-				const uint32 p = lo >> 8;
-				out[k] = mixSample(out[k], data[p], data[p + 1], lo & 0xFF, volume);
+				const int8 *d = data + (lo >> 8);
+				out[k] = mixSample(out[k], d[0], d[1], lo & 0xFF, scaled);
 				lo += inc;
 			}
 			j += (int)n;

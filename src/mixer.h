@@ -52,6 +52,11 @@ struct Mixer {
 	void *_mutex;
 	SystemStub *_system;
 	MixerChannel _channels[NUM_CHANNELS];
+	// Per channel, the volume applied to each interpolated sample value
+	// (index value + 128) for the volume in _scaledVolume (-1: none yet).
+	// Derived from the channels only, so never saved.
+	int16 _scaled[NUM_CHANNELS][256];
+	int16 _scaledVolume[NUM_CHANNELS];
 
 	explicit Mixer(SystemStub *stub);
 
