@@ -199,13 +199,23 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	bool any = false;
 	if (bx0 < bx1) {
 		const uint32 n = bx1 - bx0;
-		for (uint32 row = y; row < y1; ++row) {
-			const uint8 *src = buf + row * pitch + bx0;
-			uint8 *shown = _shownPage + row * PAGE_PITCH + bx0;
-			if (_redrawAll || memcmp(src, shown, n) != 0) {
-				memcpy(shown, src, n);
-				changed[row] = true;
-				any = true;
+		// Whole rows of a page laid out like the copy are compared a group
+		// at a time; most groups of most frames are unchanged, and only a
+		// group that differs is looked at row by row.
+		const uint32 group = (n == PAGE_PITCH && pitch == PAGE_PITCH && !_redrawAll) ? ROWS_PER_CHECK : 1;
+		for (uint32 row = y; row < y1; row += group) {
+			const uint32 rows = y1 - row < group ? y1 - row : group;
+			if (rows > 1 && memcmp(buf + row * pitch, _shownPage + row * PAGE_PITCH, rows * n) == 0) {
+				continue;
+			}
+			for (uint32 r = row; r < row + rows; ++r) {
+				const uint8 *src = buf + r * pitch + bx0;
+				uint8 *shown = _shownPage + r * PAGE_PITCH + bx0;
+				if (_redrawAll || memcmp(src, shown, n) != 0) {
+					memcpy(shown, src, n);
+					changed[r] = true;
+					any = true;
+				}
 			}
 		}
 	}

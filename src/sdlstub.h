@@ -65,6 +65,7 @@ struct SDLStub : SystemStub {
 		SCREEN_H = 240,
 		PAGE_H = 200,
 		PAGE_PITCH = SCREEN_W / 2,
+		ROWS_PER_CHECK = 8, // page rows compared at once when looking for changes
 		SOUND_SAMPLE_RATE = 44100,
 		SOUND_BUFFER_SAMPLES = 2048
 	};

@@ -428,6 +428,28 @@ TEST_F(SDLStubTest, OnlyRowsThatChangedAreConvertedAgain) {
 		EXPECT_EQ(join(showing), join(written)) << "page row " << changedRow;
 	}
 
+	// A rectangle converts its part of the rows it covers: here pixels
+	// 64..127 of page rows 100..149, on a page that changed everywhere.
+	fillSurface(screen, JUNK);
+	page = randomBytes(8, 32000);
+	_stub.displayRect(64, 100, 64, 50, page.data(), 160);
+	referenceDisplay(expected, pal.data(), page.data());
+	int wrong = 0;
+	for (int y = 0; y < 240 && wrong < 5; ++y) {
+		const int pageRow = (int)((y * step) >> 16);
+		const uint16 *got = (const uint16 *)((const uint8 *)screen->pixels + y * screen->pitch);
+		const uint16 *want = (const uint16 *)((const uint8 *)expected->pixels + y * expected->pitch);
+		for (int x = 0; x < 320 && wrong < 5; ++x) {
+			const bool inside = pageRow >= 100 && pageRow < 150 && x >= 64 && x < 128;
+			const uint16 junk = JUNK << 8 | JUNK;
+			if (got[x] != (inside ? want[x] : junk)) {
+				ADD_FAILURE() << "rectangle: pixel (" << x << ", " << y << ")" << (inside ? " inside" : " outside");
+				++wrong;
+			}
+		}
+	}
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+
 	// Re-applying the same colours keeps the screen; new colours convert it all.
 	fillSurface(screen, JUNK);
 	_stub.setPalette(0, 16, pal.data());
