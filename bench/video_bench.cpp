@@ -1,5 +1,6 @@
 // Polygon fill speed: large plain polygons against memset of the same bytes,
-// and small polygons per second.
+// and small polygons per second. Text: a page full of glyphs (25 lines of
+// 40) against the same memset, both counting the page's bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -162,5 +163,22 @@ void BM_SmallPolygons(benchmark::State &state) {
 	state.counters["polygons_per_s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SmallPolygons);
+
+void BM_DrawGlyphsOverAPage(benchmark::State &state) {
+	Rig rig;
+	uint8 color = 0;
+	for (auto _ : state) {
+		for (uint16 y = 0; y < 200; y += 8) {
+			for (uint16 x = 0; x < 40; ++x) {
+				rig.vid.drawGlyph((uint8)(0x21 + (x + y) % 94), x, y, color, rig.vid._pagePtr1);
+			}
+		}
+		color = (uint8)((color + 1) & 0x0F);
+		benchmark::ClobberMemory();
+	}
+	state.SetBytesProcessed(state.iterations() * Video::VID_PAGE_SIZE);
+	state.SetItemsProcessed(state.iterations() * 25 * 40);
+}
+BENCHMARK(BM_DrawGlyphsOverAPage);
 
 } // namespace
