@@ -5,6 +5,14 @@
 
 #include <string.h>
 
+// x86-64 CPUs all have SSE2; elsewhere the portable loop is the only one.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define ORV_MIX_SSE2 1
+#else
+#define ORV_MIX_SSE2 0
+#endif
+
 void makeSampleChunk(MixerChunk *mc, const uint8 *res, uint32 resSize) {
 	memset(mc, 0, sizeof(*mc));
 	if (!res || resSize < Mixer::SAMPLE_HEADER_SIZE) {
@@ -27,7 +35,7 @@ void makeSampleChunk(MixerChunk *mc, const uint8 *res, uint32 resSize) {
 	mc->loopPos = loopLen ? len : 0;
 }
 
-Mixer::Mixer(SystemStub *stub) : _mutex(0), _system(stub) {
+Mixer::Mixer(SystemStub *stub) : _mutex(0), _system(stub), _mixPath(bestMixPath()) {
 	memset(_channels, 0, sizeof(_channels));
 	memset(_scaled, 0, sizeof(_scaled));
 	for (int i = 0; i < NUM_CHANNELS; ++i) {
@@ -117,7 +125,58 @@ inline int8 mixSample(int8 acc, int a, int b, uint32 frac, const int16 *scaled) 
 	return CLAMP.v[(uint32)(acc + scaled[(uint32)(x + 0x8000) >> 8] + CLAMP_BIAS)];
 }
 
+#if ORV_MIX_SSE2
+// The run's samples eight at a time, as many whole groups of eight as it
+// holds; returns how many it mixed. The positions and the sample pairs are
+// gathered one by one (a 16-bit load takes a sample and the next, the first
+// in the low byte on this little-endian CPU), then the arithmetic runs on
+// eight 16-bit lanes: no product or sum leaves 16 bits (at most 128 * 255
+// in size), the arithmetic shift rounds down, the division by 64 rounds
+// towards zero as C's does, and the signed pack clamps to 8 bits.
+uint32 mixRunSse2(int8 *out, uint32 n, const int8 *data, uint32 lo, uint32 inc, int volume) {
+	const __m128i c255 = _mm_set1_epi16(255);
+	const __m128i c63 = _mm_set1_epi16(63);
+	const __m128i vol = _mm_set1_epi16((int16)volume);
+	alignas(16) int16 pairs[8];
+	alignas(16) int16 fracs[8];
+	uint32 k = 0;
+	for (; k + 8 <= n; k += 8) {
+		for (int i = 0; i < 8; ++i) {
+			uint16 w;
+			memcpy(&w, data + (lo >> 8), 2);
+			pairs[i] = (int16)w;
+			fracs[i] = (int16)(lo & 0xFF);
+			lo += inc;
+		}
+		const __m128i w = _mm_load_si128((const __m128i *)pairs);
+		const __m128i a = _mm_srai_epi16(_mm_slli_epi16(w, 8), 8);
+		const __m128i b = _mm_srai_epi16(w, 8);
+		const __m128i f = _mm_load_si128((const __m128i *)fracs);
+		const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c255, f)), _mm_mullo_epi16(b, f));
+		const __m128i t = _mm_mullo_epi16(_mm_srai_epi16(x, 8), vol);
+		const __m128i v = _mm_srai_epi16(_mm_add_epi16(t, _mm_and_si128(_mm_srai_epi16(t, 15), c63)), 6);
+		const __m128i accBytes = _mm_loadl_epi64((const __m128i *)(out + k));
+		const __m128i acc = _mm_srai_epi16(_mm_unpacklo_epi8(accBytes, accBytes), 8);
+		const __m128i sum = _mm_add_epi16(acc, v);
+		_mm_storel_epi64((__m128i *)(out + k), _mm_packs_epi16(sum, sum));
+	}
+	return k;
+}
+#endif
+
 } // namespace
+
+Mixer::MixPath Mixer::bestMixPath() {
+	return ORV_MIX_SSE2 ? MIX_SSE2 : MIX_PORTABLE;
+}
+
+bool Mixer::setMixPath(MixPath path) {
+	if (path != MIX_PORTABLE && path != bestMixPath()) {
+		return false;
+	}
+	_mixPath = path;
+	return true;
+}
 
 void Mixer::mix(int8 *buf, int len) {
 	if (len <= 0) {
@@ -198,7 +257,14 @@ void Mixer::mix(int8 *buf, int len) {
 				}
 			}
 			int8 *out = buf + j;
-			for (uint32 k = 0; k < n; ++k) {
+			uint32 k = 0;
+#if ORV_MIX_SSE2
+			if (_mixPath == MIX_SSE2) {
+				k = mixRunSse2(out, n, data, lo, inc, ch->volume);
+				lo += k * inc;
+			}
+#endif
+			for (; k < n; ++k) {
 				const int8 *d = data + (lo >> 8);
 				out[k] = mixSample(out[k], d[0], d[1], lo & 0xFF, scaled);
 				lo += inc;

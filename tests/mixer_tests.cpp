@@ -316,7 +316,18 @@ struct Random {
 
 } // namespace
 
-TEST_F(MixerFixture, RunsGiveTheSamplesOfThePerSampleMixer) {
+// The tests below run on each mixing path this build has; a path it lacks
+// is reported as skipped.
+struct MixerPathTest : MixerFixture, ::testing::WithParamInterface<Mixer::MixPath> {
+	void SetUp() override {
+		MixerFixture::SetUp();
+		if (!mixer.setMixPath(GetParam())) {
+			GTEST_SKIP() << "this build has no such mixing path";
+		}
+	}
+};
+
+TEST_P(MixerPathTest, RunsGiveTheSamplesOfThePerSampleMixer) {
 	// Random chunks (short and long, looping or not, loops capped at the top
 	// of the index range), volumes, increments (still, slow, one sample,
 	// fast, beyond the cap) and start positions (high bits included, as a
@@ -371,6 +382,11 @@ TEST_F(MixerFixture, RunsGiveTheSamplesOfThePerSampleMixer) {
 		}
 	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, MixerPathTest, ::testing::Values(Mixer::MIX_PORTABLE, Mixer::MIX_SSE2),
+                         [](const ::testing::TestParamInfo<Mixer::MixPath> &param) {
+	                         return std::string(param.param == Mixer::MIX_PORTABLE ? "Portable" : "Sse2");
+                         });
 
 TEST(MixerDeathTest, ChannelNumberAboveThreeIsAProgrammingError) {
 	CountingStub stub;
