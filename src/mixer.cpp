@@ -127,9 +127,9 @@ inline int8 mixSample(int8 acc, int a, int b, uint32 frac, const int16 *scaled) 
 
 #if ORV_MIX_SSE2
 // The run's samples eight at a time, as many whole groups of eight as it
-// holds; returns how many it mixed. The positions and the sample pairs are
-// gathered one by one (a 16-bit load takes a sample and the next, the first
-// in the low byte on this little-endian CPU), then the arithmetic runs on
+// holds; returns how many it mixed. The sample pairs are gathered one by one
+// (a 16-bit load takes a sample and the next, the first in the low byte on
+// this little-endian CPU) and the fractions computed, then the arithmetic runs on
 // eight 16-bit lanes: no product or sum leaves 16 bits (at most 128 * 255
 // in size), the arithmetic shift rounds down, the division by 64 rounds
 // towards zero as C's does, and the signed pack clamps to 8 bits.
@@ -137,21 +137,24 @@ uint32 mixRunSse2(int8 *out, uint32 n, const int8 *data, uint32 lo, uint32 inc, 
 	const __m128i c255 = _mm_set1_epi16(255);
 	const __m128i c63 = _mm_set1_epi16(63);
 	const __m128i vol = _mm_set1_epi16((int16)volume);
+	const __m128i lowByte = _mm_set1_epi16(0xFF);
+	// The fractions of eight positions in a row: the low bytes of
+	// lo + i * inc, worked out in 16 bits, which keep every low byte exact.
+	const __m128i steps = _mm_mullo_epi16(_mm_set1_epi16((int16)inc), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
 	alignas(16) int16 pairs[8];
-	alignas(16) int16 fracs[8];
 	uint32 k = 0;
 	for (; k + 8 <= n; k += 8) {
+		const __m128i f = _mm_and_si128(_mm_add_epi16(_mm_set1_epi16((int16)lo), steps), lowByte);
+#pragma GCC unroll 8
 		for (int i = 0; i < 8; ++i) {
 			uint16 w;
 			memcpy(&w, data + (lo >> 8), 2);
 			pairs[i] = (int16)w;
-			fracs[i] = (int16)(lo & 0xFF);
 			lo += inc;
 		}
 		const __m128i w = _mm_load_si128((const __m128i *)pairs);
 		const __m128i a = _mm_srai_epi16(_mm_slli_epi16(w, 8), 8);
 		const __m128i b = _mm_srai_epi16(w, 8);
-		const __m128i f = _mm_load_si128((const __m128i *)fracs);
 		const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(c255, f)), _mm_mullo_epi16(b, f));
 		const __m128i t = _mm_mullo_epi16(_mm_srai_epi16(x, 8), vol);
 		const __m128i v = _mm_srai_epi16(_mm_add_epi16(t, _mm_and_si128(_mm_srai_epi16(t, 15), c63)), 6);
