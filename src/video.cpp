@@ -370,6 +370,7 @@ void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *b
 	// The four bytes are handled as one word in memory order, so the result
 	// does not depend on the host's byte order.
 	const uint32 colour = (uint32)(color & 0x0F) * 0x11111111u;
+#pragma GCC unroll 8
 	for (int j = 0; j < 8; ++j) {
 		uint32 mask, bytes;
 		memcpy(&mask, GLYPH_ROW_MASKS.bytes[ft[j]], 4);
