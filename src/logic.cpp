@@ -7,6 +7,7 @@
 #include "util.h"
 #include "video.h"
 
+#include <string.h>
 #include <time.h>
 
 uint32 g_lastFrameTime = 0;
@@ -50,7 +51,13 @@ static_assert(ARRAYSIZE(Logic::_opTable) == OPCODE_TABLE_COUNT, "one handler per
 static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are masked into the table");
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
-    : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub) {}
+    : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _callDepth(0), _yield(0),
+      _fastMode(0) {
+	// The call stack is empty between frames, but its words are written into
+	// every state file: they start as zeros so that no state file holds bytes
+	// of memory that were never written.
+	memset(_callStack, 0, sizeof(_callStack));
+}
 
 void Logic::init() {
 	for (int i = 0; i < VM_NUM_VARIABLES; ++i) {

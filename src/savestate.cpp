@@ -76,8 +76,12 @@ void Resource::saveOrLoad(Serializer &ser) {
 	// that now hold other data.
 	restoreLoadedList(loadedList);
 	// A part without a second shape entry keeps a stale pointer that is
-	// never used; one that does not even point into the block is cleared.
-	if ((uintptr_t)_partShapes2 < (uintptr_t)_memBlock ||
+	// never used, or a null one, which was saved as 0 and so reads back as
+	// the block start; that one and one that does not even point into the
+	// block are cleared.
+	const uint16 partIndex = (uint16)(_currentPartId - 16000);
+	const bool noShapes2 = partIndex >= 10 || partTable[partIndex][3] == 0;
+	if ((noShapes2 && _partShapes2 == _memBlock) || (uintptr_t)_partShapes2 < (uintptr_t)_memBlock ||
 	    (uintptr_t)_partShapes2 >= (uintptr_t)_memBlock + MEM_BLOCK_SIZE) {
 		_partShapes2 = 0;
 	}

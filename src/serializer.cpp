@@ -55,12 +55,18 @@ void Serializer::readBytes(void *p, uint32 len) {
 	_bufPos += len;
 }
 
-// Pointers are kept as their distance from the base, wrapped to 32 bits.
+// Pointers are kept as their distance from the base, wrapped to 32 bits; a
+// null pointer is kept as 0, so that it gives the same bytes wherever the base
+// lies (a load takes 0 back as the base itself, and the modules that own such
+// fields do not use them).
 // Reading sign-extends the distance, so that a pointer a little below the
 // base (a distance of 0xFFFFFFF0) comes back where it was on a 64-bit host
 // too. The address arithmetic is done on integers: the result may lie
 // anywhere, and the module that owns the field decides whether to use it.
 static uint32 ptrDistance(const uint8 *base, const uint8 *p) {
+	if (!p) {
+		return 0;
+	}
 	return (uint32)((uintptr_t)p - (uintptr_t)base);
 }
 

@@ -14,6 +14,8 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,56 @@ TEST_F(GameSlotsTest, FreshSaveLayout) {
 	EXPECT_EQ(1, ch0.active);
 	const uint32 sampleOff = 1024 + sizeof(kBytecode) + 64;
 	EXPECT_EQ(sampleOff + 8, shadowDistance(ch0.chunk.data));
+}
+
+namespace {
+
+// A Running game built in memory whose every byte was first set to fill.
+struct RunningOver {
+	alignas(Running) unsigned char mem[sizeof(Running)];
+	Running *run;
+	RunningOver(const std::string &dir, uint8 fill) {
+		memset(mem, fill, sizeof(mem));
+		run = new (mem) Running(dir, dir);
+	}
+	~RunningOver() {
+		run->~Running();
+	}
+};
+
+} // namespace
+
+TEST_F(GameSlotsTest, SameStateGivesTheSameBytesWhateverTheMemoryHeldBefore) {
+	// Given two runs of the same game, one built over zeroed memory and one
+	// over memory full of ones, and so with their memory blocks at different
+	// addresses,
+	ASSERT_TRUE(writeGame(dir));
+	std::unique_ptr<RunningOver> zerosMem(new RunningOver(dir, 0x00)), onesMem(new RunningOver(dir, 0xFF));
+	RunningOver &zeros = *zerosMem, &ones = *onesMem;
+	ASSERT_NE(zeros.run->game._resource._memBlock, ones.run->game._resource._memBlock);
+	// and a null pointer among the saved ones (the part has no second shapes),
+	ASSERT_EQ(nullptr, zeros.run->game._resource._partShapes2);
+	// when both save the same state,
+	zeros.run->frames(5);
+	ones.run->frames(5);
+	const Bytes a = saveAndRead(*zeros.run, 1);
+	const Bytes b = saveAndRead(*ones.run, 2);
+	// then the files are byte for byte the same: no byte comes from memory
+	// that was never written, and a null pointer does not depend on where
+	// the block lies.
+	ASSERT_EQ(129636u, a.size());
+	ASSERT_EQ(a.size(), b.size());
+	for (size_t i = 0; i < a.size(); ++i) {
+		if (a[i] != b[i]) {
+			ADD_FAILURE() << "first difference at offset " << i;
+			break;
+		}
+	}
+	// The call-stack words of the empty stack are zeros, and a null pointer is 0.
+	for (int i = 0; i < 64; ++i) {
+		EXPECT_EQ(0, READ_BE_UINT16(&a[STATE_LOGIC_OFFSET + 512 + 2 * i])) << "call-stack word " << i;
+	}
+	EXPECT_EQ(0u, READ_BE_UINT32(&a[STATE_RESOURCE_OFFSET + 95]));
 }
 
 TEST_F(GameSlotsTest, SaveLoadSaveGivesTheSameStream) {

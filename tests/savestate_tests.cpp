@@ -153,7 +153,8 @@ TEST(SaveState, MixerChannelsFollowTheBlockAndIdleOnesComeBackNull) {
 	ASSERT_EQ(0, a.game._mixer._channels[0].chunk.data);
 	const Bytes s = saveSection(a.game._mixer, blockA);
 	ASSERT_EQ((size_t)STATE_MIXER_SIZE, s.size());
-	EXPECT_EQ((uint32)(0 - (uintptr_t)blockA), READ_BE_UINT32(&s[10]));
+	// A null pointer is stored as 0, not as a distance that depends on where the block lies.
+	EXPECT_EQ(0u, READ_BE_UINT32(&s[10]));
 	const uint8 ch1[] = {1, 0x30, 0, 1, 0x23, 0x45, 0, 0, 1, 0x80, 0, 0, 1, 8, 0, 200, 0, 200, 0, 100};
 	EXPECT_EQ(0, memcmp(&s[20], ch1, sizeof(ch1)));
 
