@@ -403,6 +403,11 @@ TEST_F(GameSlotsTest, DamagedFilesAreRejectedAndChangeNothing) {
 	    {"mixer: sample runs past the block", UNCOMPRESSED, -1, 0, 0, 0, BAD,
 	     [](StateShadow &s) { s.mixer._channels[0].chunk.data = shadowPointer(614400 - 100); }},
 	    {"compressed file cut", COMPRESSED, (int32)rawLen / 2, 0, 0, 0, IO, 0},
+	    {"compressed file cut in its header", COMPRESSED, 5, 0, 0, 0, IO, 0},
+	    {"compressed file cut after its data", COMPRESSED, (int32)rawLen - 8, 0, 0, 0, IO, 0},
+	    {"compressed file cut in its trailer", COMPRESSED, (int32)rawLen - 1, 0, 0, 0, IO, 0},
+	    // One byte is not yet the gzip signature: it is read as it stands.
+	    {"compressed file of its first byte", COMPRESSED, 1, 0, 0, 0, BAD, 0},
 	    {"compressed data flipped", COMPRESSED, -1, rawLen / 2, 1, 0x55, IO, 0},
 	    {"checksum flipped", COMPRESSED, -1, rawLen - 6, 1, 0x01, IO, 0},
 	    {"length field flipped", COMPRESSED, -1, rawLen - 2, 1, 0x01, IO, 0},
