@@ -57,10 +57,10 @@ const uint8 kDirBits[] = {PlayerInput::DIR_LEFT, PlayerInput::DIR_RIGHT, PlayerI
 } // namespace
 
 HeadlessStub::HeadlessStub()
-    : _nextEvent(0), _frameLimit(0), _progressEvery(0), _idleLimit(0), _pollsSinceDisplay(0), _idleLimitHit(false),
-      _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false), _sleptSincePoll(false),
-      _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0),
-      _wav(0), _wavBytes(0), _outputFailed(false) {
+    : _nextEvent(0), _frameLimit(0), _progressEvery(0), _idleLimit(0), _timeSeed(0), _pollsSinceDisplay(0),
+      _idleLimitHit(false), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false),
+      _sleptSincePoll(false), _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0),
+      _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0), _outputFailed(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_page, 0, sizeof(_page));
 	memset(_palette, 0, sizeof(_palette));
@@ -84,6 +84,10 @@ void HeadlessStub::setFrameLimit(uint32 frames) {
 
 void HeadlessStub::setIdleLimit(uint32 polls) {
 	_idleLimit = polls;
+}
+
+void HeadlessStub::setTimeSeed(uint32 seed) {
+	_timeSeed = seed;
 }
 
 void HeadlessStub::setPngDir(const char *dir) {
@@ -268,6 +272,10 @@ void HeadlessStub::sleep(uint32 duration) {
 
 uint32 HeadlessStub::getTimeMs() {
 	return (uint32)_nowMs;
+}
+
+uint32 HeadlessStub::getTimeSeed() {
+	return _timeSeed;
 }
 
 void HeadlessStub::startAudio(AudioCallback callback, void *param) {

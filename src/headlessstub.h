@@ -62,6 +62,9 @@ class HeadlessStub : public SystemStub {
 	// 0: quiet; else print the frame count on standard error every that many
 	// displays, on one line that it rewrites (for a terminal).
 	void setProgressEvery(uint32 frames);
+	// The time-seed variable's start value (default 0): under the virtual
+	// clock it does not come from the wall clock, so that runs repeat.
+	void setTimeSeed(uint32 seed);
 
 	// Results.
 	uint32 frameCount() const {
@@ -102,6 +105,7 @@ class HeadlessStub : public SystemStub {
 	void pollEvents() override;
 	void sleep(uint32 duration) override;
 	uint32 getTimeMs() override;
+	uint32 getTimeSeed() override;
 	void startAudio(AudioCallback callback, void *param) override;
 	void stopAudio() override;
 	uint32 getAudioRate() override;
@@ -136,6 +140,7 @@ class HeadlessStub : public SystemStub {
 	uint32 _frameLimit;
 	uint32 _progressEvery;
 	uint32 _idleLimit;
+	uint32 _timeSeed;
 	uint32 _pollsSinceDisplay;
 	bool _idleLimitHit;
 	std::string _pngDir;

@@ -8,7 +8,6 @@
 #include "video.h"
 
 #include <string.h>
-#include <time.h>
 
 uint32 g_lastFrameTime = 0;
 
@@ -64,7 +63,7 @@ void Logic::init() {
 		_scriptVars[i] = 0;
 	}
 	_scriptVars[0x54] = 0x81;
-	_scriptVars[VAR_TIME_SEED] = (int16)(uint16)(time(0) & 0xFFFF);
+	_scriptVars[VAR_TIME_SEED] = (int16)(uint16)(_system->getTimeSeed() & 0xFFFF);
 	_fastMode = 0;
 	_sfxPlayer->_markVar = &_scriptVars[VAR_MUSIC_MARK];
 }

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 void Point1x(uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, uint32 w, uint32 h) {
 	for (uint32 y = 0; y < h; ++y) {
@@ -346,6 +347,10 @@ void SDLStub::sleep(uint32 duration) {
 
 uint32 SDLStub::getTimeMs() {
 	return SDL_GetTicks();
+}
+
+uint32 SDLStub::getTimeSeed() {
+	return (uint32)time(0);
 }
 
 void SDLStub::startAudio(AudioCallback callback, void *param) {

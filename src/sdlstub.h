@@ -99,6 +99,7 @@ struct SDLStub : SystemStub {
 	void pollEvents() override;
 	void sleep(uint32 duration) override;
 	uint32 getTimeMs() override;
+	uint32 getTimeSeed() override;
 	void startAudio(AudioCallback callback, void *param) override;
 	void stopAudio() override;
 	uint32 getAudioRate() override;

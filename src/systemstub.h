@@ -39,6 +39,9 @@ struct SystemStub {
 
 	virtual void sleep(uint32 duration) = 0;
 	virtual uint32 getTimeMs() = 0;
+	// The value the script's time-seed variable starts from: the wall clock's
+	// seconds on a real machine, a fixed number where runs must repeat.
+	virtual uint32 getTimeSeed() = 0;
 
 	virtual void startAudio(AudioCallback callback, void *param) = 0;
 	virtual void stopAudio() = 0;

@@ -57,6 +57,19 @@ const uint8 kNeverDisplays[] = {
     0x07, 0x00, 0x00, // 0x01 jmp 0x00
 };
 
+// A game whose page shows whether the time-seed variable is 0x1234: colour 2
+// if it is, colour 1 if not.
+const uint8 kShowsTheSeed[] = {
+    0x00, 0xFF, 0x00, 0x01,                   // 0x00 movConst v[0xFF] = 1
+    0x0B, 0x00, 0x00,                         // 0x04 changePalette 0
+    0x0E, 0x00, 0x01,                         // 0x07 fillPage 0, colour 1
+    0x0A, 0x41, 0x3C, 0x12, 0x34, 0x00, 0x14, // 0x0A condJmp v[0x3C] != 0x1234 -> 0x14
+    0x0E, 0x00, 0x02,                         // 0x11 fillPage 0, colour 2
+    0x10, 0x00,                               // 0x14 updateDisplay 0
+    0x06,                                     // 0x16 break
+    0x07, 0x00, 0x07,                         // 0x17 jmp 0x07
+};
+
 // Game part 16000 runs kBytecode (or the given code); with pausable, it moves
 // on to part 16002 first.
 std::string makeGameDir(bool pausable, const uint8 *code = kBytecode, size_t codeSize = sizeof(kBytecode)) {
@@ -306,6 +319,8 @@ TEST_F(GameTest, PlayRejectsBadUsage) {
 	    {*_dir, "--frames", "12x"},
 	    {*_dir, "--debug", "0x10000"},
 	    {*_dir, "--idle-limit", "many"},
+	    {*_dir, "--seed", "65536"},
+	    {*_dir, "--seed", "-1"},
 	    {"-v", *_dir},
 	    {*_dir, "--frames", "0x"},
 	    {*_dir, "--frames", " 3"},
@@ -385,6 +400,45 @@ TEST_F(GameTest, PlayRefusesADataPathThatIsNoDirectory) {
 	EXPECT_EQ(1, play({*_dir, "--frames", "1", "--png-dir", *_dir + "/memlist.bin"}, &out, &err));
 	EXPECT_EQ("orvkit play: '" + *_dir + "/memlist.bin' is not a directory\n", err);
 	EXPECT_EQ("", out);
+}
+
+TEST(GamePlay, SeedSetsTheTimeSeedVariableAndDefaultsToZero) {
+	const std::string dir = makeGameDir(false, kShowsTheSeed, sizeof(kShowsTheSeed));
+	ASSERT_FALSE(dir.empty());
+	struct Case {
+		std::vector<std::string> seedArgs;
+		bool showsSeed; // the page shows that v0x3C is 0x1234
+	};
+	const Case cases[] = {
+	    {{}, false},
+	    {{"--seed", "0"}, false},
+	    {{"--seed", "4660"}, true},
+	    {{"--seed", "0x1234"}, true},
+	    {{"--seed", "4661"}, false},
+	};
+	// The reference hashes: the same game on the stub with the variable at 0 and at 0x1234.
+	std::string hashOf[2];
+	for (int i = 0; i < 2; ++i) {
+		HeadlessStub stub;
+		stub.setTimeSeed(i ? 0x1234 : 0);
+		stub.setFrameLimit(3);
+		g_lastFrameTime = 0;
+		Game game(&stub, dir.c_str(), dir.c_str());
+		game.run();
+		char line[64];
+		snprintf(line, sizeof(line), "frames 3 hash %016llx\n", (unsigned long long)stub.frameHash());
+		hashOf[i] = line;
+	}
+	ASSERT_NE(hashOf[0], hashOf[1]);
+	for (const Case &c : cases) {
+		std::vector<std::string> args = {dir, "--frames", "3"};
+		args.insert(args.end(), c.seedArgs.begin(), c.seedArgs.end());
+		std::string out, err;
+		EXPECT_EQ(0, play(args, &out, &err)) << testing::PrintToString(args) << err;
+		EXPECT_EQ(hashOf[c.showsSeed ? 1 : 0], out) << testing::PrintToString(args);
+	}
+	std::string cmd = "rm -rf '" + dir + "'";
+	EXPECT_EQ(0, system(cmd.c_str()));
 }
 
 TEST(GamePlay, AGameThatNeverShowsAPageStopsAtTheIdleLimit) {

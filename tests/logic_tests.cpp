@@ -558,10 +558,12 @@ TEST(Logic, InitClearsVariablesAndSetsFixedOnes) {
 	Rig rig;
 	rig.logic._scriptVars[7] = 5;
 	rig.logic._fastMode = 1;
+	// The time seed comes from the platform (its low 16 bits).
+	rig.stub.setTimeSeed(0x5BEEF);
 	rig.logic.init();
 	EXPECT_EQ(0, rig.var(7));
 	EXPECT_EQ(0x81, rig.var(0x54));
-	EXPECT_EQ((int16)(uint16)(time(0) & 0xFFFF), rig.var(VAR_TIME_SEED)); // same second, almost always
+	EXPECT_EQ((int16)0xBEEF, rig.var(VAR_TIME_SEED));
 	EXPECT_EQ(0, rig.logic._fastMode);
 	EXPECT_EQ(&rig.logic._scriptVars[VAR_MUSIC_MARK], rig.sfx._markVar);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,13 @@ TEST_F(SDLStubTest, TimerFiresAndRemovesItselfFromItsCallback) {
 	_stub.sleep(200);
 	EXPECT_EQ(3, c.calls.load());
 	_stub.destroyMutex(c.mutex);
+}
+
+TEST_F(SDLStubTest, TimeSeedIsTheWallClock) {
+	const uint32 before = (uint32)time(0);
+	const uint32 seed = _stub.getTimeSeed();
+	EXPECT_GE(seed, before);
+	EXPECT_LE(seed, (uint32)time(0));
 }
 
 TEST_F(SDLStubTest, SleepAndClock) {

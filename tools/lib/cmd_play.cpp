@@ -29,6 +29,8 @@ const char kPlayUsage[] = "Usage: orvkit play DIR [OPTIONS]\n"
                           "  --debug MASK     debug channels to print (default 0x20, the state slots)\n"
                           "  --idle-limit N   stop with status 1 after N frames in a row that show no page\n"
                           "                   (default 1000000; 0: no limit)\n"
+                          "  --seed N         start value of the time-seed variable 0x3C, 0 to 65535\n"
+                          "                   (default 0; the interpreter takes the wall clock)\n"
                           "  --help           show this text\n"
                           "\n"
                           "At the end it prints 'frames N hash H': the number of frames shown and a\n"
@@ -81,6 +83,7 @@ int cmdPlay(int argc, char **argv) {
 	unsigned long frames = 0;
 	unsigned long mask = DEBUG_SLOTS;
 	unsigned long idleLimit = DEFAULT_IDLE_LIMIT;
+	unsigned long seed = 0;
 	for (int i = 0; i < argc; ++i) {
 		const char *arg = argv[i];
 		if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -107,6 +110,10 @@ int cmdPlay(int argc, char **argv) {
 			} else if (std::strcmp(arg, "--idle-limit") == 0) {
 				if (!parseCount(value, 0xFFFFFFFFUL, idleLimit)) {
 					return usageError("--idle-limit needs a number, not '%s'", value);
+				}
+			} else if (std::strcmp(arg, "--seed") == 0) {
+				if (!parseCount(value, 0xFFFF, seed)) {
+					return usageError("--seed needs a number from 0 to 65535, not '%s'", value);
 				}
 			} else if (std::strcmp(arg, "--input") == 0) {
 				inputPath = value;
@@ -175,6 +182,7 @@ int cmdPlay(int argc, char **argv) {
 		stub.setProgressEvery(PROGRESS_FRAMES);
 	}
 	stub.setIdleLimit((uint32)idleLimit);
+	stub.setTimeSeed((uint32)seed);
 
 	g_debugMask = (uint16)mask;
 	// Same life as the interpreter's: the Game runs start-up, the frame loop and
