@@ -1,9 +1,16 @@
 #include "build.h"
+#include "commands.h"
 #include "gamedir.h"
 #include "manifest.h"
 #include "resources_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orvkit;
 
@@ -285,4 +292,102 @@ TEST(Build, RebuildReplacesItsOwnFilesOnly) {
 	ASSERT_TRUE(readFileBytes(game + "/memlist.bin", after, err));
 	EXPECT_TRUE(before == after) << "a failed rebuild leaves the game as it was";
 	EXPECT_TRUE(std::filesystem::exists(game + "/bank01"));
+}
+
+namespace {
+
+// True in builds whose sanitizer reserves more address space than a limit allows.
+bool sanitizerReservesAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+	return true;
+#else
+	return false;
+#endif
+#else
+	return false;
+#endif
+}
+
+// The process's address space in bytes, from /proc/self/statm.
+uint64_t addressSpaceBytes() {
+	FILE *fp = fopen("/proc/self/statm", "r");
+	unsigned long pages = 0;
+	if (fp) {
+		if (fscanf(fp, "%lu", &pages) != 1) {
+			pages = 0;
+		}
+		fclose(fp);
+	}
+	return (uint64_t)pages * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+TEST(GameDirectory, CheckAndExtractReadOnlyTheEntrysBytesOfAHugeBank) {
+	if (sanitizerReservesAddressSpace()) {
+		GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+	}
+	// Given a sparse bank file of 2 GiB + 4 KiB whose one entry lies at its end,
+	char tmpl[] = "/tmp/orv-hugebank-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(tmpl));
+	const std::string dir = tmpl;
+	const uint32_t offset = 0x7FFFF000;
+	const uint64_t bankSize = (1ull << 31) + 4096;
+	std::vector<uint8_t> entry(100);
+	for (size_t i = 0; i < entry.size(); ++i) {
+		entry[i] = (uint8_t)(i * 13 + 1);
+	}
+	const std::string bankPath = dir + "/bank01";
+	FILE *fp = fopen(bankPath.c_str(), "wb");
+	ASSERT_NE(nullptr, fp);
+	ASSERT_EQ(0, ftruncate(fileno(fp), (off_t)bankSize));
+	ASSERT_EQ(0, fseeko(fp, (off_t)offset, SEEK_SET));
+	ASSERT_EQ(entry.size(), fwrite(entry.data(), 1, entry.size(), fp));
+	ASSERT_EQ(0, fclose(fp));
+	std::vector<CatalogueRecord> recs(1);
+	recs[0].type = 6;
+	recs[0].bank = 1;
+	recs[0].bankOffset = offset;
+	recs[0].storedSize = recs[0].unpackedSize = (uint16_t)entry.size();
+	std::string err;
+	ASSERT_TRUE(writeFileBytes(dir + "/memlist.bin", encodeCatalogue(recs), err)) << err;
+	// when check and extract run with 256 MiB of address space to spare,
+	// far less than the bank file,
+	const pid_t pid = fork();
+	ASSERT_NE(-1, pid);
+	if (pid == 0) {
+		struct rlimit lim;
+		lim.rlim_cur = lim.rlim_max = addressSpaceBytes() + (256u << 20);
+		if (setrlimit(RLIMIT_AS, &lim) != 0) {
+			_exit(10);
+		}
+		std::string d = dir, zero = "0", out = dir + "/entry.out";
+		char *extractArgv[] = {&d[0], &zero[0], &out[0]};
+		try {
+			// check reads every entry through readEntryData, extract the one.
+			std::vector<uint8_t> data;
+			std::string readErr;
+			if (!readEntryData(d, recs[0], data, readErr) || data != entry) {
+				_exit(11);
+			}
+			_exit(cmdExtract(3, extractArgv) == 0 ? 0 : 12);
+		} catch (...) {
+			_exit(13); // out of memory
+		}
+	}
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	// then both succeed (a whole-bank read would run out of memory) and the
+	// extracted bytes are the entry's.
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+	    << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+	                          : "killed by signal " + std::to_string(WTERMSIG(status)));
+	std::vector<uint8_t> back;
+	EXPECT_TRUE(readFileBytes(dir + "/entry.out", back, err)) << err;
+	EXPECT_EQ(entry, back);
+	const std::string cmd = "rm -rf '" + dir + "'";
+	EXPECT_EQ(0, system(cmd.c_str()));
 }

@@ -21,17 +21,30 @@ std::string bankFileName(uint8_t bank) {
 	return name;
 }
 
-bool readFileBytes(const std::string &path, std::vector<uint8_t> &out, std::string &err) {
-	// A directory opens as a stream on some systems and then fails or reads as
-	// empty, so anything but a regular file is refused up front.
+namespace {
+
+// Opens path for binary reading. A directory opens as a stream on some
+// systems and then fails or reads as empty, so anything but a regular file is
+// refused up front.
+bool openForReading(const std::string &path, std::ifstream &f, std::string &err) {
 	std::error_code ec;
 	if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
 		err = "'" + path + "' is not a regular file";
 		return false;
 	}
-	std::ifstream f(path, std::ios::binary);
+	f.open(path, std::ios::binary);
 	if (!f) {
 		err = "cannot open '" + path + "'";
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+bool readFileBytes(const std::string &path, std::vector<uint8_t> &out, std::string &err) {
+	std::ifstream f;
+	if (!openForReading(path, f, err)) {
 		return false;
 	}
 	out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -128,16 +141,31 @@ bool readEntryData(const std::string &dir, const CatalogueRecord &rec, std::vect
 		err = "bank 0: the entry is stored nowhere";
 		return false;
 	}
-	std::vector<uint8_t> bank;
-	if (!readFileBytes(findDataFile(dir, bankFileName(rec.bank)), bank, err)) {
+	// Only the entry's own bytes are read: a bank file may be far larger
+	// than the memory a check of every entry can afford to read each time.
+	const std::string path = findDataFile(dir, bankFileName(rec.bank));
+	std::ifstream f;
+	if (!openForReading(path, f, err)) {
 		return false;
 	}
-	if (static_cast<uint64_t>(rec.bankOffset) + rec.storedSize > bank.size()) {
-		err = bankFileName(rec.bank) + " holds " + std::to_string(bank.size()) + " bytes, the entry needs " +
+	std::error_code ec;
+	const uint64_t bankSize = std::filesystem::file_size(path, ec);
+	if (ec) {
+		err = "cannot read '" + path + "'";
+		return false;
+	}
+	if (static_cast<uint64_t>(rec.bankOffset) + rec.storedSize > bankSize) {
+		err = bankFileName(rec.bank) + " holds " + std::to_string(bankSize) + " bytes, the entry needs " +
 		      std::to_string(rec.storedSize) + " at offset " + std::to_string(rec.bankOffset);
 		return false;
 	}
-	std::vector<uint8_t> buf(bank.begin() + rec.bankOffset, bank.begin() + rec.bankOffset + rec.storedSize);
+	std::vector<uint8_t> buf(rec.storedSize);
+	f.seekg(static_cast<std::streamoff>(rec.bankOffset));
+	f.read(reinterpret_cast<char *>(buf.data()), static_cast<std::streamsize>(buf.size()));
+	if (!f) {
+		err = "cannot read '" + path + "'";
+		return false;
+	}
 	if (!rec.isPacked()) {
 		out.swap(buf);
 		return true;
