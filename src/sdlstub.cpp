@@ -114,8 +114,15 @@ uint32 convertPage(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, 
 	return numSpans;
 }
 
+// The stub whose timers SDL's timer thread runs: SDL's timers belong to the
+// process, and so does the one initialised platform.
+static SDLStub *s_timerStub = 0;
+
+enum { TIMER_SLOT_BITS = 4 };
+
 SDLStub::SDLStub()
-    : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0) {
+    : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0),
+      _timerMutex(0), _timerDone(0) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
@@ -123,10 +130,19 @@ SDLStub::SDLStub()
 	stretchRowMap(_rowMap, PAGE_H, SCREEN_H);
 	memset(_shownPage, 0, sizeof(_shownPage));
 	memset(_rowBuffer, 0, sizeof(_rowBuffer));
+	memset(_timers, 0, sizeof(_timers));
 }
 
 void SDLStub::init(const char *title) {
 	SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER);
+	// Created before any timer is added, so before the timer thread uses them.
+	_timerMutex = SDL_CreateMutex();
+	_timerDone = SDL_CreateCond();
+	if (!_timerMutex || !_timerDone) {
+		error("SDLStub::init() unable to create the timer lock");
+	}
+	memset(_timers, 0, sizeof(_timers));
+	s_timerStub = this;
 	SDL_EnableKeyRepeat(500, 30);
 	SDL_ShowCursor(SDL_DISABLE);
 	SDL_WM_SetCaption(title, NULL);
@@ -162,7 +178,20 @@ void SDLStub::destroy() {
 		SDL_FreeSurface(_screen);
 		_screen = 0;
 	}
+	// SDL_Quit removes every timer and ends the timer thread; only then do
+	// the timers' lock and condition go.
 	SDL_Quit();
+	if (_timerDone) {
+		SDL_DestroyCond((SDL_cond *)_timerDone);
+		_timerDone = 0;
+	}
+	if (_timerMutex) {
+		SDL_DestroyMutex((SDL_mutex *)_timerMutex);
+		_timerMutex = 0;
+	}
+	if (s_timerStub == this) {
+		s_timerStub = 0;
+	}
 }
 
 void SDLStub::setPalette(uint8 s, uint8 n, const uint8 *buf) {
@@ -376,12 +405,104 @@ uint32 SDLStub::getAudioRate() {
 	return SOUND_SAMPLE_RATE;
 }
 
+SDLStub::Timer *SDLStub::findTimer(void *timerId) {
+	const uintptr_t id = (uintptr_t)timerId;
+	const uintptr_t slot = id & ((1 << TIMER_SLOT_BITS) - 1);
+	if (slot < 1 || slot > MAX_TIMERS) {
+		return 0;
+	}
+	Timer *t = &_timers[slot - 1];
+	return (t->active && (uint32)(id >> TIMER_SLOT_BITS) == t->generation) ? t : 0;
+}
+
+void SDLStub::freeTimer(Timer *t) {
+	t->active = false;
+	t->running = false;
+	t->removed = false;
+	t->sdlId = 0;
+	++t->generation;
+}
+
+// Runs on SDL's timer thread. The id it was added with tells it whether its
+// slot still holds that timer: a timer removed while SDL was about to call it
+// calls nothing, and tells SDL to drop it.
+uint32 SDLStub::timerTrampoline(uint32 interval, void *param) {
+	SDLStub *stub = s_timerStub;
+	if (!stub) {
+		return 0;
+	}
+	SDL_mutexP((SDL_mutex *)stub->_timerMutex);
+	Timer *t = stub->findTimer(param);
+	if (!t || t->removed) {
+		SDL_mutexV((SDL_mutex *)stub->_timerMutex);
+		return 0;
+	}
+	t->running = true;
+	t->runner = SDL_ThreadID();
+	const TimerCallback callback = t->callback;
+	void *callbackParam = t->param;
+	SDL_mutexV((SDL_mutex *)stub->_timerMutex);
+
+	uint32 next = callback(interval, callbackParam);
+
+	SDL_mutexP((SDL_mutex *)stub->_timerMutex);
+	t->running = false;
+	// A callback that returns 0 ends its timer: SDL drops it on return.
+	if (t->removed || next == 0) {
+		stub->freeTimer(t);
+		next = 0;
+	}
+	SDL_CondBroadcast((SDL_cond *)stub->_timerDone);
+	SDL_mutexV((SDL_mutex *)stub->_timerMutex);
+	return next;
+}
+
 void *SDLStub::addTimer(uint32 delay, TimerCallback callback, void *param) {
-	return SDL_AddTimer(delay, (SDL_NewTimerCallback)callback, param);
+	MutexStack lock(this, _timerMutex);
+	for (int i = 0; i < MAX_TIMERS; ++i) {
+		Timer *t = &_timers[i];
+		if (t->active) {
+			continue;
+		}
+		void *id = (void *)(((uintptr_t)t->generation << TIMER_SLOT_BITS) | (uintptr_t)(i + 1));
+		t->active = true;
+		t->running = false;
+		t->removed = false;
+		t->callback = callback;
+		t->param = param;
+		// The trampoline waits for this lock, so it sees the slot complete.
+		t->sdlId = SDL_AddTimer(delay, timerTrampoline, id);
+		if (!t->sdlId) {
+			freeTimer(t);
+			return 0;
+		}
+		return id;
+	}
+	warning("SDLStub::addTimer() no free timer");
+	return 0;
 }
 
 void SDLStub::removeTimer(void *timerId) {
-	SDL_RemoveTimer((SDL_TimerID)timerId);
+	MutexStack lock(this, _timerMutex);
+	Timer *t = findTimer(timerId);
+	if (!t) {
+		// Ended or removed: its last callback returned before the slot was freed.
+		return;
+	}
+	if (!t->removed) {
+		SDL_RemoveTimer((SDL_TimerID)t->sdlId);
+		t->removed = true;
+	}
+	if (t->running && t->runner == SDL_ThreadID()) {
+		// From its own callback: the trampoline frees the slot on return.
+		return;
+	}
+	while (t->running) {
+		SDL_CondWait((SDL_cond *)_timerDone, (SDL_mutex *)_timerMutex);
+	}
+	if (findTimer(timerId) == t) {
+		freeTimer(t);
+	}
 }
 
 void *SDLStub::createMutex() {

@@ -67,7 +67,33 @@ struct SDLStub : SystemStub {
 		PAGE_PITCH = SCREEN_W / 2,
 		ROWS_PER_CHECK = 8, // page rows compared at once when looking for changes
 		SOUND_SAMPLE_RATE = 44100,
-		SOUND_BUFFER_SAMPLES = 2048
+		SOUND_BUFFER_SAMPLES = 2048,
+		MAX_TIMERS = 8
+	};
+
+	// One timer handed out by addTimer. SDL's own timer calls a trampoline
+	// that runs the callback and marks the slot while it does, so that
+	// removeTimer can wait for a callback that is running on the timer
+	// thread. Slot states (guarded by _timerMutex):
+	//
+	//	state    | active | running | removed | enters through
+	//	free     | false  | false   | -       | construction, removal, a callback returning 0
+	//	waiting  | true   | false   | false   | addTimer, the end of a callback
+	//	running  | true   | true    | false   | the trampoline, before the callback
+	//	ending   | true   | true    | true    | removeTimer from the callback itself
+	//
+	// A removal from another thread waits in the running state until the
+	// callback has returned, then frees the slot. The id holds the slot and
+	// its generation, so an id that outlived its timer removes nothing.
+	struct Timer {
+		bool active;
+		bool running;
+		bool removed;
+		uint32 generation; // bumped each time the slot is freed
+		uint32 runner;     // SDL thread id of the running callback
+		void *sdlId;       // SDL's timer, while active and not removed
+		TimerCallback callback;
+		void *param;
 	};
 
 	SDL_Surface *_screen; // the video mode, 16-bit pixels
@@ -88,6 +114,9 @@ struct SDLStub : SystemStub {
 	// queued, as SIGTERM would queue one. 0 (the default) never quits.
 	uint32 _quitAfterFrames;
 	uint32 _framesShown;
+	Timer _timers[MAX_TIMERS];
+	void *_timerMutex; // SDL_mutex guarding _timers
+	void *_timerDone;  // SDL_cond signalled whenever a callback returns
 
 	SDLStub();
 	~SDLStub() override {}
@@ -115,6 +144,11 @@ struct SDLStub : SystemStub {
 	// Draws on `screen` from now on: the palette is mapped to its format and
 	// the next display converts everything.
 	void setScreen(SDL_Surface *screen);
+
+	// The slot an id names while its timer is active, or null.
+	Timer *findTimer(void *timerId);
+	void freeTimer(Timer *t);
+	static uint32 timerTrampoline(uint32 interval, void *param);
 };
 
 #endif

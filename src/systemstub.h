@@ -47,6 +47,14 @@ struct SystemStub {
 	virtual void stopAudio() = 0;
 	virtual uint32 getAudioRate() = 0;
 
+	// A timer calls callback(interval, param) every interval ms on a thread of
+	// the platform; the callback returns the next interval, or 0 to end the
+	// timer. removeTimer may be called from the timer's own callback. From
+	// any other thread it returns only once no callback of that timer is
+	// running, even for a timer that has already ended, so that what the
+	// callback uses may be freed right after it; the caller must therefore
+	// not hold a lock that the callback takes. An id whose timer is gone
+	// removes nothing.
 	virtual void *addTimer(uint32 delay, TimerCallback callback, void *param) = 0;
 	virtual void removeTimer(void *timerId) = 0;
 

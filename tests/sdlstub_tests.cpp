@@ -537,7 +537,78 @@ TEST_F(SDLStubTest, TimerFiresAndRemovesItselfFromItsCallback) {
 	EXPECT_TRUE(waitFor([&] { return c.calls >= 3; }, 3000));
 	_stub.sleep(200);
 	EXPECT_EQ(3, c.calls.load());
+	// Removing the ended timer again returns once its last callback has
+	// returned (it still unlocks the mutex after removing itself), so the
+	// mutex may go right after.
+	_stub.removeTimer(c.timer);
 	_stub.destroyMutex(c.mutex);
+}
+
+namespace {
+
+struct SlowCallback {
+	std::atomic<int> calls;
+	std::atomic<bool> inside;
+	std::atomic<bool> returned;
+};
+
+uint32 slowTimer(uint32 interval, void *param) {
+	SlowCallback *s = static_cast<SlowCallback *>(param);
+	++s->calls;
+	s->inside = true;
+	SDL_Delay(150);
+	s->returned = true;
+	return interval;
+}
+
+} // namespace
+
+TEST_F(SDLStubTest, RemoveTimerWaitsForItsRunningCallback) {
+	SlowCallback s;
+	s.calls = 0;
+	s.inside = false;
+	s.returned = false;
+	void *timer = _stub.addTimer(5, slowTimer, &s);
+	ASSERT_NE(nullptr, timer);
+	ASSERT_TRUE(waitFor([&] { return s.inside.load(); }, 3000));
+	// Removed while its callback sleeps inside: the removal returns only
+	// after the callback did, and the timer never fires again.
+	_stub.removeTimer(timer);
+	EXPECT_TRUE(s.returned.load());
+	const int calls = s.calls.load();
+	_stub.sleep(100);
+	EXPECT_EQ(calls, s.calls.load());
+	// An id whose timer is gone removes nothing, not even a timer that now
+	// uses the same slot.
+	Counter c;
+	c.calls = 0;
+	c.stub = &_stub;
+	c.removeAt = 0;
+	c.mutex = _stub.createMutex();
+	void *second = _stub.addTimer(5, countingTimer, &c);
+	ASSERT_NE(nullptr, second);
+	EXPECT_NE(timer, second);
+	_stub.removeTimer(timer);
+	EXPECT_TRUE(waitFor([&] { return c.calls >= 2; }, 3000));
+	_stub.removeTimer(second);
+	_stub.destroyMutex(c.mutex);
+}
+
+TEST_F(SDLStubTest, CallbackReturningZeroEndsItsTimer) {
+	SlowCallback s;
+	s.calls = 0;
+	void *timer = _stub.addTimer(
+	    5,
+	    [](uint32, void *param) -> uint32 {
+		    ++static_cast<SlowCallback *>(param)->calls;
+		    return 0;
+	    },
+	    &s);
+	ASSERT_NE(nullptr, timer);
+	EXPECT_TRUE(waitFor([&] { return s.calls > 0; }, 3000));
+	_stub.sleep(100);
+	EXPECT_EQ(1, s.calls.load());
+	_stub.removeTimer(timer); // ended already: nothing to remove, nothing to wait for
 }
 
 TEST_F(SDLStubTest, TimeSeedIsTheWallClock) {
