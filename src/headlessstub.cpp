@@ -405,6 +405,14 @@ void *HeadlessStub::addTimer(uint32 delay, TimerCallback callback, void *param) 
 	return 0;
 }
 
+int HeadlessStub::activeTimers() const {
+	int n = 0;
+	for (const Timer &t : _timers) {
+		n += t.active ? 1 : 0;
+	}
+	return n;
+}
+
 void HeadlessStub::removeTimer(void *timerId) {
 	const uintptr_t id = (uintptr_t)timerId;
 	const uintptr_t slot = id & 31;

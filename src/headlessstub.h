@@ -92,6 +92,8 @@ class HeadlessStub : public SystemStub {
 	bool outputFailed() const {
 		return _outputFailed;
 	}
+	// Timers added and not yet removed or ended.
+	int activeTimers() const;
 	// True when the run was ended by the idle limit.
 	bool idleLimitHit() const {
 		return _idleLimitHit;

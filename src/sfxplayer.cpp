@@ -8,7 +8,8 @@
 #include <string.h>
 
 SfxPlayer::SfxPlayer(Mixer *mix, Resource *res, SystemStub *stub)
-    : _mixer(mix), _resource(res), _system(stub), _mutex(0), _timerId(0), _delay(0), _resNum(0), _markVar(0) {
+    : _mixer(mix), _resource(res), _system(stub), _mutex(0), _timerId(0), _delay(0), _resNum(0), _moduleNum(0),
+      _firstOrder(0), _markVar(0) {
 	memset(&_sfxMod, 0, sizeof(_sfxMod));
 }
 
@@ -17,6 +18,7 @@ void SfxPlayer::init() {
 }
 
 void SfxPlayer::free() {
+	// stop waits for a row callback still running, which takes the mutex.
 	stop();
 	_system->destroyMutex(_mutex);
 	_mutex = 0;
@@ -53,6 +55,8 @@ void SfxPlayer::loadSfxModule(uint16 resNum, uint16 delay, uint8 pos) {
 	}
 	const uint8 *p = me->dataPtr;
 	_resNum = resNum;
+	_moduleNum = resNum;
+	_firstOrder = pos;
 	memset(&_sfxMod, 0, sizeof(_sfxMod));
 	_sfxMod.curOrder = pos;
 	_sfxMod.numOrder = p[MODULE_NUM_ORDERS];
@@ -94,20 +98,58 @@ void SfxPlayer::prepareInstruments(const uint8 *p) {
 	}
 }
 
+bool SfxPlayer::heldModuleIsLoaded() {
+	const MemEntry *me = findEntry(_resource, _moduleNum);
+	if (!_sfxMod.data || !me || me->state != Resource::STATE_LOADED || me->type != Resource::TYPE_MODULE ||
+	    !me->dataPtr || me->unpackedSize < MODULE_HEADER_SIZE || me->dataPtr + MODULE_HEADER_SIZE != _sfxMod.data ||
+	    (uint32)(me->unpackedSize - MODULE_HEADER_SIZE) != _sfxMod.dataSize) {
+		return false;
+	}
+	// The module's header still names its instruments.
+	const uint8 *p = me->dataPtr + 2;
+	for (int i = 0; i < NUM_INSTRUMENTS; ++i, p += 4) {
+		SfxInstrument *ins = &_sfxMod.samples[i];
+		const MemEntry *se = findEntry(_resource, READ_BE_UINT16(p));
+		if (ins->data && (!se || se->state != Resource::STATE_LOADED || se->type != Resource::TYPE_SAMPLE ||
+		                  se->dataPtr != ins->data || se->unpackedSize != ins->size)) {
+			ins->data = 0;
+			ins->size = 0;
+		}
+	}
+	return true;
+}
+
+void SfxPlayer::removeRowTimer() {
+	void *timer;
+	{
+		MutexStack lock(_system, _mutex);
+		timer = _timerId;
+		_timerId = 0;
+	}
+	if (timer) {
+		_system->removeTimer(timer);
+	}
+}
+
 void SfxPlayer::start() {
 	debug(DEBUG_SOUND, "SfxPlayer::start()");
+	// Only one row timer may run: a second would keep calling handleEvents
+	// with no id left to stop it by.
+	removeRowTimer();
 	MutexStack lock(_system, _mutex);
-	if (!_sfxMod.data) {
-		// Nothing loaded (or the last song was stopped): there are no
-		// patterns to play, so no timer is started.
+	if (!heldModuleIsLoaded()) {
+		// Nothing held, or its memory may now hold other data: there are
+		// no patterns to play, so no timer is started.
 		debug(DEBUG_SOUND, "SfxPlayer::start() no module");
+		memset(&_sfxMod, 0, sizeof(_sfxMod));
+		_moduleNum = 0;
+		_resNum = 0;
 		return;
 	}
-	if (_timerId) {
-		// Only one row timer may run: a second would keep calling
-		// handleEvents with no id left to stop it by.
-		_system->removeTimer(_timerId);
-		_timerId = 0;
+	if (_resNum == 0) {
+		// Stopped, or at the end of the song: the held module plays again.
+		_resNum = _moduleNum;
+		_sfxMod.curOrder = _firstOrder;
 	}
 	_sfxMod.curPos = 0;
 	_timerId = _system->addTimer(_delay, SfxPlayer::eventsCallback, this);
@@ -115,23 +157,18 @@ void SfxPlayer::start() {
 
 void SfxPlayer::stop() {
 	debug(DEBUG_SOUND, "SfxPlayer::stop()");
-	MutexStack lock(_system, _mutex);
-	_resNum = 0;
-	if (_timerId) {
-		_system->removeTimer(_timerId);
-		_timerId = 0;
+	{
+		MutexStack lock(_system, _mutex);
+		_resNum = 0;
 	}
-	// The module's memory may be rewound once the music is stopped, so the
-	// player lets go of it.
-	_sfxMod.data = 0;
-	_sfxMod.dataSize = 0;
+	removeRowTimer();
 }
 
-void SfxPlayer::handleEvents() {
+uint32 SfxPlayer::handleEvents() {
 	MutexStack lock(_system, _mutex);
-	if (!_sfxMod.data) {
+	if (_resNum == 0 || !_timerId || !_sfxMod.data) {
 		// A row that was already due when the music was stopped.
-		return;
+		return 0;
 	}
 	// Orders from 128 on do not exist in the table: a count above 128 ends
 	// the song there, and a start order at or past the end ends it at once.
@@ -139,7 +176,7 @@ void SfxPlayer::handleEvents() {
 	if (_sfxMod.curOrder >= endOrder) {
 		debug(DEBUG_SOUND, "SfxPlayer::handleEvents() order 0x%X past the end of the song", _sfxMod.curOrder);
 		endSong();
-		return;
+		return 0;
 	}
 	const uint8 order = _sfxMod.orderTable[_sfxMod.curOrder];
 	const uint32 rowOffset = (uint32)order * PATTERN_SIZE + _sfxMod.curPos;
@@ -158,18 +195,14 @@ void SfxPlayer::handleEvents() {
 		_sfxMod.curOrder = next;
 		if (next >= endOrder) {
 			endSong();
+			return 0;
 		}
 	}
+	return _delay;
 }
 
 void SfxPlayer::endSong() {
 	_resNum = 0;
-	if (_timerId) {
-		_system->removeTimer(_timerId);
-		_timerId = 0;
-	}
-	_sfxMod.data = 0;
-	_sfxMod.dataSize = 0;
 	_mixer->stopAll();
 }
 
@@ -230,8 +263,5 @@ void SfxPlayer::storeMusicMark(uint16 value) {
 }
 
 uint32 SfxPlayer::eventsCallback(uint32 interval, void *param) {
-	SfxPlayer *p = (SfxPlayer *)param;
-	p->handleEvents();
-	MutexStack lock(p->_system, p->_mutex);
-	return p->_delay;
+	return ((SfxPlayer *)param)->handleEvents();
 }

@@ -3,13 +3,22 @@
 // Player states (guarded by _mutex):
 //
 //	state    | _resNum | _sfxMod.data | timer   | enters through
-//	idle     | 0       | null         | none    | construction, stop, end of the song
-//	loaded   | set     | set          | none    | loadSfxModule
-//	playing  | set     | set          | running | start
+//	empty    | 0       | null         | none    | construction, a start whose module's entry is gone
+//	stopped  | 0       | held         | none    | stop, end of the song
+//	loaded   | set     | held         | none    | loadSfxModule
+//	playing  | set     | held         | running | start
 //
-// A start in the idle state (no module held) adds no timer. A start while a
-// timer runs removes that timer first, so at most one timer ever calls
-// handleEvents.
+// The module is held across a stop, the end of the song and a failed load:
+// a start in the stopped state plays it again from the order it was loaded
+// at. It is dropped only once its catalogue entry is no longer loaded where
+// it was (a part change or a state load released it), since that memory may
+// now hold other data; a start then adds no timer, as in the empty state.
+//
+// At most one timer ever calls handleEvents: a start removes the previous
+// one first. The timer is removed with the mutex released, since the
+// platform waits for a running callback, which takes the mutex; and the id
+// is kept after the song ended (its callback returned 0), so that stop and
+// free still wait for that last callback before the mutex goes.
 #ifndef ORV_SFXPLAYER_H
 #define ORV_SFXPLAYER_H
 
@@ -73,6 +82,8 @@ struct SfxPlayer {
 	uint16 _delay;
 	uint16 _resNum;
 	SfxModule _sfxMod;
+	uint16 _moduleNum; // catalogue entry of the held module (0: none)
+	uint8 _firstOrder; // the order the held module was loaded at
 	int16 *_markVar;
 
 	SfxPlayer(Mixer *mix, Resource *res, SystemStub *stub);
@@ -85,16 +96,24 @@ struct SfxPlayer {
 	void prepareInstruments(const uint8 *p);
 	void start();
 	void stop();
-	void handleEvents();
+	// One row; returns the delay to the next row, or 0 once the music is
+	// over or stopped, which ends the row timer.
+	uint32 handleEvents();
 	void handlePattern(uint8 channel, const uint8 *patternData);
 	// Writes a mark cell's value into the script variable 0xF4. The timer
 	// thread stores it while the script may be reading it, without a lock:
 	// a 16-bit store that the scripts only poll. Kept out of line so that
 	// this one accepted race can be named on its own.
 	__attribute__((noinline)) void storeMusicMark(uint16 value);
-	// End of the song (called holding the mutex): idle, timer removed, all
-	// mixer channels stopped.
+	// End of the song (called holding the mutex): stopped, all mixer
+	// channels stopped; the caller's 0 ends the timer.
 	void endSong();
+	// True when the held module's entry (and each instrument's) is still
+	// loaded where the player took it from; instruments that are gone are
+	// silenced. Called holding the mutex.
+	bool heldModuleIsLoaded();
+	// Removes the row timer, if any, with the mutex released.
+	void removeRowTimer();
 
 	// Tempo in module units to milliseconds per row (at least 1, so that a
 	// zero tempo cannot make the row timer fire without end).

@@ -79,15 +79,19 @@ TEST_F(PlayerFixture, OneOrderModulePlays64RowsThenStopsEverything) {
 
 	stub.sleep(60);
 	EXPECT_EQ(player._resNum, 0);
-	EXPECT_EQ(stub.removed, 1);
+	// The last row's callback ended its timer by returning 0.
+	EXPECT_EQ(stub.activeTimers(), 0);
+	EXPECT_EQ(stub.removed, 0);
 	EXPECT_FALSE(anyChannelActive());
 	EXPECT_EQ(player._sfxMod.curOrder, 1);
 
-	// The timer is gone: nothing moves any more, and a stop has nothing to remove.
+	// Nothing moves any more. A stop still hands the ended timer's id to the
+	// platform, which only makes sure that its last callback has returned.
 	stub.sleep(600);
 	EXPECT_EQ(player._sfxMod.curPos, 0);
 	player.stop();
 	EXPECT_EQ(stub.removed, 1);
+	EXPECT_EQ(stub.added, 1);
 }
 
 TEST_F(PlayerFixture, TempoComesFromTheModuleOrTheCaller) {
@@ -254,12 +258,109 @@ TEST_F(PlayerFixture, StopWhenIdleDoesNothingAndTwiceRemovesOnce) {
 TEST_F(PlayerFixture, StartWithoutAModuleAddsNoTimer) {
 	player.start();
 	EXPECT_EQ(stub.added, 0);
-	// Nor after the music was stopped: the module's memory may be gone.
-	load();
+	EXPECT_EQ(player._resNum, 0);
+}
+
+// A start after a stop or the end of the song (a music start whose module
+// failed to load) plays the held module again from the order it was loaded
+// at, as long as its entry is still loaded where it was.
+TEST_F(PlayerFixture, HeldModulePlaysAgainFromItsFirstOrderAfterAStopOrTheEnd) {
+	// Three orders of patterns 0, 1, 2, each with its own note at row 0
+	// (channel 1, 2, 3), loaded at order 1.
+	mod = Module(7050, 3, 3);
+	mod.instrument(0, SAMPLE, 40);
+	for (int o = 0; o < 3; ++o) {
+		mod.order(o, (uint8)o);
+		mod.cell(o, 0, o + 1, 0x1AC, 0x1000);
+	}
+	struct Case {
+		const char *name;
+		int rowsBeforeTheEnd; // rows played before the stop; 128: to the end of the song
+	};
+	const Case cases[] = {{"after a stop in order 2", 70}, {"after the end of the song", 128}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		mixer.stopAll();
+		load(7050, 1);
+		player.start();
+		stub.sleep(60 * c.rowsBeforeTheEnd);
+		if (c.rowsBeforeTheEnd < 128) {
+			ASSERT_EQ(player._sfxMod.curOrder, 2);
+			player.stop();
+		}
+		ASSERT_EQ(player._resNum, 0);
+		EXPECT_EQ(stub.activeTimers(), 0);
+		mixer.stopAll();
+		// when a music start's load fails,
+		testsupport::captureStderr();
+		player.loadSfxModule(UNLOADED, 0, 0);
+		EXPECT_EQ(testsupport::capturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
+		player.start();
+		// then the held module plays from order 1, row 0: channel 2's note.
+		EXPECT_EQ(player._resNum, MOD);
+		EXPECT_EQ(player._sfxMod.curOrder, 1);
+		EXPECT_EQ(player._sfxMod.curPos, 0);
+		EXPECT_EQ(stub.activeTimers(), 1);
+		stub.sleep(60);
+		EXPECT_FALSE(mixer._channels[1].active);
+		EXPECT_TRUE(mixer._channels[2].active);
+		EXPECT_FALSE(mixer._channels[3].active);
+		player.stop();
+	}
+}
+
+// Once a part change (or a state load) has released the held module's entry,
+// or loaded it elsewhere, its memory may hold other data: a start drops the
+// module and plays nothing. An instrument whose sample is gone is silenced.
+TEST_F(PlayerFixture, HeldModuleIsDroppedOnceItsEntryIsNoLongerLoaded) {
+	mod.cell(0, 0, 0, 0x1AC, 0x1000);
+	mod.cell(0, 1, 1, 0x1AC, 0x2000);
+	mod.instrument(1, SAMPLE2, 30);
+	std::vector<uint8> moved;
+	struct Case {
+		const char *name;
+		void (*release)(Resource &res, std::vector<uint8> &copy);
+		bool plays;
+	};
+	const Case cases[] = {
+	    {"still loaded", [](Resource &, std::vector<uint8> &) {}, true},
+	    {"released", [](Resource &res, std::vector<uint8> &) { res._memList[MOD].state = Resource::STATE_NOT_LOADED; },
+	     false},
+	    {"loaded elsewhere",
+	     [](Resource &res, std::vector<uint8> &copy) {
+		     MemEntry &me = res._memList[MOD];
+		     copy.assign(me.dataPtr, me.dataPtr + me.unpackedSize);
+		     me.dataPtr = copy.data();
+	     },
+	     false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		load(7050);
+		player.start();
+		player.stop();
+		c.release(res, moved);
+		player.start();
+		EXPECT_EQ(stub.activeTimers(), c.plays ? 1 : 0);
+		EXPECT_EQ(player._resNum, c.plays ? MOD : 0);
+		EXPECT_EQ(player._sfxMod.data == nullptr, !c.plays);
+		player.stop();
+		// Nothing is held any more: a further start plays nothing either.
+		player.start();
+		EXPECT_EQ(stub.activeTimers(), c.plays ? 1 : 0);
+		player.stop();
+	}
+	// A released instrument is silenced; the module still plays its other one.
+	load(7050);
 	player.start();
 	player.stop();
+	res._memList[SAMPLE].state = Resource::STATE_NOT_LOADED;
+	mixer.stopAll();
 	player.start();
-	EXPECT_EQ(stub.added, 1);
+	stub.sleep(60 * 2);
+	EXPECT_FALSE(mixer._channels[0].active);
+	EXPECT_TRUE(mixer._channels[1].active);
+	EXPECT_EQ(nullptr, player._sfxMod.samples[0].data);
 }
 
 TEST_F(PlayerFixture, StartWhilePlayingReplacesTheTimer) {
@@ -299,7 +400,9 @@ TEST_F(PlayerFixture, MalformedOrderCountsNeverLeaveTheOrderTable) {
 		}
 		stub.sleep(60);
 		EXPECT_EQ(player._resNum, 0);
-		EXPECT_EQ(stub.removed, removedBefore + 1);
+		// The row timer ended itself, removed by no one.
+		EXPECT_EQ(stub.activeTimers(), 0);
+		EXPECT_EQ(stub.removed, removedBefore);
 		EXPECT_EQ(player._sfxMod.curOrder, c.endOrder);
 		EXPECT_FALSE(anyChannelActive());
 	}

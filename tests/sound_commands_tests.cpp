@@ -147,10 +147,22 @@ TEST_F(SoundFixture, FailedMusicLoadStillStartsTheCurrentModule) {
 	EXPECT_EQ(stub.added, 2);
 	EXPECT_EQ(stub.removed, 1);
 
-	// With nothing held, the failed load starts nothing.
+	// After a stop the player still holds the module: the failed load
+	// plays it again, from the order it was loaded at.
 	logic.snd_playMusic(0, 0, 0);
+	EXPECT_EQ(player._resNum, 0);
 	testsupport::captureStderr();
 	logic.snd_playMusic(UNLOADED, 0, 0);
 	testsupport::capturedStderr();
-	EXPECT_EQ(stub.added, 2);
+	EXPECT_EQ(player._resNum, MOD);
+	EXPECT_EQ(stub.added, 3);
+
+	// With nothing held (its entry was released), the failed load starts nothing.
+	logic.snd_playMusic(0, 0, 0);
+	res._memList[MOD].state = Resource::STATE_NOT_LOADED;
+	testsupport::captureStderr();
+	logic.snd_playMusic(UNLOADED, 0, 0);
+	testsupport::capturedStderr();
+	EXPECT_EQ(player._resNum, 0);
+	EXPECT_EQ(stub.added, 3);
 }

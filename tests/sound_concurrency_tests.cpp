@@ -9,9 +9,17 @@
 #include "resource.h"
 #include "sfxplayer.h"
 #include "sound_fixtures.h"
+#include "sdlstub.h"
 #include "systemstub.h"
 
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,4 +119,96 @@ TEST(SoundConcurrency, MusicAndEffectsWhileTheMainThreadStartsStopsAndRetimes) {
 
 	EXPECT_TRUE(markSeen) << "the timer thread never played a row";
 	EXPECT_TRUE(audioRan) << "the audio thread never mixed";
+}
+
+namespace {
+
+// Ends the process with a failure if the test body has not finished within
+// its bound: a deadlock must fail the run, not hold it for ever.
+struct Watchdog {
+	std::mutex m;
+	std::condition_variable cv;
+	bool done = false;
+	std::thread t;
+	Watchdog(int seconds, const char *what) {
+		t = std::thread([this, seconds, what] {
+			std::unique_lock<std::mutex> lock(m);
+			if (!cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return done; })) {
+				fprintf(stderr, "%s: not finished after %d s, taken as a deadlock\n", what, seconds);
+				fflush(stderr);
+				_exit(1);
+			}
+		});
+	}
+	~Watchdog() {
+		{
+			std::lock_guard<std::mutex> lock(m);
+			done = true;
+		}
+		cv.notify_all();
+		t.join();
+	}
+};
+
+// The SDL platform whose lock is slow to take on any thread but the main
+// one: a row callback then spends 2 ms on its way into the player's lock,
+// so that a player shut down at a random moment often finds one there.
+struct SlowLockStub : SDLStub {
+	const std::thread::id mainThread = std::this_thread::get_id();
+	void lockMutex(void *mutex) override {
+		if (std::this_thread::get_id() != mainThread) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+		SDLStub::lockMutex(mutex);
+	}
+};
+
+} // namespace
+
+TEST(SoundConcurrency, StartStopCyclesAlwaysShutDown) {
+	setenv("SDL_VIDEODRIVER", "dummy", 0);
+	setenv("SDL_AUDIODRIVER", "dummy", 0);
+	// A one-pattern song at 1 ms per row (64 ms long) with a note and a mark
+	// on every row, so that a row callback is running or due whenever the
+	// player is freed, and some songs end on their own first.
+	std::vector<uint8> sample = makeSample(0x40, 0x40, 256, 0x30);
+	Module mod(118, 1, 1);
+	mod.instrument(0, LOOPED, 40);
+	for (int row = 0; row < 64; ++row) {
+		mod.cell(0, row, row % 4, 0x1AC, 0x1000);
+		mod.cell(0, row, (row + 1) % 4, 0xFFFD, (uint16)row);
+	}
+	// Far beyond the few seconds the cycles take: only a deadlock gets there.
+	Watchdog watchdog(240, "SoundConcurrency.StartStopCyclesAlwaysShutDown");
+	// Each platform session frees and makes a new player many times (its
+	// mutex goes each time, possibly while a row callback waits for it), and
+	// ends as the game does: the player, the mixer, then the platform, whose
+	// shutdown waits for the timer thread.
+	for (int session = 0; session < 3; ++session) {
+		SystemStub *stub = new SlowLockStub();
+		stub->init("start-stop cycles");
+		Resource res(nullptr, ".");
+		Mixer mixer(stub);
+		res._numMemList = NUM_ENTRIES;
+		setLoadedEntry(res, MOD, Resource::TYPE_MODULE, mod.bytes);
+		setLoadedEntry(res, LOOPED, Resource::TYPE_SAMPLE, sample);
+		mixer.init();
+		for (int i = 0; i < 100; ++i) {
+			SfxPlayer player(&mixer, &res, stub);
+			int16 mark = 0;
+			player._markVar = &mark;
+			player.init();
+			player.loadSfxModule(MOD, 0, 0);
+			player.start();
+			stub->sleep(i % 10 == 9 ? 70 : i % 3);
+			if (i % 4 == 1) {
+				player.stop();
+				player.start();
+			}
+			player.free();
+		}
+		mixer.free();
+		stub->destroy();
+		delete stub;
+	}
 }
