@@ -184,7 +184,7 @@ void Logic::drawShapeFormB(uint8 opcode) {
 			x = (int16)fetchWord();
 			break;
 		case DRAW_X_VARIABLE:
-			x = _scriptVars[fetchByte()];
+			x = var(fetchByte());
 			break;
 		case DRAW_X_BYTE:
 			x = fetchByte();
@@ -197,13 +197,13 @@ void Logic::drawShapeFormB(uint8 opcode) {
 	if (opcode & DRAW_Y_BYTE) {
 		y = fetchByte();
 	} else if (opcode & DRAW_Y_VARIABLE) {
-		y = _scriptVars[fetchByte()];
+		y = var(fetchByte());
 	} else {
 		y = (int16)fetchWord();
 	}
 	uint16 zoom = 64;
 	if (zoomBits == DRAW_ZOOM_VARIABLE) {
-		zoom = (uint16)_scriptVars[fetchByte()];
+		zoom = (uint16)var(fetchByte());
 	} else if (zoomBits == DRAW_ZOOM_BYTE) {
 		zoom = fetchByte();
 	}
@@ -219,21 +219,21 @@ void Logic::op_movConst() {
 	uint8 i = fetchByte();
 	int16 n = (int16)fetchWord();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_movConst(0x%02X, %d)", i, n);
-	_scriptVars[i] = n;
+	setVar(i, n);
 }
 
 void Logic::op_mov() {
 	uint8 dst = fetchByte();
 	uint8 src = fetchByte();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_mov(0x%02X, 0x%02X)", dst, src);
-	_scriptVars[dst] = _scriptVars[src];
+	setVar(dst, var(src));
 }
 
 void Logic::op_add() {
 	uint8 dst = fetchByte();
 	uint8 src = fetchByte();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_add(0x%02X, 0x%02X)", dst, src);
-	_scriptVars[dst] = (int16)(uint16)((uint16)_scriptVars[dst] + (uint16)_scriptVars[src]);
+	setVar(dst, (int16)(uint16)((uint16)var(dst) + (uint16)var(src)));
 }
 
 void Logic::op_addConst() {
@@ -244,7 +244,7 @@ void Logic::op_addConst() {
 	uint8 i = fetchByte();
 	int16 n = (int16)fetchWord();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_addConst(0x%02X, %d)", i, n);
-	_scriptVars[i] = (int16)(uint16)((uint16)_scriptVars[i] + (uint16)n);
+	setVar(i, (int16)(uint16)((uint16)var(i) + (uint16)n));
 }
 
 void Logic::op_call() {
@@ -293,8 +293,9 @@ void Logic::op_setScriptSlot() {
 void Logic::op_jnz() {
 	uint8 i = fetchByte();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_jnz(0x%02X)", i);
-	_scriptVars[i] = (int16)(uint16)((uint16)_scriptVars[i] - 1);
-	if (_scriptVars[i] != 0) {
+	const int16 n = (int16)(uint16)((uint16)var(i) - 1);
+	setVar(i, n);
+	if (n != 0) {
 		op_jmp();
 	} else {
 		_pc += 2;
@@ -303,10 +304,10 @@ void Logic::op_jnz() {
 
 void Logic::op_condJmp() {
 	uint8 c = fetchByte();
-	int16 a = _scriptVars[fetchByte()];
+	int16 a = var(fetchByte());
 	int16 b;
 	if (c & COND_VARIABLE) {
-		b = _scriptVars[fetchByte()];
+		b = var(fetchByte());
 	} else if (c & COND_WORD) {
 		b = (int16)fetchWord();
 	} else {
@@ -432,35 +433,35 @@ void Logic::op_sub() {
 	uint8 dst = fetchByte();
 	uint8 src = fetchByte();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_sub(0x%02X, 0x%02X)", dst, src);
-	_scriptVars[dst] = (int16)(uint16)((uint16)_scriptVars[dst] - (uint16)_scriptVars[src]);
+	setVar(dst, (int16)(uint16)((uint16)var(dst) - (uint16)var(src)));
 }
 
 void Logic::op_and() {
 	uint8 i = fetchByte();
 	uint16 n = fetchWord();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_and(0x%02X, %d)", i, n);
-	_scriptVars[i] = (int16)((uint16)_scriptVars[i] & n);
+	setVar(i, (int16)((uint16)var(i) & n));
 }
 
 void Logic::op_or() {
 	uint8 i = fetchByte();
 	uint16 n = fetchWord();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_or(0x%02X, %d)", i, n);
-	_scriptVars[i] = (int16)((uint16)_scriptVars[i] | n);
+	setVar(i, (int16)((uint16)var(i) | n));
 }
 
 void Logic::op_shl() {
 	uint8 i = fetchByte();
 	uint16 n = fetchWord();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_shl(0x%02X, %d)", i, n);
-	_scriptVars[i] = (n >= 16) ? 0 : (int16)(uint16)((uint32)(uint16)_scriptVars[i] << n);
+	setVar(i, (n >= 16) ? 0 : (int16)(uint16)((uint32)(uint16)var(i) << n));
 }
 
 void Logic::op_shr() {
 	uint8 i = fetchByte();
 	uint16 n = fetchWord();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_shr(0x%02X, %d)", i, n);
-	_scriptVars[i] = (n >= 16) ? 0 : (int16)(uint16)((uint16)_scriptVars[i] >> n);
+	setVar(i, (n >= 16) ? 0 : (int16)(uint16)((uint16)var(i) >> n));
 }
 
 void Logic::op_playSound() {

@@ -87,6 +87,17 @@ struct Logic {
 		_pc += 2;
 		return w;
 	}
+	// A variable that the bytecode names. The music timer thread stores the
+	// music mark (0xF4) while the scripts run, so every variable that an
+	// instruction names is read and written with a relaxed atomic access: a
+	// script sees the old mark or the new one, never a torn or undefined
+	// value, at the cost of a plain load or store.
+	int16 var(uint8 i) const {
+		return __atomic_load_n(&_scriptVars[i], __ATOMIC_RELAXED);
+	}
+	void setVar(uint8 i, int16 value) {
+		__atomic_store_n(&_scriptVars[i], value, __ATOMIC_RELAXED);
+	}
 	void drawShapeFormA(uint8 opcode);
 	void drawShapeFormB(uint8 opcode);
 

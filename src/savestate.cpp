@@ -37,9 +37,20 @@ void Logic::saveOrLoad(Serializer &ser) {
 	for (int i = 0; i < VM_NUM_THREADS; ++i) {
 		block[192 + i] = (uint16)((paused[2 * i + 1] << 8) | paused[2 * i]);
 	}
+	// The variables go through a copy taken with the machine's own atomic
+	// loads (the list's first entry is pointed at it): the music timer may
+	// store the mark while a state is saved.
+	int16 vars[VM_NUM_VARIABLES];
+	for (int i = 0; i < VM_NUM_VARIABLES; ++i) {
+		vars[i] = var((uint8)i);
+	}
 	EntryList<5> list = logicEntries(*this, block);
+	list.e[0].data = vars;
 	ser.saveOrLoadEntries(list.e);
 	if (sectionLoaded(ser, 1)) {
+		for (int i = 0; i < VM_NUM_VARIABLES; ++i) {
+			setVar((uint8)i, vars[i]);
+		}
 		memcpy(_callStack, block, sizeof(_callStack));
 	}
 }

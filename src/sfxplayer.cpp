@@ -258,7 +258,7 @@ void SfxPlayer::handlePattern(uint8 channel, const uint8 *data) {
 
 void SfxPlayer::storeMusicMark(uint16 value) {
 	if (_markVar) {
-		*_markVar = (int16)value;
+		__atomic_store_n(_markVar, (int16)value, __ATOMIC_RELAXED);
 	}
 }
 

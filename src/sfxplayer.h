@@ -101,10 +101,10 @@ struct SfxPlayer {
 	uint32 handleEvents();
 	void handlePattern(uint8 channel, const uint8 *patternData);
 	// Writes a mark cell's value into the script variable 0xF4. The timer
-	// thread stores it while the script may be reading it, without a lock:
-	// a 16-bit store that the scripts only poll. Kept out of line so that
-	// this one accepted race can be named on its own.
-	__attribute__((noinline)) void storeMusicMark(uint16 value);
+	// thread stores it while the scripts may be reading it, without a lock:
+	// a relaxed atomic store, matched by the script machine's relaxed loads
+	// (Logic::var), since the scripts only poll it.
+	void storeMusicMark(uint16 value);
 	// End of the song (called holding the mutex): stopped, all mixer
 	// channels stopped; the caller's 0 ends the timer.
 	void endSong();

@@ -1,7 +1,7 @@
 // Sound on the real platform: the audio and timer threads run while the main
 // thread starts, re-times and stops music and effects. Run under
-// ThreadSanitizer with tests/tsan.supp, any unlocked access other than the
-// music-mark variable is reported as a race and fails the run.
+// ThreadSanitizer, any unlocked access is reported as a race and fails the
+// run (the music mark is a relaxed atomic store and load).
 #include <gtest/gtest.h>
 
 #include "logic.h"
@@ -101,8 +101,8 @@ TEST(SoundConcurrency, MusicAndEffectsWhileTheMainThreadStartsStopsAndRetimes) {
 				}
 				break;
 		}
-		// The scripts read the mark without a lock, as the game does.
-		markSeen = markSeen || mark != 0;
+		// The scripts read the mark without a lock, as the game does: a relaxed atomic load.
+		markSeen = markSeen || __atomic_load_n(&mark, __ATOMIC_RELAXED) != 0;
 		{
 			MutexStack lock(stub, mixer._mutex);
 			for (const MixerChannel &ch : mixer._channels) {
