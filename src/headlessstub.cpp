@@ -232,6 +232,11 @@ void HeadlessStub::pollEvents() {
 	_displayedSincePoll = false;
 }
 
+void HeadlessStub::pollQuit() {
+	// The frame limit sets quit in displayRect itself; a scripted quit is an
+	// input event and waits for the frame loop's poll like any other.
+}
+
 void HeadlessStub::sleep(uint32 duration) {
 	const uint64_t target = _nowMs + duration;
 	for (;;) {

@@ -25,6 +25,7 @@ enum {
 	EC_BAD_POSITION = 0xFFD,
 	EC_TRUNCATED = 0xFFE,
 	EC_INVALID_OPCODE = 0xFFF,
+	EC_RUNAWAY = 0xFFC,
 	EC_BAD_THREAD = 0x881
 };
 
@@ -50,8 +51,8 @@ static_assert(ARRAYSIZE(Logic::_opTable) == OPCODE_TABLE_COUNT, "one handler per
 static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are masked into the table");
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
-    : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _callDepth(0), _yield(0),
-      _fastMode(0) {
+    : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _thread(0), _sliceBudget(0),
+      _callDepth(0), _yield(0), _fastMode(0) {
 	// The call stack is empty between frames, but its words are written into
 	// every state file: they start as zeros so that no state file holds bytes
 	// of memory that were never written.
@@ -108,6 +109,8 @@ void Logic::runScripts() {
 		}
 		_yield = 0;
 		_callDepth = 0;
+		_thread = (uint8)i;
+		_sliceBudget = SLICE_INSTRUCTION_BUDGET;
 		_pc = _resource->_partBytecode + n;
 		// The byte is only shown when it lies in the bytecode; executeScript
 		// reports a position outside it.
@@ -132,6 +135,10 @@ void Logic::executeScript() {
 		if (base == 0 || pos >= size) {
 			error("Logic::executeScript() ec=0x%X position 0x%X outside the bytecode (0x%X bytes)", EC_BAD_POSITION,
 			      pos, size);
+		}
+		if (--_sliceBudget == 0) {
+			error("Logic::executeScript() ec=0x%X thread %d ran %u instructions without a display or a yield, at 0x%X",
+			      EC_RUNAWAY, _thread, (unsigned)SLICE_INSTRUCTION_BUDGET, pos);
 		}
 		uint8 opcode = *_pc++;
 		uint32 avail = size - pos - 1;
@@ -412,6 +419,16 @@ void Logic::op_updateDisplay() {
 	}
 	_scriptVars[0xF7] = 0;
 	_video->updateDisplay(page);
+	_sliceBudget = SLICE_INSTRUCTION_BUDGET;
+	// A quit (the window closed, a termination signal, the headless frame
+	// limit reached) ends the slice here: a thread that loops over displays
+	// without yielding would otherwise never return to the frame loop.
+	if (!_system->_input.quit) {
+		_system->pollQuit();
+	}
+	if (_system->_input.quit) {
+		_yield = 1;
+	}
 }
 
 void Logic::op_halt() {
@@ -537,8 +554,9 @@ void Logic::inp_handleSpecialKeys() {
 		in.pause = false;
 		uint16 part = _resource->_currentPartId;
 		if (part != Resource::PART_FIRST && part != Resource::PART_FIRST + 1) {
-			// Hold the game until the key comes again; sound and timers go on.
-			while (!in.pause) {
+			// Hold the game until the key comes again, or a quit; sound and
+			// timers go on.
+			while (!in.pause && !in.quit) {
 				_system->pollEvents();
 				_system->sleep(200);
 			}

@@ -36,6 +36,8 @@ struct Logic {
 	uint16 _threadPos[2][VM_NUM_THREADS];
 	uint8 _threadPaused[2][VM_NUM_THREADS];
 	const uint8 *_pc;
+	uint8 _thread;       // the thread whose slice runs
+	uint32 _sliceBudget; // instructions left to it before the next display
 	uint8 _callDepth;
 	uint8 _yield;
 	uint8 _fastMode;
@@ -71,6 +73,13 @@ struct Logic {
 	void op_playSound();
 	void op_updateMemList();
 	void op_playMusic();
+
+	// The most instructions a thread may run in one slice without reaching a
+	// display (16,777,216): far more than any game runs between two pictures
+	// (the demo's longest stretch is 23), and well under a second on any
+	// machine, so that a script that loops without yielding or displaying
+	// ends with an error instead of holding the program.
+	enum { SLICE_INSTRUCTION_BUDGET = 1 << 24 };
 
 	void startPart(uint16 partId);
 	void setupThreads();

@@ -370,6 +370,17 @@ void SDLStub::pollEvents() {
 	}
 }
 
+void SDLStub::pollQuit() {
+	// SDL turns SIGTERM and SIGINT, as well as the window's close, into a
+	// quit event; only those are taken from the queue, every key stays there
+	// for the frame loop's pollEvents.
+	SDL_PumpEvents();
+	SDL_Event ev;
+	if (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+		_input.quit = true;
+	}
+}
+
 void SDLStub::sleep(uint32 duration) {
 	SDL_Delay(duration);
 }

@@ -36,6 +36,11 @@ struct SystemStub {
 	virtual void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) = 0;
 
 	virtual void pollEvents() = 0;
+	// Sets _input.quit when the platform has been asked to end (the window
+	// closed, a termination signal) without taking any other input, so that
+	// the display instruction honours a quit even inside a script slice that
+	// never yields, while keys keep their timing in the frame loop's poll.
+	virtual void pollQuit() = 0;
 
 	virtual void sleep(uint32 duration) = 0;
 	virtual uint32 getTimeMs() = 0;

@@ -70,6 +70,21 @@ const uint8 kShowsTheSeed[] = {
     0x07, 0x00, 0x07,                         // 0x17 jmp 0x07
 };
 
+// A thread that never yields: it shows a page and jumps back, for ever.
+const uint8 kDisplaysWithoutYielding[] = {
+    0x00, 0xFF, 0x00, 0x01, // 0x00 movConst v[0xFF] = 1
+    0x0E, 0x00, 0x01,       // 0x04 fillPage 0, colour 1
+    0x10, 0xFF,             // 0x07 updateDisplay 0xFF
+    0x07, 0x00, 0x04,       // 0x09 jmp 0x04
+};
+
+// A thread that never yields nor displays.
+const uint8 kLoopsWithoutDisplaying[] = {
+    0x06,                   // 0x00 break
+    0x03, 0x10, 0x00, 0x01, // 0x01 addConst v[0x10], 1
+    0x07, 0x00, 0x01,       // 0x05 jmp 0x01
+};
+
 // Game part 16000 runs kBytecode (or the given code); with pausable, it moves
 // on to part 16002 first.
 std::string makeGameDir(bool pausable, const uint8 *code = kBytecode, size_t codeSize = sizeof(kBytecode)) {
@@ -437,6 +452,31 @@ TEST(GamePlay, SeedSetsTheTimeSeedVariableAndDefaultsToZero) {
 		EXPECT_EQ(0, play(args, &out, &err)) << testing::PrintToString(args) << err;
 		EXPECT_EQ(hashOf[c.showsSeed ? 1 : 0], out) << testing::PrintToString(args);
 	}
+	std::string cmd = "rm -rf '" + dir + "'";
+	EXPECT_EQ(0, system(cmd.c_str()));
+}
+
+TEST(GamePlay, FrameLimitEndsASliceThatNeverYields) {
+	const std::string dir = makeGameDir(false, kDisplaysWithoutYielding, sizeof(kDisplaysWithoutYielding));
+	ASSERT_FALSE(dir.empty());
+	std::string out, err;
+	EXPECT_EQ(0, play({dir, "--frames", "10"}, &out, &err)) << err;
+	EXPECT_EQ(0u, out.find("frames 10 hash ")) << out;
+	EXPECT_EQ("", err);
+	std::string cmd = "rm -rf '" + dir + "'";
+	EXPECT_EQ(0, system(cmd.c_str()));
+}
+
+TEST(GamePlayDeathTest, ASliceThatRunsPastItsBudgetIsFatal) {
+	const std::string dir = makeGameDir(false, kLoopsWithoutDisplaying, sizeof(kLoopsWithoutDisplaying));
+	ASSERT_FALSE(dir.empty());
+	// The loop's first instruction after the yield is at 0x1; 2^24 instructions later
+	// (a whole number of 2-instruction rounds after the first one) it is at 0x1 again.
+	std::string arg = dir;
+	char *argv[] = {&arg[0]};
+	EXPECT_EXIT(orvkit::cmdPlay(1, argv), ::testing::ExitedWithCode(255),
+	            "ERROR: Logic::executeScript\\(\\) ec=0xFFC thread 0 ran 16777216 instructions without a display or "
+	            "a yield, at 0x5!");
 	std::string cmd = "rm -rf '" + dir + "'";
 	EXPECT_EQ(0, system(cmd.c_str()));
 }

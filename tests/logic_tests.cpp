@@ -663,14 +663,42 @@ TEST(Logic, QuitAlreadySetLetsOnlyTheFirstLiveThreadRun) {
 class QuitDuringPauseStub : public HeadlessStub {
   public:
 	bool armed = false;
+	bool alsoPause = true; // false: a quit alone (the window closed, a signal)
 	void pollEvents() override {
 		HeadlessStub::pollEvents();
 		if (armed) {
 			_input.quit = true;
-			_input.pause = true;
+			_input.pause = alsoPause;
 		}
 	}
 };
+
+TEST(Logic, QuitAloneEndsAPauseWait) {
+	QuitDuringPauseStub stub;
+	stub.init("test");
+	Resource res(nullptr, "/nonexistent");
+	Video vid(&res, &stub);
+	res._video = &vid;
+	Mixer mix(&stub);
+	SfxPlayer sfx(&mix, &res, &stub);
+	Logic logic(&mix, &res, &sfx, &vid, &stub);
+	vid.init();
+	mix.init();
+	sfx.init();
+	logic.init();
+	res._currentPartId = 16002;
+	// when a pause holds the game and the wait's poll brings a quit alone,
+	stub._input.pause = true;
+	stub.armed = true;
+	stub.alsoPause = false;
+	logic.inp_handleSpecialKeys();
+	// then the wait ends after that one poll (and its 200 ms sleep).
+	EXPECT_TRUE(stub._input.quit);
+	EXPECT_EQ(200u, stub.nowMs());
+	sfx.free();
+	mix.free();
+	stub.destroy();
+}
 
 TEST(Logic, QuitDuringAThreadEndsTheFrameAfterIt) {
 	QuitDuringPauseStub stub;

@@ -48,6 +48,23 @@ run_until_term 1 --datapath=/nonexistent --datapath=game
 rc=$?
 check "a later --datapath overrides an earlier one (got $rc)" test "$rc" -eq 0
 
+# A script that never yields: it shows a page and jumps back, for ever. The
+# signal still ends the run at the next display (the kill after 10 s more is
+# only there so that a hang fails instead of holding the test).
+mkdir src-loop
+cp src/palette.bin src/shapes.bin src-loop/
+printf '\x00\xff\x00\x01\x0e\x00\x01\x10\xff\x07\x00\x04' >src-loop/code.bin
+cp src/manifest.txt src-loop/
+if ! "$ORVKIT" build src-loop/manifest.txt game-loop >build.log 2>&1; then
+	cat build.log
+	echo "FAIL: could not build the looping game"
+	exit 1
+fi
+timeout --preserve-status -k 10 -s TERM 1 "$ORV" --datapath=game-loop --savepath=saves >out.txt 2>err.txt </dev/null
+rc=$?
+check "SIGTERM ends a script that never yields, with status 0 (got $rc)" test "$rc" -eq 0
+check "only the start-up line on stderr for the looping game" test "$(cat err.txt)" = "main : 62"
+
 long=$(head -c 3000 /dev/zero | tr '\0' 'a')
 run_until_term 1 --datapath=game --savepath="/$long"
 rc=$?
