@@ -6,6 +6,7 @@
 #include <string.h>
 
 uint16 g_debugMask = 0;
+ErrorHandler g_errorHandler = 0;
 
 // Messages longer than the buffer are cut at its end: vsnprintf never writes past it.
 enum { MSG_BUFFER_SIZE = 1024 };
@@ -39,6 +40,9 @@ void error(const char *msg, ...) {
 	va_start(va, msg);
 	vsnprintf(buf, sizeof(buf), msg, va);
 	va_end(va);
+	if (g_errorHandler) {
+		g_errorHandler(buf);
+	}
 	fprintf(stderr, "ERROR: %s!\n", buf);
 	exit(-1);
 }

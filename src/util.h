@@ -20,6 +20,15 @@ void debug(uint16 cm, const char *msg, ...) __attribute__((format(printf, 2, 3))
 void warning(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 void error(const char *msg, ...) __attribute__((noreturn, format(printf, 1, 2)));
 
+// A harness that runs untrusted data many times in one process (a fuzzer)
+// may take fatal errors itself: when set, error() hands it the formatted
+// message instead of printing it and ending the process. The handler must
+// not return (it longjmps back into the harness, which then throws the
+// engine's modules away: they are in the state the error left them in); if
+// it does return, the message is printed and the process ends as without it.
+typedef void (*ErrorHandler)(const char *msg);
+extern ErrorHandler g_errorHandler;
+
 // Invariants of the program's own code. Game data never reaches one of these:
 // callers check untrusted values first and report them with warning or error.
 [[noreturn]] void assertFailed(const char *cond, const char *file, int line, const char *func);

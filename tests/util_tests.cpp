@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <setjmp.h>
+
 #include <string>
 
 #include "test_support.h"
@@ -84,4 +86,44 @@ TEST(UtilDeathTest, AssertionNamesConditionUnitLineAndFunction) {
 	EXPECT_DEATH(checkChannel(4), expect);
 	// A holding condition does nothing.
 	checkChannel(3);
+}
+
+namespace {
+
+jmp_buf s_errorJump;
+std::string s_errorMessage;
+
+void catchError(const char *msg) {
+	s_errorMessage = msg;
+	longjmp(s_errorJump, 1);
+}
+
+void returnFromError(const char *msg) {
+	s_errorMessage = msg;
+}
+
+} // namespace
+
+TEST(Util, ErrorHandlerTakesTheErrorInsteadOfEndingTheProcess) {
+	g_errorHandler = catchError;
+	testing::internal::CaptureStderr();
+	bool caught = false;
+	if (setjmp(s_errorJump) == 0) {
+		error("bad %s at 0x%X", "opcode", 0x2A);
+	} else {
+		caught = true;
+	}
+	g_errorHandler = 0;
+	EXPECT_TRUE(caught);
+	EXPECT_EQ("bad opcode at 0x2A", s_errorMessage);
+	EXPECT_EQ("", testing::internal::GetCapturedStderr());
+}
+
+TEST(UtilDeathTest, ErrorHandlerThatReturnsStillEndsTheProcess) {
+	EXPECT_EXIT(
+	    {
+		    g_errorHandler = returnFromError;
+		    error("x=%d", 6);
+	    },
+	    ::testing::ExitedWithCode(255), "^ERROR: x=6!\n$");
 }
