@@ -143,6 +143,7 @@ void SDLStub::init(const char *title) {
 	}
 	memset(_timers, 0, sizeof(_timers));
 	s_timerStub = this;
+	startTimerThread();
 	SDL_EnableKeyRepeat(500, 30);
 	SDL_ShowCursor(SDL_DISABLE);
 	SDL_WM_SetCaption(title, NULL);
@@ -414,6 +415,31 @@ void SDLStub::stopAudio() {
 
 uint32 SDLStub::getAudioRate() {
 	return SOUND_SAMPLE_RATE;
+}
+
+// SDL's timer thread takes SDL's own timer lock for the first time when the
+// first timer is added, and SDL created that lock only after it started the
+// thread, with nothing ordering the two: the one report of ThreadSanitizer
+// that tests/tsan.supp suppresses, by SDL_CreateMutex on the stack of the
+// lock's creation. One timer that fires once, right at start-up, has that
+// first lock taken at once, while the creation is still recent enough for
+// ThreadSanitizer to name it (minutes later, at the first song, it could no
+// longer). The wait is bounded: a timer that never fires is only reported.
+static uint32 firstTimer(uint32 interval, void *param) {
+	__atomic_store_n((bool *)param, true, __ATOMIC_RELEASE);
+	return 0;
+}
+
+void SDLStub::startTimerThread() {
+	bool fired = false;
+	void *id = addTimer(1, firstTimer, &fired);
+	for (int waited = 0; id && waited < 1000 && !__atomic_load_n(&fired, __ATOMIC_ACQUIRE); ++waited) {
+		SDL_Delay(1);
+	}
+	if (!__atomic_load_n(&fired, __ATOMIC_ACQUIRE)) {
+		warning("SDLStub::init() the timer thread did not start");
+	}
+	removeTimer(id);
 }
 
 SDLStub::Timer *SDLStub::findTimer(void *timerId) {

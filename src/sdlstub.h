@@ -149,6 +149,7 @@ struct SDLStub : SystemStub {
 	// The slot an id names while its timer is active, or null.
 	Timer *findTimer(void *timerId);
 	void freeTimer(Timer *t);
+	void startTimerThread();
 	static uint32 timerTrampoline(uint32 interval, void *param);
 };
 
