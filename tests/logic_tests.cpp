@@ -673,19 +673,34 @@ class QuitDuringPauseStub : public HeadlessStub {
 	}
 };
 
-TEST(Logic, QuitAloneEndsAPauseWait) {
+// The machine over that stub, set up and shut down as the game does.
+struct QuitRig {
 	QuitDuringPauseStub stub;
-	stub.init("test");
-	Resource res(nullptr, "/nonexistent");
-	Video vid(&res, &stub);
-	res._video = &vid;
-	Mixer mix(&stub);
-	SfxPlayer sfx(&mix, &res, &stub);
-	Logic logic(&mix, &res, &sfx, &vid, &stub);
-	vid.init();
-	mix.init();
-	sfx.init();
-	logic.init();
+	Resource res{nullptr, "/nonexistent"};
+	Video vid{&res, &stub};
+	Mixer mix{&stub};
+	SfxPlayer sfx{&mix, &res, &stub};
+	Logic logic{&mix, &res, &sfx, &vid, &stub};
+	QuitRig() {
+		stub.init("test");
+		res._video = &vid;
+		vid.init();
+		mix.init();
+		sfx.init();
+		logic.init();
+	}
+	~QuitRig() {
+		sfx.free();
+		mix.free();
+		stub.destroy();
+	}
+};
+
+TEST(Logic, QuitAloneEndsAPauseWait) {
+	QuitRig rig;
+	QuitDuringPauseStub &stub = rig.stub;
+	Resource &res = rig.res;
+	Logic &logic = rig.logic;
 	res._currentPartId = 16002;
 	// when a pause holds the game and the wait's poll brings a quit alone,
 	stub._input.pause = true;
@@ -695,24 +710,13 @@ TEST(Logic, QuitAloneEndsAPauseWait) {
 	// then the wait ends after that one poll (and its 200 ms sleep).
 	EXPECT_TRUE(stub._input.quit);
 	EXPECT_EQ(200u, stub.nowMs());
-	sfx.free();
-	mix.free();
-	stub.destroy();
 }
 
 TEST(Logic, QuitDuringAThreadEndsTheFrameAfterIt) {
-	QuitDuringPauseStub stub;
-	stub.init("test");
-	Resource res(nullptr, "/nonexistent");
-	Video vid(&res, &stub);
-	res._video = &vid;
-	Mixer mix(&stub);
-	SfxPlayer sfx(&mix, &res, &stub);
-	Logic logic(&mix, &res, &sfx, &vid, &stub);
-	vid.init();
-	mix.init();
-	sfx.init();
-	logic.init();
+	QuitRig rig;
+	QuitDuringPauseStub &stub = rig.stub;
+	Resource &res = rig.res;
+	Logic &logic = rig.logic;
 	std::vector<uint8> code = assemble("setthread 1, t\nsetthread 2, d\nsetthread 3, t\nyield\nyield\njmp 4\n"
 	                                   "t: addi v0x40, 1\nyield\njmp t\nd: display 0\nyield\njmp d\n");
 	res._currentPartId = 16002;
@@ -728,9 +732,6 @@ TEST(Logic, QuitDuringAThreadEndsTheFrameAfterIt) {
 	logic.runScripts();                    // thread 2 displays, the wait's poll sets quit
 	EXPECT_EQ(1, logic._scriptVars[0x40]); // thread 1 ran, thread 3 did not
 	EXPECT_FALSE(stub._input.pause);
-	sfx.free();
-	mix.free();
-	stub.destroy();
 }
 
 // ---------------------------------------------------------------------------
