@@ -134,7 +134,9 @@ SDLStub::SDLStub()
 }
 
 void SDLStub::init(const char *title) {
-	SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER);
+	// The timers first, and their thread started, before video and audio
+	// (see startTimerThread).
+	SDL_Init(SDL_INIT_TIMER);
 	// Created before any timer is added, so before the timer thread uses them.
 	_timerMutex = SDL_CreateMutex();
 	_timerDone = SDL_CreateCond();
@@ -144,6 +146,7 @@ void SDLStub::init(const char *title) {
 	memset(_timers, 0, sizeof(_timers));
 	s_timerStub = this;
 	startTimerThread();
+	SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
 	SDL_EnableKeyRepeat(500, 30);
 	SDL_ShowCursor(SDL_DISABLE);
 	SDL_WM_SetCaption(title, NULL);
@@ -421,10 +424,11 @@ uint32 SDLStub::getAudioRate() {
 // first timer is added, and SDL created that lock only after it started the
 // thread, with nothing ordering the two: the one report of ThreadSanitizer
 // that tests/tsan.supp suppresses, by SDL_CreateMutex on the stack of the
-// lock's creation. One timer that fires once, right at start-up, has that
-// first lock taken at once, while the creation is still recent enough for
-// ThreadSanitizer to name it (minutes later, at the first song, it could no
-// longer). The wait is bounded: a timer that never fires is only reported.
+// lock's creation. One timer that fires once, right after SDL's timers are
+// started and before video and audio are, has that first lock taken at
+// once, while the creation is still recent enough for ThreadSanitizer to
+// name it (after the X11 start-up, or at the first song, it no longer can).
+// The wait is bounded: a timer that never fires is only reported.
 static uint32 firstTimer(uint32 interval, void *param) {
 	__atomic_store_n((bool *)param, true, __ATOMIC_RELEASE);
 	return 0;
