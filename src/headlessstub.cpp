@@ -1,5 +1,6 @@
 #include "headlessstub.h"
 #include "inputscript.h"
+#include "pagepixels.h"
 #include "util.h"
 
 #include "png_writer.h"
@@ -378,8 +379,7 @@ void HeadlessStub::writePng() {
 	// indexed layout, so rows go out unconverted.
 	uint8 rgb[PALETTE_SIZE];
 	for (int i = 0; i < PALETTE_SIZE; ++i) {
-		const uint8 c = _palette[i];
-		rgb[i] = (uint8)(((c << 2) | (c & 3)) & 0xFF);
+		rgb[i] = paletteComponent8(_palette[i]);
 	}
 	const PngWriteResult r = writeIndexedPngFile(name, PAGE_W, PAGE_H, 4, _page, PAGE_PITCH, rgb, 16);
 	if (r == PNG_WRITE_CANNOT_CREATE) {

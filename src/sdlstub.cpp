@@ -1,4 +1,6 @@
 #include "sdlstub.h"
+#include "sdlkeys.h"
+#include "pagepixels.h"
 #include "util.h"
 
 #include <SDL.h>
@@ -207,11 +209,8 @@ void SDLStub::setPalette(uint8 s, uint8 n, const uint8 *buf) {
 	memcpy(palette, _palette, sizeof(palette));
 	for (int i = s; i < s + n; ++i) {
 		const uint8 *c = _rawPalette + i * 3;
-		// 6-bit components to 8 bits, the low bits repeated so 63 becomes 255.
-		const uint8 r = (uint8)(((c[0] << 2) | (c[0] & 3)) & 0xFF);
-		const uint8 g = (uint8)(((c[1] << 2) | (c[1] & 3)) & 0xFF);
-		const uint8 b = (uint8)(((c[2] << 2) | (c[2] & 3)) & 0xFF);
-		palette[i] = (uint16)SDL_MapRGB(_screen->format, r, g, b);
+		palette[i] = (uint16)SDL_MapRGB(_screen->format, paletteComponent8(c[0]), paletteComponent8(c[1]),
+		                                paletteComponent8(c[2]));
 	}
 	// The same colours again (a scene re-applying its palette) leave the
 	// screen as it is.
@@ -294,78 +293,12 @@ void SDLStub::pollEvents() {
 				_input.quit = true;
 				break;
 			case SDL_KEYUP:
-				switch (ev.key.keysym.sym) {
-					case SDLK_LEFT:
-						_input.directions &= ~PlayerInput::DIR_LEFT;
-						break;
-					case SDLK_RIGHT:
-						_input.directions &= ~PlayerInput::DIR_RIGHT;
-						break;
-					case SDLK_UP:
-					case SDLK_MINUS:
-						_input.directions &= ~PlayerInput::DIR_UP;
-						break;
-					case SDLK_DOWN:
-						_input.directions &= ~PlayerInput::DIR_DOWN;
-						break;
-					case SDLK_RETURN:
-					case SDLK_PLUS:
-					case SDLK_SPACE:
-						// Space starts code entry on its way down but releases the button on its way up.
-						_input.action = false;
-						break;
-					default:
-						break;
-				}
+				sdlKeyUp(_input, ev.key.keysym.sym);
 				break;
 			case SDL_KEYDOWN:
-				_input.typedChar = (uint8)ev.key.keysym.sym;
-				switch (ev.key.keysym.sym) {
-					case SDLK_LEFT:
-						_input.directions |= PlayerInput::DIR_LEFT;
-						break;
-					case SDLK_RIGHT:
-						_input.directions |= PlayerInput::DIR_RIGHT;
-						break;
-					case SDLK_UP:
-					case SDLK_MINUS:
-						_input.directions |= PlayerInput::DIR_UP;
-						break;
-					case SDLK_DOWN:
-						_input.directions |= PlayerInput::DIR_DOWN;
-						break;
-					case SDLK_RETURN:
-					case SDLK_PLUS:
-						_input.action = true;
-						break;
-					case SDLK_SPACE:
-					case SDLK_r:
-						_input.codeEntry = true;
-						break;
-					case SDLK_PAUSE:
-					case SDLK_p:
-						_input.pause = true;
-						break;
-					case SDLK_ESCAPE:
-						_input.quit = true;
-						break;
-					case SDLK_d:
-					case SDLK_o:
-						_input.saveRequest = true;
-						break;
-					case SDLK_c:
-					case SDLK_q:
-						_input.loadRequest = true;
-						break;
-					case SDLK_e:
-						_input.turboToggle = true;
-						break;
-					case SDLK_f:
-						_audioPaused = !_audioPaused;
-						SDL_PauseAudio(_audioPaused ? 1 : 0);
-						break;
-					default:
-						break;
+				if (sdlKeyDown(_input, ev.key.keysym.sym)) {
+					_audioPaused = !_audioPaused;
+					SDL_PauseAudio(_audioPaused ? 1 : 0);
 				}
 				break;
 			default:
