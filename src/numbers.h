@@ -105,6 +105,10 @@ template <class Text, class Int> bool parseNumberIn(const Text &s, int64_t lo, i
 	return true;
 }
 
+// Measuring fields are read by the toolkit only. Their fractions need
+// std::from_chars for double, which the libc++ of the web build's compiler
+// lacks; the engine reads no measuring field, so it builds there without them.
+#if defined(__cpp_lib_to_chars) || !defined(_LIBCPP_VERSION)
 // Parses a measuring field: a number of the grammar above, or a decimal
 // fraction "digits.digits" (with the sign rule of the range). The fraction is
 // rounded to the nearest double, as a correctly rounded strtod would.
@@ -154,5 +158,6 @@ inline NumberStatus parseMeasure(const char *s, size_t len, double lo, double hi
 template <class Text> NumberStatus parseMeasure(const Text &s, double lo, double hi, double &out) {
 	return parseMeasure(s.data(), s.size(), lo, hi, out);
 }
+#endif
 
 #endif
