@@ -111,6 +111,13 @@ function watchFrames() {
 		window.__last = d.slice();
 		return put.apply(this, arguments);
 	};
+	// Every buffer of sound the page queues.
+	window.__sounds = 0;
+	const start = AudioBufferSourceNode.prototype.start;
+	AudioBufferSourceNode.prototype.start = function () {
+		window.__sounds++;
+		return start.apply(this, arguments);
+	};
 }
 
 (async () => {
@@ -218,6 +225,23 @@ function watchFrames() {
 			`first frame ${timing.firstFrameMs.toFixed(0)} ms after navigation, ${webTitle.length} frames in ${((Date.now() - t0) / 1000).toFixed(1)} s`);
 		check('the title with its prompt equals the headless frame 178', webTitle.includes(titlePrompt));
 
+		// The canvas: a whole multiple of 320 x 240 device pixels, drawn sharp,
+		// at the largest factor that fits the window.
+		const canvasScale = () => ask(() => {
+			const c = document.getElementById('canvas');
+			const box = c.getBoundingClientRect();
+			const w = box.width * devicePixelRatio, h = box.height * devicePixelRatio;
+			return { w, h, sharp: ['pixelated', 'crisp-edges'].includes(getComputedStyle(c).imageRendering) };
+		});
+		const small = await canvasScale();
+		await page.setViewport({ width: 1400, height: 1100 });
+		await sleep(300);
+		const large = await canvasScale();
+		await page.setViewport({ width: 800, height: 800 });
+		check('the canvas is scaled by the largest whole factor that fits, with sharp pixels',
+			small.w === 640 && small.h === 480 && large.w === 960 && large.h === 720 && small.sharp,
+			`${small.w}x${small.h} in 800x800, ${large.w}x${large.h} in 1400x1100`);
+
 		// The title takes the key once its prompt is up.
 		let n = await frameCount();
 		let inCave = false;
@@ -278,6 +302,28 @@ function watchFrames() {
 		await key('c', 100);
 		check('a state saved natively loads in the browser into the hall', await waitFor(hall, n, 4000));
 
+		// The page's own timing of the hall at its normal pace (over the last whole second).
+		await sleep(2100);
+		const busy = await ask(() => Module.orvTiming);
+		console.log(`page timing in the hall: ${busy.fps.toFixed(1)} frames/s, ${busy.busyMsPerFrame.toFixed(2)} ms of main thread a frame`);
+
+		// The sound button stops the sound output and starts it again.
+		const sounds = () => ask(() => window.__sounds);
+		const label = () => ask(() => document.getElementById('sound').textContent);
+		const s0 = await sounds();
+		await page.click('#sound');
+		await sleep(300);
+		const s1 = await sounds();
+		const off = await label();
+		await sleep(1000);
+		const s2 = await sounds();
+		await page.click('#sound');
+		await sleep(1000);
+		const s3 = await sounds();
+		check('the page queues sound; its button switches it off and on', s0 > 0 && s2 - s1 <= 1 && s3 - s2 >= 10 &&
+			off === 'Sound: off' && (await label()) === 'Sound: on',
+			`${s0} buffers queued, ${s2 - s1} in 1 s off, ${s3 - s2} in 1 s on`);
+
 		// Pause holds the picture while the page goes on answering.
 		await sleep(500);
 		await key('p', 100);
@@ -304,8 +350,18 @@ function watchFrames() {
 		const f3 = await frameCount();
 		check('fast mode runs faster than 25 frames a second and leaves the page answering; e again ends it',
 			f1 - f0 > 40 && f3 - f2 < 35, `${f1 - f0} frames in 1 s of fast mode, ${f3 - f2} after`);
-		const busy = await ask(() => Module.orvTiming);
-		console.log(`page timing: ${busy.fps.toFixed(1)} frames/s, ${busy.busyMsPerFrame.toFixed(2)} ms of main thread a frame`);
+
+		// A game directory of the player's own: the page stores the files,
+		// reloads as ?game=NAME and plays them (here the demo's files again).
+		const files = fs.readdirSync(gameDir).map(name => ({ name, bytes: Array.from(fs.readFileSync(path.join(gameDir, name))) }));
+		await Promise.all([page.waitForNavigation({ waitUntil: 'load', timeout: 10000 }), page.evaluate(list => {
+			Module.orvOpenGameDir(list.map(f => new File([new Uint8Array(f.bytes)], f.name)), m => console.error(m));
+		}, files)]);
+		await waitFrames(100, 15000);
+		const own = await ask(() => ({ search: location.search, game: Module.orvGame, frames: window.__frames.slice(0, 100) }));
+		check('a game directory opened from local files is stored and played after the reload',
+			own.search === '?game=game' && own.game === 'game' && own.frames.length === 100 &&
+			isSubsequence(dedupe(own.frames), dedupe(titleRun)), `${own.search}, ${own.frames.length} frames`);
 
 		await key('Escape', 100);
 		const quitEnd = Date.now() + 3000;
