@@ -234,13 +234,13 @@ function watchFrames() {
 			return { w, h, sharp: ['pixelated', 'crisp-edges'].includes(getComputedStyle(c).imageRendering) };
 		});
 		const small = await canvasScale();
-		await page.setViewport({ width: 1400, height: 1100 });
+		await page.setViewport({ width: 1400, height: 1000 });
 		await sleep(300);
 		const large = await canvasScale();
 		await page.setViewport({ width: 800, height: 800 });
 		check('the canvas is scaled by the largest whole factor that fits, with sharp pixels',
 			small.w === 640 && small.h === 480 && large.w === 960 && large.h === 720 && small.sharp,
-			`${small.w}x${small.h} in 800x800, ${large.w}x${large.h} in 1400x1100`);
+			`${small.w}x${small.h} in 800x800, ${large.w}x${large.h} in 1400x1000`);
 
 		// The title takes the key once its prompt is up.
 		let n = await frameCount();
@@ -305,7 +305,7 @@ function watchFrames() {
 		// The page's own timing of the hall at its normal pace (over the last whole second).
 		await sleep(2100);
 		const busy = await ask(() => Module.orvTiming);
-		console.log(`page timing in the hall: ${busy.fps.toFixed(1)} frames/s, ${busy.busyMsPerFrame.toFixed(2)} ms of main thread a frame`);
+		console.log(`page timing in the hall: ${busy.fps.toFixed(1)} frames/s, ${busy.busyMsPerFrame.toFixed(2)} ms of main thread a frame (with this test's frame hashing)`);
 
 		// The sound button stops the sound output and starts it again.
 		const sounds = () => ask(() => window.__sounds);
