@@ -88,4 +88,30 @@ inline void sdlKeyUp(PlayerInput &in, SDLKey sym) {
 	}
 }
 
+// Takes every pending SDL event into the input: keys, and the window's
+// close button as a quit. Returns true when the sound key went down an odd
+// number of times, so that the platform switches its sound output once.
+inline bool sdlPollInput(PlayerInput &in) {
+	bool toggleSound = false;
+	SDL_Event ev;
+	while (SDL_PollEvent(&ev)) {
+		switch (ev.type) {
+			case SDL_QUIT:
+				in.quit = true;
+				break;
+			case SDL_KEYUP:
+				sdlKeyUp(in, ev.key.keysym.sym);
+				break;
+			case SDL_KEYDOWN:
+				if (sdlKeyDown(in, ev.key.keysym.sym)) {
+					toggleSound = !toggleSound;
+				}
+				break;
+			default:
+				break;
+		}
+	}
+	return toggleSound;
+}
+
 #endif

@@ -286,24 +286,9 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 }
 
 void SDLStub::pollEvents() {
-	SDL_Event ev;
-	while (SDL_PollEvent(&ev)) {
-		switch (ev.type) {
-			case SDL_QUIT:
-				_input.quit = true;
-				break;
-			case SDL_KEYUP:
-				sdlKeyUp(_input, ev.key.keysym.sym);
-				break;
-			case SDL_KEYDOWN:
-				if (sdlKeyDown(_input, ev.key.keysym.sym)) {
-					_audioPaused = !_audioPaused;
-					SDL_PauseAudio(_audioPaused ? 1 : 0);
-				}
-				break;
-			default:
-				break;
-		}
+	if (sdlPollInput(_input)) {
+		_audioPaused = !_audioPaused;
+		SDL_PauseAudio(_audioPaused ? 1 : 0);
 	}
 }
 

@@ -96,23 +96,8 @@ void WebStub::pollEvents() {
 		_saveSyncPending = false;
 		EM_ASM(Module['orvSyncSaves']());
 	}
-	SDL_Event ev;
-	while (SDL_PollEvent(&ev)) {
-		switch (ev.type) {
-			case SDL_QUIT:
-				_input.quit = true;
-				break;
-			case SDL_KEYUP:
-				sdlKeyUp(_input, ev.key.keysym.sym);
-				break;
-			case SDL_KEYDOWN:
-				if (sdlKeyDown(_input, ev.key.keysym.sym)) {
-					toggleSound();
-				}
-				break;
-			default:
-				break;
-		}
+	if (sdlPollInput(_input)) {
+		toggleSound();
 	}
 	if (_input.saveRequest) {
 		_saveSyncPending = true;
