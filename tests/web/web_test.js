@@ -290,6 +290,21 @@ function watchFrames() {
 		check('the state saved in the browser loads natively into the hall',
 			native.status === 0 && /Loaded state from slot 0/.test(native.stdout + native.stderr) && nativeHall);
 
+		// Its bytes are those the native interpreter writes for that state:
+		// the system's zlib, which the native build links, compresses the
+		// same image to the same file (gzwrite's settings: level 6, a gzip
+		// header without name or time).
+		const recompress = 'import sys, zlib, gzip\n' +
+			'raw = gzip.decompress(sys.stdin.buffer.read())\n' +
+			'c = zlib.compressobj(6, zlib.DEFLATED, 31, 8, zlib.Z_DEFAULT_STRATEGY)\n' +
+			'sys.stdout.buffer.write(c.compress(raw) + c.flush())\n';
+		// Debian's own python3 uses the system's zlib.
+		const python = fs.existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
+		const again = childProcess.spawnSync(python, ['-c', recompress], { input: savedBytes });
+		check('the state file holds the bytes the native zlib writes for it',
+			again.status === 0 && Buffer.compare(again.stdout, savedBytes) === 0,
+			again.status === 0 ? `${again.stdout.length} and ${savedBytes.length} bytes` : String(again.stderr || again.error));
+
 		// And a state saved natively loads in the browser.
 		const nativeState = Array.from(fs.readFileSync(path.join(goldenDir, 'hall.s00')));
 		await ask(bytes => new Promise((resolve, reject) => {
