@@ -111,8 +111,9 @@ void WebStub::sleep(uint32 duration) {
 	_lastYieldMs = _busySinceMs = emscripten_get_now();
 }
 
+// The page's monotonic clock; the wall clock behind SDL_GetTicks may jump.
 uint32 WebStub::getTimeMs() {
-	return SDL_GetTicks();
+	return (uint32)emscripten_get_now();
 }
 
 void WebStub::audioCallback(void *param, uint8 *stream, int len) {
