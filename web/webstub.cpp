@@ -1,4 +1,6 @@
 #include "webstub.h"
+
+#include <ctime>
 #include "sdlkeys.h"
 #include "pagepixels.h"
 #include "util.h"
@@ -6,6 +8,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
+#include <ctime>
 
 #include <string.h>
 
@@ -112,6 +115,16 @@ void WebStub::sleep(uint32 duration) {
 }
 
 // The page's monotonic clock; the wall clock behind SDL_GetTicks may jump.
+// A page has no window to close and no signal to end it; Escape arrives as a
+// key through pollEvents, and a script that never yields is ended by the
+// engine's instruction budget.
+void WebStub::pollQuit() {}
+
+// As in orv: the wall clock's seconds.
+uint32 WebStub::getTimeSeed() {
+	return (uint32)time(0);
+}
+
 uint32 WebStub::getTimeMs() {
 	return (uint32)emscripten_get_now();
 }

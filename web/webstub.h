@@ -60,8 +60,10 @@ struct WebStub : SystemStub {
 	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
 	void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) override;
 	void pollEvents() override;
+	void pollQuit() override;
 	void sleep(uint32 duration) override;
 	uint32 getTimeMs() override;
+	uint32 getTimeSeed() override;
 	void startAudio(AudioCallback callback, void *param) override;
 	void stopAudio() override;
 	uint32 getAudioRate() override;
