@@ -3,10 +3,13 @@
 #include "gamedir.h"
 #include "manifest.h"
 #include "resources_fixture.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -331,9 +334,8 @@ TEST(GameDirectory, CheckAndExtractReadOnlyTheEntrysBytesOfAHugeBank) {
 		GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
 	}
 	// Given a sparse bank file of 2 GiB + 4 KiB whose one entry lies at its end,
-	char tmpl[] = "/tmp/orv-hugebank-XXXXXX";
-	ASSERT_NE(nullptr, mkdtemp(tmpl));
-	const std::string dir = tmpl;
+	TempDir tmp("orv-hugebank");
+	const std::string dir = tmp.path;
 	const uint32_t offset = 0x7FFFF000;
 	const uint64_t bankSize = (1ull << 31) + 4096;
 	std::vector<uint8_t> entry(100);
@@ -343,7 +345,14 @@ TEST(GameDirectory, CheckAndExtractReadOnlyTheEntrysBytesOfAHugeBank) {
 	const std::string bankPath = dir + "/bank01";
 	FILE *fp = fopen(bankPath.c_str(), "wb");
 	ASSERT_NE(nullptr, fp);
-	ASSERT_EQ(0, ftruncate(fileno(fp), (off_t)bankSize));
+	if (sizeof(off_t) < 8 || ftruncate(fileno(fp), (off_t)bankSize) != 0) {
+		const int e = errno;
+		fclose(fp);
+		if (sizeof(off_t) < 8 || e == EFBIG || e == EINVAL) {
+			GTEST_SKIP() << "this host cannot make a sparse file of 2 GiB here: " << strerror(e);
+		}
+		FAIL() << "ftruncate of the bank file failed: " << strerror(e);
+	}
 	ASSERT_EQ(0, fseeko(fp, (off_t)offset, SEEK_SET));
 	ASSERT_EQ(entry.size(), fwrite(entry.data(), 1, entry.size(), fp));
 	ASSERT_EQ(0, fclose(fp));
@@ -388,6 +397,4 @@ TEST(GameDirectory, CheckAndExtractReadOnlyTheEntrysBytesOfAHugeBank) {
 	std::vector<uint8_t> back;
 	EXPECT_TRUE(readFileBytes(dir + "/entry.out", back, err)) << err;
 	EXPECT_EQ(entry, back);
-	const std::string cmd = "rm -rf '" + dir + "'";
-	EXPECT_EQ(0, system(cmd.c_str()));
 }
