@@ -148,7 +148,12 @@ void SDLStub::init(const char *title) {
 	memset(_timers, 0, sizeof(_timers));
 	s_timerStub = this;
 	startTimerThread();
-	SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
+	// A video subsystem that does not come up is retried with the mode below;
+	// its reason is reported there.
+	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+		warning("SDL_InitSubSystem(video): %s", SDL_GetError());
+	}
+	SDL_InitSubSystem(SDL_INIT_AUDIO);
 	SDL_EnableKeyRepeat(500, 30);
 	SDL_ShowCursor(SDL_DISABLE);
 	SDL_WM_SetCaption(title, NULL);
@@ -163,9 +168,38 @@ void SDLStub::init(const char *title) {
 	prepareGfxMode();
 }
 
+// The modes tried, in order: the one asked for, then a window, then a
+// software surface in a window. Each is tried a few times, a short while
+// apart, before the next: a display server that is slow to answer under load
+// gets a second chance.
+SDL_Surface *SDLStub::openVideoMode(int w, int h, bool fullscreen) {
+	const uint32 asked = fullscreen ? (SDL_FULLSCREEN | SDL_HWSURFACE) : SDL_HWSURFACE;
+	const uint32 modes[] = {asked, SDL_HWSURFACE, SDL_SWSURFACE};
+	for (uint32 m = 0; m < sizeof(modes) / sizeof(modes[0]); ++m) {
+		if (m > 0 && modes[m] == modes[m - 1]) {
+			continue;
+		}
+		for (int attempt = 0; attempt < VIDEO_MODE_ATTEMPTS; ++attempt) {
+			if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+				warning("SDL_InitSubSystem(video): %s", SDL_GetError());
+			} else {
+				SDL_Surface *s = SDL_SetVideoMode(w, h, 16, modes[m]);
+				if (s) {
+					return s;
+				}
+				warning("SDL_SetVideoMode(%dx%d, %s%s): %s", w, h,
+				        (modes[m] & SDL_FULLSCREEN) ? "full screen" : "window",
+				        (modes[m] & SDL_HWSURFACE) ? "" : ", software", SDL_GetError());
+			}
+			SDL_Delay(VIDEO_MODE_RETRY_MS);
+		}
+	}
+	return 0;
+}
+
 void SDLStub::prepareGfxMode() {
 	const int f = scalerTable[_scalerIndex].factor;
-	SDL_Surface *screen = SDL_SetVideoMode(SCREEN_W * f, SCREEN_H * f, 16, SDL_FULLSCREEN | SDL_HWSURFACE);
+	SDL_Surface *screen = openVideoMode(SCREEN_W * f, SCREEN_H * f, true);
 	if (!screen) {
 		error("SDLStub::prepareGfxMode() unable to allocate _screen buffer");
 	}

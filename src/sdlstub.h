@@ -68,7 +68,9 @@ struct SDLStub : SystemStub {
 		ROWS_PER_CHECK = 8, // page rows compared at once when looking for changes
 		SOUND_SAMPLE_RATE = 44100,
 		SOUND_BUFFER_SAMPLES = 2048,
-		MAX_TIMERS = 8
+		MAX_TIMERS = 8,
+		VIDEO_MODE_ATTEMPTS = 3,
+		VIDEO_MODE_RETRY_MS = 200
 	};
 
 	// One timer handed out by addTimer. SDL's own timer calls a trampoline
@@ -142,6 +144,8 @@ struct SDLStub : SystemStub {
 
 	// Opens the video mode for the current scaler.
 	void prepareGfxMode();
+	// The video mode w x h, or a fallback (see sdlstub.cpp); 0 when none opens.
+	SDL_Surface *openVideoMode(int w, int h, bool fullscreen);
 	// Draws on `screen` from now on: the palette is mapped to its format and
 	// the next display converts everything.
 	void setScreen(SDL_Surface *screen);
