@@ -55,6 +55,12 @@ inline bool sdlKeyDown(PlayerInput &in, SDLKey sym) {
 			break;
 		case SDLK_f:
 			return true;
+		case SDLK_F2:
+			in.slotDelta = (int8)(in.slotDelta > -128 ? in.slotDelta - 1 : -128);
+			break;
+		case SDLK_F3:
+			in.slotDelta = (int8)(in.slotDelta < 127 ? in.slotDelta + 1 : 127);
+			break;
 		default:
 			break;
 	}

@@ -166,6 +166,26 @@ TEST_F(SDLStubTest, KeyMap) {
 	EXPECT_TRUE(_stub._audioPaused);
 }
 
+TEST_F(SDLStubTest, F2AndF3StepTheSlotDownAndUp) {
+	// Each press is one step; presses before the engine reads the field add up.
+	down(SDLK_F3);
+	EXPECT_EQ(1, _stub._input.slotDelta);
+	key(SDL_KEYDOWN, SDLK_F3);
+	key(SDL_KEYDOWN, SDLK_F3);
+	_stub.pollEvents();
+	EXPECT_EQ(3, _stub._input.slotDelta);
+	_stub._input.slotDelta = 0;
+	down(SDLK_F2);
+	EXPECT_EQ(-1, _stub._input.slotDelta);
+	up(SDLK_F2);
+	EXPECT_EQ(-1, _stub._input.slotDelta);
+	// Nothing else of the input changes but the typed character.
+	PlayerInput expect = input(0);
+	expect.slotDelta = -1;
+	expect.typedChar = (uint8)SDLK_F2;
+	EXPECT_EQ(describe(expect), describe(_stub._input));
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);
