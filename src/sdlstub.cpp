@@ -124,7 +124,7 @@ enum { TIMER_SLOT_BITS = 4 };
 
 SDLStub::SDLStub()
     : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0),
-      _timerMutex(0), _timerDone(0) {
+      _timerMutex(0), _timerDone(0), _heldBits(0), _downThisPoll(0), _releaseNextPoll(0) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
@@ -158,6 +158,7 @@ void SDLStub::init(const char *title) {
 	SDL_ShowCursor(SDL_DISABLE);
 	SDL_WM_SetCaption(title, NULL);
 	memset(&_input, 0, sizeof(_input));
+	_heldBits = _downThisPoll = _releaseNextPoll = 0;
 	_audioPaused = false;
 	_scalerIndex = 0;
 	// ORV_QUIT_AFTER_FRAMES=N ends a run after N displayed pages, so that a
@@ -319,11 +320,74 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	}
 }
 
-void SDLStub::pollEvents() {
-	if (sdlPollInput(_input)) {
-		_audioPaused = !_audioPaused;
-		SDL_PauseAudio(_audioPaused ? 1 : 0);
+// A key that goes down and up within one poll would never be seen held by
+// the frame that reads the input. Its release is kept back until the next
+// poll, so the frame after the tap sees it held once.
+void SDLStub::pressHeld(uint8 bit) {
+	_heldBits |= bit;
+	_downThisPoll |= bit;
+	_releaseNextPoll &= (uint8)~bit;
+}
+
+void SDLStub::releaseHeld(uint8 bit) {
+	if (_downThisPoll & bit) {
+		_releaseNextPoll |= bit;
+	} else {
+		_heldBits &= (uint8)~bit;
 	}
+}
+
+// The held keys as bits of _heldBits.
+static uint8 heldOf(const PlayerInput &in) {
+	return (uint8)(in.directions | (in.action ? SDLStub::HELD_ACTION : 0));
+}
+
+// A key event through the shared key map; the held keys it changed go
+// through pressHeld and releaseHeld. True for the sound key.
+bool SDLStub::mapKey(const SDL_KeyboardEvent &key) {
+	const uint8 before = heldOf(_input);
+	bool sound = false;
+	if (key.type == SDL_KEYDOWN) {
+		sound = sdlKeyDown(_input, key.keysym.sym);
+	} else {
+		sdlKeyUp(_input, key.keysym.sym);
+	}
+	const uint8 after = heldOf(_input);
+	for (uint8 bit = 1; bit <= HELD_ACTION; bit = (uint8)(bit << 1)) {
+		if ((after & bit) && !(before & bit)) {
+			pressHeld(bit);
+		} else if (!(after & bit) && (before & bit)) {
+			releaseHeld(bit);
+		}
+	}
+	return sound;
+}
+
+void SDLStub::pollEvents() {
+	_heldBits &= (uint8)~_releaseNextPoll;
+	_releaseNextPoll = 0;
+	_downThisPoll = 0;
+	_input.directions = _heldBits & HELD_DIRECTIONS;
+	_input.action = (_heldBits & HELD_ACTION) != 0;
+	SDL_Event ev;
+	while (SDL_PollEvent(&ev)) {
+		switch (ev.type) {
+			case SDL_QUIT:
+				_input.quit = true;
+				break;
+			case SDL_KEYDOWN:
+			case SDL_KEYUP:
+				if (mapKey(ev.key)) {
+					_audioPaused = !_audioPaused;
+					SDL_PauseAudio(_audioPaused ? 1 : 0);
+				}
+				break;
+			default:
+				break;
+		}
+	}
+	_input.directions = _heldBits & HELD_DIRECTIONS;
+	_input.action = (_heldBits & HELD_ACTION) != 0;
 }
 
 void SDLStub::pollQuit() {

@@ -6,6 +6,7 @@
 #include "systemstub.h"
 
 struct SDL_Surface;
+struct SDL_KeyboardEvent;
 
 // Copies a w x h block of 16-bit pixels, enlarged by the scaler's factor.
 // dstPitch is in bytes, srcPitch in pixels.
@@ -119,6 +120,13 @@ struct SDLStub : SystemStub {
 	Timer _timers[MAX_TIMERS];
 	void *_timerMutex; // SDL_mutex guarding _timers
 	void *_timerDone;  // SDL_cond signalled whenever a callback returns
+	// Held directions (PlayerInput::DIR_* bits) and the action button
+	// (HELD_ACTION); pollEvents copies them into _input. A key pressed and
+	// released within one poll stays held until the next poll.
+	enum { HELD_DIRECTIONS = 0x0F, HELD_ACTION = 0x10 };
+	uint8 _heldBits;
+	uint8 _downThisPoll;
+	uint8 _releaseNextPoll;
 
 	SDLStub();
 	~SDLStub() override {}
@@ -144,6 +152,9 @@ struct SDLStub : SystemStub {
 
 	// Opens the video mode for the current scaler.
 	void prepareGfxMode();
+	void pressHeld(uint8 bit);
+	void releaseHeld(uint8 bit);
+	bool mapKey(const SDL_KeyboardEvent &key);
 	// The video mode w x h, or a fallback (see sdlstub.cpp); 0 when none opens.
 	SDL_Surface *openVideoMode(int w, int h, bool fullscreen);
 	// Draws on `screen` from now on: the palette is mapped to its format and

@@ -186,6 +186,57 @@ TEST_F(SDLStubTest, F2AndF3StepTheSlotDownAndUp) {
 	EXPECT_EQ(describe(expect), describe(_stub._input));
 }
 
+TEST_F(SDLStubTest, ATapBetweenTwoPollsIsHeldForOnePoll) {
+	struct Row {
+		SDLKey sym;
+		uint8 dirs;
+		bool action;
+	};
+	const Row rows[] = {
+	    {SDLK_LEFT, PlayerInput::DIR_LEFT, false},
+	    {SDLK_RIGHT, PlayerInput::DIR_RIGHT, false},
+	    {SDLK_UP, PlayerInput::DIR_UP, false},
+	    {SDLK_MINUS, PlayerInput::DIR_UP, false},
+	    {SDLK_DOWN, PlayerInput::DIR_DOWN, false},
+	    {SDLK_RETURN, 0, true},
+	    {SDLK_PLUS, 0, true},
+	};
+	for (const Row &row : rows) {
+		// Given a key pressed and released before one poll,
+		key(SDL_KEYDOWN, row.sym);
+		key(SDL_KEYUP, row.sym);
+		// the poll shows it held,
+		_stub.pollEvents();
+		EXPECT_EQ(row.dirs, _stub._input.directions) << "key " << row.sym;
+		EXPECT_EQ(row.action, _stub._input.action) << "key " << row.sym;
+		// and the next poll released.
+		_stub.pollEvents();
+		EXPECT_EQ(0, _stub._input.directions) << "key " << row.sym;
+		EXPECT_FALSE(_stub._input.action) << "key " << row.sym;
+	}
+}
+
+TEST_F(SDLStubTest, ATapAgainBeforeTheKeptReleaseKeepsTheKeyHeld) {
+	// Tapped, then pressed again and held: the kept release must not end the hold.
+	key(SDL_KEYDOWN, SDLK_RIGHT);
+	key(SDL_KEYUP, SDLK_RIGHT);
+	key(SDL_KEYDOWN, SDLK_RIGHT);
+	_stub.pollEvents();
+	_stub.pollEvents();
+	EXPECT_EQ(PlayerInput::DIR_RIGHT, _stub._input.directions);
+	// A key held over a poll is released by its own poll, as before.
+	up(SDLK_RIGHT);
+	EXPECT_EQ(0, _stub._input.directions);
+	// A tap beside a held key releases only the tapped one.
+	down(SDLK_LEFT);
+	key(SDL_KEYDOWN, SDLK_UP);
+	key(SDL_KEYUP, SDLK_UP);
+	_stub.pollEvents();
+	EXPECT_EQ(PlayerInput::DIR_LEFT | PlayerInput::DIR_UP, _stub._input.directions);
+	_stub.pollEvents();
+	EXPECT_EQ(PlayerInput::DIR_LEFT, _stub._input.directions);
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);
