@@ -29,6 +29,10 @@ start:
         seti n, 0
         seti msg, MSG_NONE
         seti dest, 0
+        ; The key that opened this screen may have typed a letter too (the
+        ; window's code key r types an R): the interpreter has already handed
+        ; it over for this frame, so it is dropped before the first look.
+        seti VAR_TYPED_CHAR, 0
 
 frame:
         fillpage 1, 0

@@ -494,20 +494,27 @@ TEST_F(DemoCodes, EveryDocumentedCodeLeadsToItsScene) {
 	    {"mist", 16001}, {"hall", 16002}, {"sums", 16003}, {"tint", 16004},
 	    {"sing", 16005}, {"high", 16006}, {"hill", 16007},
 	};
-	for (const auto &c : codes) {
-		// In the window these letters are also quick keys (save, load, pause,
-		// fast mode, audio, code key): typing a code must not press them.
-		EXPECT_EQ(std::string(c.code).find_first_of("cdefopqr"), std::string::npos) << c.code;
-		// Start the game, open the code screen from the cave, type the code.
-		std::string keys = "180 press action\n190 code\n";
-		for (int i = 0; i < 4; ++i) {
-			keys += std::to_string(200 + 2 * i) + " char " + c.code[i] + "\n";
+	// The code key as the input script gives it, and as the window's Space and
+	// r keys give it: with the key's own character typed in the same poll,
+	// which the code screen must not take as the code's first letter.
+	const char *openers[] = {"190 code\n", "190 code\n190 char space\n", "190 code\n190 char r\n"};
+	for (const char *opener : openers) {
+		for (const auto &c : codes) {
+			// In the window these letters are also quick keys (save, load, pause,
+			// fast mode, audio, code key): typing a code must not press them.
+			EXPECT_EQ(std::string(c.code).find_first_of("cdefopqr"), std::string::npos) << c.code;
+			// Start the game, open the code screen from the cave, type the code.
+			std::string keys = std::string("180 press action\n") + opener;
+			for (int i = 0; i < 4; ++i) {
+				keys += std::to_string(200 + 2 * i) + " char " + c.code[i] + "\n";
+			}
+			DemoRun run(s_dir, keys);
+			run.run(260);
+			const uint32 entry = run.firstFrameOf(16009);
+			EXPECT_GT(entry, run.firstFrameOf(16001)) << c.code << " after " << opener;
+			EXPECT_NE(run.firstFrameOf(c.part, entry), 0u)
+			    << c.code << " after " << opener << " should lead to part " << c.part;
 		}
-		DemoRun run(s_dir, keys);
-		run.run(260);
-		const uint32 entry = run.firstFrameOf(16009);
-		EXPECT_GT(entry, run.firstFrameOf(16001)) << c.code;
-		EXPECT_NE(run.firstFrameOf(c.part, entry), 0u) << c.code << " should lead to part " << c.part;
 	}
 }
 
