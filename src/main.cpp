@@ -45,6 +45,7 @@ int main(int argc, char *argv[]) {
 	g_debugMask = DEBUG_SLOTS;
 	fprintf(stderr, "%s : %d\n", "main", 62);
 	SystemStub *stub = createSystemStub();
+	stub->setPaths(dataPath, savePath);
 	Game *g = new Game(stub, dataPath, savePath);
 	g->run();
 	delete g;

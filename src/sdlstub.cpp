@@ -124,7 +124,8 @@ enum { TIMER_SLOT_BITS = 4 };
 
 SDLStub::SDLStub()
     : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0),
-      _timerMutex(0), _timerDone(0), _heldBits(0), _downThisPoll(0), _releaseNextPoll(0) {
+      _timerMutex(0), _timerDone(0), _heldBits(0), _downThisPoll(0), _releaseNextPoll(0), _dataPath(0), _savePath(0),
+      _fullscreen(true), _desktopW(0), _desktopH(0) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
@@ -133,6 +134,17 @@ SDLStub::SDLStub()
 	memset(_shownPage, 0, sizeof(_shownPage));
 	memset(_rowBuffer, 0, sizeof(_rowBuffer));
 	memset(_timers, 0, sizeof(_timers));
+}
+
+void SDLStub::setPaths(const char *dataPath, const char *savePath) {
+	_dataPath = dataPath;
+	_savePath = savePath;
+}
+
+void SDLStub::saveSettings() {
+	if (_savePath) {
+		_settings.save(_savePath);
+	}
 }
 
 void SDLStub::init(const char *title) {
@@ -166,14 +178,34 @@ void SDLStub::init(const char *title) {
 	const char *quitAfter = getenv("ORV_QUIT_AFTER_FRAMES");
 	_quitAfterFrames = quitAfter ? (uint32)strtoul(quitAfter, 0, 10) : 0;
 	_framesShown = 0;
+	_settings = Settings();
+	if (_savePath) {
+		_settings.load(_savePath);
+	}
+	_desktopW = _desktopH = 0;
 	prepareGfxMode();
+}
+
+uint8 SDLStub::scaleFor(bool fullscreen) const {
+	if (_settings.scale != Settings::SCALE_AUTO) {
+		return _settings.scale;
+	}
+	if (fullscreen || _desktopW <= 0 || _desktopH <= 0) {
+		return 1;
+	}
+	for (int f = Settings::MAX_SCALE; f > 1; --f) {
+		if (SCREEN_W * f <= _desktopW && SCREEN_H * f <= _desktopH) {
+			return (uint8)f;
+		}
+	}
+	return 1;
 }
 
 // The modes tried, in order: the one asked for, then a window, then a
 // software surface in a window. Each is tried a few times, a short while
 // apart, before the next: a display server that is slow to answer under load
 // gets a second chance.
-SDL_Surface *SDLStub::openVideoMode(int w, int h, bool fullscreen) {
+SDL_Surface *SDLStub::openVideoMode(bool fullscreen) {
 	const uint32 asked = fullscreen ? (SDL_FULLSCREEN | SDL_HWSURFACE) : SDL_HWSURFACE;
 	const uint32 modes[] = {asked, SDL_HWSURFACE, SDL_SWSURFACE};
 	for (uint32 m = 0; m < sizeof(modes) / sizeof(modes[0]); ++m) {
@@ -184,6 +216,17 @@ SDL_Surface *SDLStub::openVideoMode(int w, int h, bool fullscreen) {
 			if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
 				warning("SDL_InitSubSystem(video): %s", SDL_GetError());
 			} else {
+				if (!_screen && _desktopW == 0) {
+					// Before a mode is set, SDL reports the screen's own size.
+					const SDL_VideoInfo *vi = SDL_GetVideoInfo();
+					if (vi) {
+						_desktopW = vi->current_w;
+						_desktopH = vi->current_h;
+					}
+				}
+				_scalerIndex = (uint8)(scaleFor((modes[m] & SDL_FULLSCREEN) != 0) - 1);
+				const int w = SCREEN_W * scalerTable[_scalerIndex].factor;
+				const int h = SCREEN_H * scalerTable[_scalerIndex].factor;
 				SDL_Surface *s = SDL_SetVideoMode(w, h, 16, modes[m]);
 				if (s) {
 					return s;
@@ -199,12 +242,33 @@ SDL_Surface *SDLStub::openVideoMode(int w, int h, bool fullscreen) {
 }
 
 void SDLStub::prepareGfxMode() {
-	const int f = scalerTable[_scalerIndex].factor;
-	SDL_Surface *screen = openVideoMode(SCREEN_W * f, SCREEN_H * f, true);
+	SDL_Surface *screen = openVideoMode(_settings.fullscreen);
 	if (!screen) {
 		error("SDLStub::prepareGfxMode() unable to allocate _screen buffer");
 	}
+	_fullscreen = (screen->flags & SDL_FULLSCREEN) != 0;
 	setScreen(screen);
+}
+
+void SDLStub::changeMode() {
+	prepareGfxMode();
+	refresh();
+}
+
+void SDLStub::refresh() {
+	bool all[PAGE_H];
+	memset(all, 1, sizeof(all));
+	if (SDL_MUSTLOCK(_screen)) {
+		SDL_LockSurface(_screen);
+	}
+	const ScreenTarget target = {
+	    (uint8 *)_screen->pixels, (uint32)_screen->pitch, _rowMap, SCREEN_H, &scalerTable[_scalerIndex], _rowBuffer};
+	convertPage(_shownPage, PAGE_PITCH, 0, PAGE_PITCH, all, _pixelPairs, target, _spans);
+	if (SDL_MUSTLOCK(_screen)) {
+		SDL_UnlockSurface(_screen);
+	}
+	_redrawAll = false;
+	SDL_UpdateRect(_screen, 0, 0, 0, 0);
 }
 
 void SDLStub::setScreen(SDL_Surface *screen) {
@@ -320,6 +384,26 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	}
 }
 
+// The window's own keys, which the game never sees: Alt+Return switches
+// between full screen and a window, Alt+1..3 pick the scale.
+bool SDLStub::platformKey(int sym, int mod) {
+	if (mod & KMOD_ALT) {
+		if (sym == SDLK_RETURN) {
+			_settings.fullscreen = !_fullscreen;
+			changeMode();
+			saveSettings();
+			return true;
+		}
+		if (sym >= SDLK_1 && sym < SDLK_1 + Settings::MAX_SCALE) {
+			_settings.scale = (uint8)(sym - SDLK_1 + 1);
+			changeMode();
+			saveSettings();
+			return true;
+		}
+	}
+	return false;
+}
+
 // A key that goes down and up within one poll would never be seen held by
 // the frame that reads the input. Its release is kept back until the next
 // poll, so the frame after the tap sees it held once.
@@ -377,6 +461,9 @@ void SDLStub::pollEvents() {
 				break;
 			case SDL_KEYDOWN:
 			case SDL_KEYUP:
+				if (ev.type == SDL_KEYDOWN && platformKey(ev.key.keysym.sym, ev.key.keysym.mod)) {
+					break;
+				}
 				if (mapKey(ev.key)) {
 					_audioPaused = !_audioPaused;
 					SDL_PauseAudio(_audioPaused ? 1 : 0);

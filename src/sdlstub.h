@@ -3,6 +3,7 @@
 #ifndef ORV_SDLSTUB_H
 #define ORV_SDLSTUB_H
 
+#include "settings.h"
 #include "systemstub.h"
 
 struct SDL_Surface;
@@ -127,10 +128,17 @@ struct SDLStub : SystemStub {
 	uint8 _heldBits;
 	uint8 _downThisPoll;
 	uint8 _releaseNextPoll;
+	// The window's own settings (orv.cfg in the save directory).
+	Settings _settings;
+	const char *_dataPath;
+	const char *_savePath;    // 0 until setPaths: nothing is then read or written
+	bool _fullscreen;         // the mode open now
+	int _desktopW, _desktopH; // the screen's size before any mode was set; 0 if unknown
 
 	SDLStub();
 	~SDLStub() override {}
 
+	void setPaths(const char *dataPath, const char *savePath) override;
 	void init(const char *title) override;
 	void destroy() override;
 	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
@@ -155,8 +163,19 @@ struct SDLStub : SystemStub {
 	void pressHeld(uint8 bit);
 	void releaseHeld(uint8 bit);
 	bool mapKey(const SDL_KeyboardEvent &key);
-	// The video mode w x h, or a fallback (see sdlstub.cpp); 0 when none opens.
-	SDL_Surface *openVideoMode(int w, int h, bool fullscreen);
+	// The video mode at the scale for it, or a fallback (see sdlstub.cpp);
+	// 0 when none opens. Sets _scalerIndex to the scale of the mode.
+	SDL_Surface *openVideoMode(bool fullscreen);
+	// The scale for a mode: the chosen one, else 1x full screen and the
+	// largest that fits the screen in a window.
+	uint8 scaleFor(bool fullscreen) const;
+	// Opens the mode the settings ask for and shows the kept page on it.
+	void changeMode();
+	// Converts the whole kept page onto the screen again and updates it.
+	void refresh();
+	void saveSettings();
+	// Handles a key down that belongs to the window, not the game; false for the game's keys.
+	bool platformKey(int sym, int mod);
 	// Draws on `screen` from now on: the palette is mapped to its format and
 	// the next display converts everything.
 	void setScreen(SDL_Surface *screen);

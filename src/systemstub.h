@@ -29,6 +29,10 @@ struct SystemStub {
 
 	virtual ~SystemStub() {}
 
+	// Where the game is read from and its state files go, given before init;
+	// a platform may keep its own files (settings, screenshots) beside them.
+	virtual void setPaths(const char *dataPath, const char *savePath) {}
+
 	virtual void init(const char *title) = 0;
 	virtual void destroy() = 0;
 

@@ -237,6 +237,82 @@ TEST_F(SDLStubTest, ATapAgainBeforeTheKeptReleaseKeepsTheKeyHeld) {
 	EXPECT_EQ(PlayerInput::DIR_LEFT, _stub._input.directions);
 }
 
+// Alt+Return and Alt+1..3 change the mode, show the page again on it, are
+// not seen by the game, and are kept in the save directory's settings file,
+// which the next start reads.
+TEST(SDLStubWindow, AltKeysSwitchModeAndScaleAndTheSettingsFileKeepsThem) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	char dir[] = "/tmp/orvwindowXXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(dir));
+	const std::string cfg = std::string(dir) + "/orv.cfg";
+	{
+		SDLStub stub;
+		stub.setPaths(".", dir);
+		stub.init("t");
+		// No settings file: full screen at 1x.
+		EXPECT_TRUE(stub._fullscreen);
+		EXPECT_EQ(320, stub._screen->w);
+		EXPECT_EQ(0, stub._scalerIndex);
+		uint8 pal[16 * 3] = {};
+		pal[5 * 3] = 63;
+		stub.setPalette(0, 16, pal);
+		std::vector<uint8> page(160 * 200, 0);
+		page[100 * 160 + 50] = 0x50; // pixel (100, 100) in colour 5
+		stub.displayRect(0, 0, 320, 200, page.data(), 160);
+		struct Row {
+			SDLKey sym;
+			bool fullscreen;
+			int width;
+		};
+		// The dummy driver reports no screen size, so a window opens at 1x
+		// until a scale is chosen.
+		const Row rows[] = {{SDLK_RETURN, false, 320}, {SDLK_2, false, 640}, {SDLK_3, false, 960},
+		                    {SDLK_RETURN, true, 960},  {SDLK_1, true, 320},  {SDLK_2, true, 640}};
+		for (const Row &row : rows) {
+			SDL_Event ev;
+			memset(&ev, 0, sizeof(ev));
+			ev.type = SDL_KEYDOWN;
+			ev.key.keysym.sym = row.sym;
+			ev.key.keysym.mod = KMOD_LALT;
+			ASSERT_EQ(0, SDL_PushEvent(&ev));
+			stub.pollEvents();
+			EXPECT_EQ(row.fullscreen, stub._fullscreen) << "alt+" << row.sym;
+			EXPECT_EQ(row.fullscreen, (stub._screen->flags & SDL_FULLSCREEN) != 0) << "alt+" << row.sym;
+			EXPECT_EQ(row.width, stub._screen->w) << "alt+" << row.sym;
+			EXPECT_EQ(row.width * 3 / 4, stub._screen->h) << "alt+" << row.sym;
+			EXPECT_EQ(0, stub._input.typedChar) << "alt+" << row.sym;
+			EXPECT_FALSE(stub._input.action) << "alt+" << row.sym;
+			// The page is shown again at the new scale: (100, 100) of the page
+			// shows on screen row 121 f at column 100 f, as the 200 rows fill 240.
+			const int f = row.width / 320;
+			ASSERT_EQ(0, SDL_LockSurface(stub._screen));
+			const uint16 *px =
+			    (const uint16 *)((const uint8 *)stub._screen->pixels + 121 * f * stub._screen->pitch) + 100 * f;
+			EXPECT_EQ(stub._palette[5], px[0]) << "alt+" << row.sym;
+			EXPECT_EQ(stub._palette[5], px[f - 1]) << "alt+" << row.sym;
+			EXPECT_EQ(stub._palette[0], px[f]) << "alt+" << row.sym;
+			SDL_UnlockSurface(stub._screen);
+		}
+		stub.destroy();
+	}
+	Settings kept;
+	ASSERT_TRUE(kept.load(dir));
+	EXPECT_TRUE(kept.fullscreen);
+	EXPECT_EQ(2, kept.scale);
+	{
+		// The next start opens the kept mode.
+		SDLStub stub;
+		stub.setPaths(".", dir);
+		stub.init("t");
+		EXPECT_TRUE(stub._fullscreen);
+		EXPECT_EQ(640, stub._screen->w);
+		stub.destroy();
+	}
+	remove(cfg.c_str());
+	rmdir(dir);
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);
@@ -550,8 +626,9 @@ TEST_F(SDLStubTest, ScalersEnlargeEveryPixelOfThePicture) {
 	std::vector<uint8> page = randomBytes(12, 32000);
 	for (uint8 s = 1; s < 3; ++s) {
 		// Given the scaler's video mode,
-		_stub._scalerIndex = s;
+		_stub._settings.scale = (uint8)(s + 1);
 		_stub.prepareGfxMode();
+		ASSERT_EQ(s, _stub._scalerIndex);
 		const int f = scalerTable[s].factor;
 		SDL_Surface *screen = _stub._screen;
 		ASSERT_EQ(320 * f, screen->w);

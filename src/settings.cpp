@@ -1,0 +1,171 @@
+#include "settings.h"
+#include "lineerror.h"
+#include "numbers.h"
+#include "util.h"
+
+#include <stdio.h>
+#include <string.h>
+
+const char SETTINGS_FILE_NAME[] = "orv.cfg";
+
+Settings::Settings()
+    : fullscreen(true), scale(SCALE_AUTO), volume(VOLUME_MAX), muted(false), padAction(0), padCode(1), padPause(2) {}
+
+namespace {
+
+std::string trim(const std::string &s) {
+	size_t a = 0;
+	size_t b = s.size();
+	while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) {
+		++a;
+	}
+	while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) {
+		--b;
+	}
+	return s.substr(a, b - a);
+}
+
+bool parseYesNo(const std::string &v, bool &out) {
+	if (v == "yes") {
+		out = true;
+		return true;
+	}
+	if (v == "no") {
+		out = false;
+		return true;
+	}
+	return false;
+}
+
+const char *yesNo(bool b) {
+	return b ? "yes" : "no";
+}
+
+} // namespace
+
+void Settings::parse(const char *text, const char *name, std::string *problems) {
+	int lineNo = 0;
+	const char *p = text;
+	while (*p) {
+		const char *end = strchr(p, '\n');
+		std::string line = end ? std::string(p, end - p) : std::string(p);
+		p = end ? end + 1 : p + line.size();
+		++lineNo;
+		const size_t hash = line.find('#');
+		if (hash != std::string::npos) {
+			line.erase(hash);
+		}
+		line = trim(line);
+		if (line.empty()) {
+			continue;
+		}
+		std::string why;
+		const size_t eq = line.find('=');
+		if (eq == std::string::npos) {
+			why = "expected 'key = value', not '" + line + "'";
+		} else {
+			const std::string key = trim(line.substr(0, eq));
+			const std::string value = trim(line.substr(eq + 1));
+			uint8 n = 0;
+			if (key == "fullscreen") {
+				if (!parseYesNo(value, fullscreen)) {
+					why = "fullscreen takes yes or no, not '" + value + "'";
+				}
+			} else if (key == "scale") {
+				if (value == "auto") {
+					scale = SCALE_AUTO;
+				} else if (parseNumberIn(value, 1, MAX_SCALE, n)) {
+					scale = n;
+				} else {
+					why = "scale takes 1, 2, 3 or auto, not '" + value + "'";
+				}
+			} else if (key == "volume") {
+				if (parseNumberIn(value, 0, VOLUME_MAX, n) && n % VOLUME_STEP == 0) {
+					volume = n;
+				} else {
+					why = "volume takes 0 to 100 in steps of 10, not '" + value + "'";
+				}
+			} else if (key == "mute") {
+				if (!parseYesNo(value, muted)) {
+					why = "mute takes yes or no, not '" + value + "'";
+				}
+			} else if (key == "pad_action" || key == "pad_code" || key == "pad_pause") {
+				if (parseNumberIn(value, 0, MAX_PAD_BUTTON, n)) {
+					(key == "pad_action" ? padAction : key == "pad_code" ? padCode : padPause) = n;
+				} else {
+					why = key + " takes a button number from 0 to 31, not '" + value + "'";
+				}
+			} else {
+				why = "unknown setting '" + key + "'";
+			}
+		}
+		if (!why.empty() && problems) {
+			*problems += lineError(name, lineNo, why) + "\n";
+		}
+	}
+}
+
+std::string Settings::format() const {
+	char buf[512];
+	char scaleText[8];
+	if (scale == SCALE_AUTO) {
+		snprintf(scaleText, sizeof(scaleText), "auto");
+	} else {
+		snprintf(scaleText, sizeof(scaleText), "%d", scale);
+	}
+	snprintf(buf, sizeof(buf),
+	         "# Orv's window settings (docs/settings.md). Orv rewrites this file\n"
+	         "# when they change in the window.\n"
+	         "fullscreen = %s\n"
+	         "scale = %s\n"
+	         "volume = %d\n"
+	         "mute = %s\n"
+	         "pad_action = %d\n"
+	         "pad_code = %d\n"
+	         "pad_pause = %d\n",
+	         yesNo(fullscreen), scaleText, volume, yesNo(muted), padAction, padCode, padPause);
+	return buf;
+}
+
+static std::string settingsPath(const char *dir) {
+	return std::string(dir) + "/" + SETTINGS_FILE_NAME;
+}
+
+bool Settings::load(const char *dir) {
+	const std::string path = settingsPath(dir);
+	FILE *fp = fopen(path.c_str(), "rb");
+	if (!fp) {
+		return false;
+	}
+	std::string text;
+	char buf[1024];
+	size_t n;
+	// A settings file is a few lines; anything beyond 64 KiB is not one.
+	while ((n = fread(buf, 1, sizeof(buf), fp)) > 0 && text.size() < 65536) {
+		text.append(buf, n);
+	}
+	fclose(fp);
+	std::string problems;
+	parse(text.c_str(), path.c_str(), &problems);
+	size_t start = 0;
+	while (start < problems.size()) {
+		const size_t end = problems.find('\n', start);
+		warning("%s", problems.substr(start, end - start).c_str());
+		start = end + 1;
+	}
+	return true;
+}
+
+bool Settings::save(const char *dir) const {
+	const std::string path = settingsPath(dir);
+	const std::string text = format();
+	FILE *fp = fopen(path.c_str(), "wb");
+	bool ok = fp && fwrite(text.data(), 1, text.size(), fp) == text.size();
+	if (fp && fclose(fp) != 0) {
+		ok = false;
+	}
+	if (!ok) {
+		warning("Unable to save the settings file '%s'", path.c_str());
+	}
+	return ok;
+}

@@ -1,0 +1,41 @@
+// The window platform's settings: window or full screen, scale, volume and the
+// gamepad's buttons, kept in `orv.cfg` in the save directory as plain
+// "key = value" lines (docs/settings.md). They belong to the platform alone:
+// nothing of them reaches the game's pages, state files or frames.
+#ifndef ORV_SETTINGS_H
+#define ORV_SETTINGS_H
+
+#include "intern.h"
+
+#include <string>
+
+struct Settings {
+	enum { SCALE_AUTO = 0, MAX_SCALE = 3, VOLUME_MAX = 100, VOLUME_STEP = 10, MAX_PAD_BUTTON = 31 };
+
+	bool fullscreen; // default: full screen
+	uint8 scale;     // 1..MAX_SCALE, or SCALE_AUTO: 1x full screen, the largest that fits in a window
+	uint8 volume;    // percent, 0..VOLUME_MAX in steps of VOLUME_STEP
+	bool muted;
+	uint8 padAction; // gamepad button numbers
+	uint8 padCode;
+	uint8 padPause;
+
+	Settings();
+
+	// Reads "key = value" lines; '#' starts a comment. An unknown key or a bad
+	// value is named in `problems` (one "NAME:LINE: why" line each) and
+	// leaves that setting as it was.
+	void parse(const char *text, const char *name, std::string *problems);
+	// The settings as a file that parse reads back to the same values.
+	std::string format() const;
+
+	// The file `dir`/orv.cfg. load returns false when there is none (the
+	// defaults stay) and reports bad lines with warning(); save reports a
+	// failure with warning() and returns false.
+	bool load(const char *dir);
+	bool save(const char *dir) const;
+};
+
+extern const char SETTINGS_FILE_NAME[]; // "orv.cfg"
+
+#endif
