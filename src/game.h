@@ -31,8 +31,9 @@ struct Game {
 	// State slots and quick keys (game_slots.cpp).
 	void processInput();
 	void makeGameStateName(uint8 slot, char *buf);
-	void saveGameState(uint8 slot, const char *desc);
-	void loadGameState(uint8 slot);
+	// Both return false when they failed (and said why with a warning).
+	bool saveGameState(uint8 slot, const char *desc);
+	bool loadGameState(uint8 slot);
 
 	// Private steps of run(), public so that harnesses can drive frames themselves.
 	void setup();

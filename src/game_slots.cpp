@@ -26,18 +26,26 @@ static uint8 s_stateBuf[STATE_MAX_SIZE + 1];
 // The module a state restarts its music from, read to learn its instruments.
 static uint8 s_moduleBuf[0x10000];
 
+// Each quick key also gives the player a short message through the platform,
+// which shows it over the picture (or, headless, prints it).
 void Game::processInput() {
 	PlayerInput &in = _system->_input;
+	char msg[64];
 	if (in.loadRequest) {
-		loadGameState(_stateSlot);
+		const bool ok = loadGameState(_stateSlot);
+		snprintf(msg, sizeof(msg), ok ? "Loaded state from slot %d" : "Unable to load state from slot %d", _stateSlot);
+		_system->showMessage(msg);
 		in.loadRequest = false;
 	}
 	if (in.saveRequest) {
-		saveGameState(_stateSlot, "quicksave");
+		const bool ok = saveGameState(_stateSlot, "quicksave");
+		snprintf(msg, sizeof(msg), ok ? "Saved state to slot %d" : "Unable to save state to slot %d", _stateSlot);
+		_system->showMessage(msg);
 		in.saveRequest = false;
 	}
 	if (in.turboToggle) {
 		_logic._fastMode = _logic._fastMode ? 0 : 1;
+		_system->showMessage(_logic._fastMode ? "Fast mode on" : "Fast mode off");
 		in.turboToggle = false;
 	}
 	if (in.slotDelta != 0) {
@@ -45,6 +53,8 @@ void Game::processInput() {
 		if (n < MAX_SAVE_SLOTS) {
 			_stateSlot = n;
 			debug(DEBUG_SLOTS, "Current game state slot is %d", _stateSlot);
+			snprintf(msg, sizeof(msg), "Current game state slot is %d", _stateSlot);
+			_system->showMessage(msg);
 		}
 		in.slotDelta = 0;
 	}
@@ -54,7 +64,7 @@ void Game::makeGameStateName(uint8 slot, char *buf) {
 	sprintf(buf, "orv.s%02d", slot);
 }
 
-void Game::saveGameState(uint8 slot, const char *desc) {
+bool Game::saveGameState(uint8 slot, const char *desc) {
 	char name[16];
 	makeGameStateName(slot, name);
 
@@ -84,20 +94,21 @@ void Game::saveGameState(uint8 slot, const char *desc) {
 	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED && first.unpackedSize != 0 && listed < 64 &&
 	    first.dataPtr == _resource._memBlock + runEnd) {
 		warning("Game::saveGameState() resource 0 lies in the run of loaded entries, state not saved");
-		return;
+		return false;
 	}
 
 	switch (File::writeAtomically(_savePath, name, s_stateBuf, STATE_SIZE_V2, true)) {
 		case File::ATOMIC_WRITE_CREATE_FAILED:
 			warning("Unable to save state file '%s'", name);
-			return;
+			return false;
 		case File::ATOMIC_WRITE_IO_ERROR:
 			warning("I/O error when saving game state");
-			return;
+			return false;
 		case File::ATOMIC_WRITE_OK:
 			break;
 	}
 	debug(DEBUG_SLOTS, "Saved state to slot %d", slot);
+	return true;
 }
 
 enum ReadResult { READ_OK, READ_OPEN_FAILED, READ_IO_ERROR };
@@ -116,18 +127,18 @@ static ReadResult readStateFile(const char *dir, const char *name, uint8 *buf, u
 	return f.ioError() && *len < cap ? READ_IO_ERROR : READ_OK;
 }
 
-void Game::loadGameState(uint8 slot) {
+bool Game::loadGameState(uint8 slot) {
 	char name[16];
 	makeGameStateName(slot, name);
 	uint32 len = 0;
 	const ReadResult r = readStateFile(_savePath, name, s_stateBuf, sizeof(s_stateBuf), &len);
 	if (r == READ_OPEN_FAILED) {
 		warning("Unable to open state file '%s'", name);
-		return;
+		return false;
 	}
 	if (r == READ_IO_ERROR) {
 		warning("I/O error when loading game state");
-		return;
+		return false;
 	}
 	StateShadow shadow;
 	StateCheck c = checkState(s_stateBuf, len, _resource, shadow);
@@ -143,7 +154,7 @@ void Game::loadGameState(uint8 slot) {
 	if (c != STATE_OK) {
 		debug(DEBUG_SERIALIZER, "Game::loadGameState() %s", stateCheckText(c));
 		warning("Bad savegame format");
-		return;
+		return false;
 	}
 
 	// The file is sound: only now are music and sound stopped, since the
@@ -158,4 +169,5 @@ void Game::loadGameState(uint8 slot) {
 	_sfxPlayer.saveOrLoad(ser);
 	_mixer.saveOrLoad(ser);
 	debug(DEBUG_SLOTS, "Loaded state from slot %d", slot);
+	return true;
 }

@@ -61,7 +61,7 @@ HeadlessStub::HeadlessStub()
     : _nextEvent(0), _frameLimit(0), _progressEvery(0), _idleLimit(0), _timeSeed(0), _pollsSinceDisplay(0),
       _idleLimitHit(false), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false),
       _sleptSincePoll(false), _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0),
-      _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0), _outputFailed(false) {
+      _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0), _outputFailed(false), _printMessages(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_page, 0, sizeof(_page));
 	memset(_palette, 0, sizeof(_palette));
@@ -97,6 +97,20 @@ void HeadlessStub::setPngDir(const char *dir) {
 
 void HeadlessStub::setWavPath(const char *path) {
 	_wavPath = path ? path : "";
+}
+
+// No screen to show it on: the message is kept and, when asked for, is one
+// line of the output instead.
+void HeadlessStub::showMessage(const char *text) {
+	_messages.push_back(text);
+	if (_printMessages) {
+		printf("message: %s\n", text);
+		fflush(stdout);
+	}
+}
+
+void HeadlessStub::setPrintMessages(bool print) {
+	_printMessages = print;
 }
 
 void HeadlessStub::init(const char *title) {

@@ -65,6 +65,9 @@ class HeadlessStub : public SystemStub {
 	// The time-seed variable's start value (default 0): under the virtual
 	// clock it does not come from the wall clock, so that runs repeat.
 	void setTimeSeed(uint32 seed);
+	// Print each message the window would show over the picture (a save, a
+	// load, the slot...) as a line "message: TEXT" on standard output.
+	void setPrintMessages(bool print);
 
 	// Results.
 	uint32 frameCount() const {
@@ -85,6 +88,10 @@ class HeadlessStub : public SystemStub {
 	uint64_t nowMs() const {
 		return _nowMs;
 	}
+	// The messages the window would have shown, in order.
+	const std::vector<std::string> &messages() const {
+		return _messages;
+	}
 	const std::vector<Event> &events() const {
 		return _events;
 	}
@@ -100,6 +107,7 @@ class HeadlessStub : public SystemStub {
 	}
 
 	// SystemStub.
+	void showMessage(const char *text) override;
 	void init(const char *title) override;
 	void destroy() override;
 	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
@@ -174,6 +182,8 @@ class HeadlessStub : public SystemStub {
 	uint32 _wavBytes;
 	bool _outputFailed;
 	std::vector<uint8> _pngName;
+	std::vector<std::string> _messages;
+	bool _printMessages;
 };
 
 #endif

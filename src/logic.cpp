@@ -556,6 +556,7 @@ void Logic::inp_handleSpecialKeys() {
 		if (part != Resource::PART_FIRST && part != Resource::PART_FIRST + 1) {
 			// Hold the game until the key comes again, or a quit; sound and
 			// timers go on.
+			_system->showMessage("Paused");
 			while (!in.pause && !in.quit) {
 				_system->pollEvents();
 				_system->sleep(200);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -268,7 +269,39 @@ void SDLStub::refresh() {
 		SDL_UnlockSurface(_screen);
 	}
 	_redrawAll = false;
+	drawMessage();
 	SDL_UpdateRect(_screen, 0, 0, 0, 0);
+}
+
+void SDLStub::showMessage(const char *text) {
+	_osd.set(text, SDL_GetTicks());
+	// Shown at once, also while the game is held and displays nothing.
+	if (_screen) {
+		showDrawnMessage();
+	}
+}
+
+// Over the picture on the screen surface, after the page was converted.
+void SDLStub::drawMessage() {
+	_osd.onScreen = _osd.active(SDL_GetTicks());
+	if (!_osd.onScreen) {
+		return;
+	}
+	if (SDL_MUSTLOCK(_screen)) {
+		SDL_LockSurface(_screen);
+	}
+	_osd.draw((uint8 *)_screen->pixels, _screen->pitch, scalerTable[_scalerIndex].factor,
+	          (uint16)SDL_MapRGB(_screen->format, 255, 255, 255), (uint16)SDL_MapRGB(_screen->format, 0, 0, 0));
+	if (SDL_MUSTLOCK(_screen)) {
+		SDL_UnlockSurface(_screen);
+	}
+}
+
+void SDLStub::showDrawnMessage() {
+	drawMessage();
+	int x, y, w, h;
+	_osd.bounds(scalerTable[_scalerIndex].factor, x, y, w, h);
+	SDL_UpdateRect(_screen, x, y, w, h);
 }
 
 void SDLStub::setScreen(SDL_Surface *screen) {
@@ -376,6 +409,12 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 		}
 		SDL_UpdateRects(_screen, (int)numSpans, rects);
 	}
+	if (_osd.active(SDL_GetTicks())) {
+		// Rows that were converted again covered it; drawn again over them.
+		showDrawnMessage();
+	} else if (_osd.onScreen) {
+		refresh(); // its time is up: the picture without it
+	}
 	if (_quitAfterFrames && ++_framesShown == _quitAfterFrames) {
 		SDL_Event ev;
 		memset(&ev, 0, sizeof(ev));
@@ -388,16 +427,18 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 // between full screen and a window, Alt+1..3 pick the scale.
 bool SDLStub::platformKey(int sym, int mod) {
 	if (mod & KMOD_ALT) {
-		if (sym == SDLK_RETURN) {
-			_settings.fullscreen = !_fullscreen;
+		if (sym == SDLK_RETURN || (sym >= SDLK_1 && sym < SDLK_1 + Settings::MAX_SCALE)) {
+			if (sym == SDLK_RETURN) {
+				_settings.fullscreen = !_fullscreen;
+			} else {
+				_settings.scale = (uint8)(sym - SDLK_1 + 1);
+			}
 			changeMode();
 			saveSettings();
-			return true;
-		}
-		if (sym >= SDLK_1 && sym < SDLK_1 + Settings::MAX_SCALE) {
-			_settings.scale = (uint8)(sym - SDLK_1 + 1);
-			changeMode();
-			saveSettings();
+			char msg[32];
+			snprintf(msg, sizeof(msg), "%s %dx", _fullscreen ? "Full screen" : "Window",
+			         scalerTable[_scalerIndex].factor);
+			showMessage(msg);
 			return true;
 		}
 	}
@@ -448,6 +489,9 @@ bool SDLStub::mapKey(const SDL_KeyboardEvent &key) {
 }
 
 void SDLStub::pollEvents() {
+	if (_osd.onScreen && !_osd.active(SDL_GetTicks())) {
+		refresh(); // the message's time is up: the picture without it
+	}
 	_heldBits &= (uint8)~_releaseNextPoll;
 	_releaseNextPoll = 0;
 	_downThisPoll = 0;
@@ -467,6 +511,7 @@ void SDLStub::pollEvents() {
 				if (mapKey(ev.key)) {
 					_audioPaused = !_audioPaused;
 					SDL_PauseAudio(_audioPaused ? 1 : 0);
+					showMessage(_audioPaused ? "Sound off" : "Sound on");
 				}
 				break;
 			default:

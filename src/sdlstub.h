@@ -3,6 +3,7 @@
 #ifndef ORV_SDLSTUB_H
 #define ORV_SDLSTUB_H
 
+#include "osd.h"
 #include "settings.h"
 #include "systemstub.h"
 
@@ -134,11 +135,13 @@ struct SDLStub : SystemStub {
 	const char *_savePath;    // 0 until setPaths: nothing is then read or written
 	bool _fullscreen;         // the mode open now
 	int _desktopW, _desktopH; // the screen's size before any mode was set; 0 if unknown
+	OnScreenMessage _osd;
 
 	SDLStub();
 	~SDLStub() override {}
 
 	void setPaths(const char *dataPath, const char *savePath) override;
+	void showMessage(const char *text) override;
 	void init(const char *title) override;
 	void destroy() override;
 	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
@@ -174,6 +177,9 @@ struct SDLStub : SystemStub {
 	// Converts the whole kept page onto the screen again and updates it.
 	void refresh();
 	void saveSettings();
+	void drawMessage();
+	// Draws the message and updates its place on the screen.
+	void showDrawnMessage();
 	// Handles a key down that belongs to the window, not the game; false for the game's keys.
 	bool platformKey(int sym, int mod);
 	// Draws on `screen` from now on: the palette is mapped to its format and

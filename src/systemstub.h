@@ -33,6 +33,10 @@ struct SystemStub {
 	// a platform may keep its own files (settings, screenshots) beside them.
 	virtual void setPaths(const char *dataPath, const char *savePath) {}
 
+	// A short message for the player (a save, a load, the slot...). The
+	// platform shows it its own way, never in the game's pages.
+	virtual void showMessage(const char *text) {}
+
 	virtual void init(const char *title) = 0;
 	virtual void destroy() = 0;
 

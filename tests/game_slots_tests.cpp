@@ -863,3 +863,40 @@ TEST_F(GameSlotsTest, SaveNeverOpensWhatLiesAtTheTemporaryName) {
 		EXPECT_EQ("", tempFileLeft(dir)) << fifo;
 	}
 }
+
+// Every quick key gives the player a message through the platform, a failed
+// save or load as well; the headless platform keeps them.
+TEST_F(GameSlotsTest, QuickKeysGiveTheirMessages) {
+	ASSERT_TRUE(writeGame(dir));
+	Running run(dir, dir);
+	run.frames(2);
+	PlayerInput &in = run.stub._input;
+	testing::internal::CaptureStderr();
+	in.loadRequest = true; // slot 0 has no file yet
+	run.game.processInput();
+	in.saveRequest = true;
+	run.game.processInput();
+	in.loadRequest = true;
+	run.game.processInput();
+	in.slotDelta = 3;
+	run.game.processInput();
+	in.slotDelta = -4; // below slot 0: no change, no message
+	run.game.processInput();
+	in.turboToggle = true;
+	run.game.processInput();
+	in.turboToggle = true;
+	run.game.processInput();
+	// A save that cannot be written: its directory does not exist.
+	const char *savePath = run.game._savePath;
+	run.game._savePath = "/nonexistent-orv-dir";
+	in.saveRequest = true;
+	run.game.processInput();
+	run.game._savePath = savePath;
+	testing::internal::GetCapturedStderr();
+	const std::vector<std::string> expect = {
+	    "Unable to load state from slot 0", "Saved state to slot 0", "Loaded state from slot 0",
+	    "Current game state slot is 3",     "Fast mode on",          "Fast mode off",
+	    "Unable to save state to slot 3",
+	};
+	EXPECT_EQ(expect, run.stub.messages());
+}

@@ -313,6 +313,64 @@ TEST(SDLStubWindow, AltKeysSwitchModeAndScaleAndTheSettingsFileKeepsThem) {
 	rmdir(dir);
 }
 
+// A message is drawn over the picture on the screen surface only; the kept
+// page stays as the game drew it, and once its time is up the next poll
+// shows the picture without it.
+TEST_F(SDLStubTest, MessageIsDrawnOnTheScreenOnlyAndGoesAway) {
+	uint8 pal[16 * 3] = {};
+	pal[3 * 3 + 1] = 40; // colour 3: a green that neither the text nor its box has
+	_stub.setPalette(0, 16, pal);
+	std::vector<uint8> page(160 * 200, 0x33);
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	auto screenAt = [&](int x, int y) {
+		SDL_LockSurface(_stub._screen);
+		const uint16 v = ((const uint16 *)((const uint8 *)_stub._screen->pixels + y * _stub._screen->pitch))[x];
+		SDL_UnlockSurface(_stub._screen);
+		return v;
+	};
+	const uint16 green = _stub._palette[3];
+	const uint16 white = (uint16)SDL_MapRGB(_stub._screen->format, 255, 255, 255);
+	const uint16 black = (uint16)SDL_MapRGB(_stub._screen->format, 0, 0, 0);
+	ASSERT_EQ(green, screenAt(6, 225));
+
+	_stub.showMessage("Saved state to slot 0");
+	// The box from (5, 219) on, the text's first glyph 'S' at (8, 222).
+	EXPECT_EQ(black, screenAt(5, 219));
+	int lit = 0;
+	for (int y = 222; y < 230; ++y) {
+		for (int x = 8; x < 16; ++x) {
+			lit += screenAt(x, y) == white;
+		}
+	}
+	EXPECT_GT(lit, 8);
+	EXPECT_EQ(green, screenAt(4, 219)); // left of the box
+	EXPECT_EQ(green, screenAt(100, 100));
+	// The page the screen shows is still the game's, byte for byte.
+	EXPECT_EQ(0, memcmp(page.data(), _stub._shownPage, page.size()));
+	// A new page keeps the message up while its time lasts.
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	EXPECT_EQ(black, screenAt(5, 219));
+
+	_stub._osd.untilMs = SDL_GetTicks() - 1;
+	_stub.pollEvents();
+	EXPECT_EQ(green, screenAt(5, 219));
+	EXPECT_FALSE(_stub._osd.onScreen);
+}
+
+TEST(OnScreenMessage, LongTextsAreCutAndUnknownCharactersShowAsSpaces) {
+	OnScreenMessage m;
+	EXPECT_FALSE(m.active(0));
+	m.set("caf\xe9 0123456789012345678901234567890123456789", 1000);
+	EXPECT_EQ(std::string("caf  012345678901234567890123456789012"), m.text); // 38 characters
+	EXPECT_TRUE(m.active(1000));
+	EXPECT_TRUE(m.active(2999));
+	EXPECT_FALSE(m.active(3000));
+	// Near the clock's wrap the message still ends.
+	m.set("x", 0xFFFFFF00u);
+	EXPECT_TRUE(m.active(0xFFFFFFF0u));
+	EXPECT_FALSE(m.active(0x00000800u));
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);

@@ -183,6 +183,7 @@ int cmdPlay(int argc, char **argv) {
 	}
 	stub.setIdleLimit((uint32)idleLimit);
 	stub.setTimeSeed((uint32)seed);
+	stub.setPrintMessages(true);
 
 	g_debugMask = (uint16)mask;
 	// Same life as the interpreter's: the Game runs start-up, the frame loop and

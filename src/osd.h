@@ -1,0 +1,36 @@
+// The window's on-screen message: one short line of text over the picture for
+// about two seconds. It is drawn onto the screen surface after the page has
+// been converted, never into the game's pages, so frames, hashes and state
+// files do not see it.
+#ifndef ORV_OSD_H
+#define ORV_OSD_H
+
+#include "intern.h"
+
+struct OnScreenMessage {
+	enum {
+		MAX_LENGTH = 38, // characters; longer texts are cut
+		SHOW_MS = 2000,
+		// In screen pixels at 1x (a 320 x 240 screen): the text's place and the box around it.
+		TEXT_X = 8,
+		TEXT_Y = 240 - 18,
+		BOX_MARGIN = 3
+	};
+
+	char text[MAX_LENGTH + 1];
+	uint32 untilMs; // shown while the clock is before this
+	bool onScreen;  // drawn on the screen now (so its going needs a redraw)
+
+	OnScreenMessage();
+
+	void set(const char *message, uint32 nowMs);
+	bool active(uint32 nowMs) const;
+
+	// Draws the text, light on a dark box, onto a 16-bit surface of
+	// 320 f x 240 f pixels (pitch in bytes), enlarged by f.
+	void draw(uint8 *pixels, uint32 pitch, uint32 f, uint16 textColour, uint16 boxColour) const;
+	// The box's rectangle in screen pixels for scale f.
+	void bounds(uint32 f, int &x, int &y, int &w, int &h) const;
+};
+
+#endif
