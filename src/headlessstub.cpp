@@ -1,6 +1,5 @@
 #include "headlessstub.h"
 #include "inputscript.h"
-#include "pagepixels.h"
 #include "util.h"
 
 #include "png_writer.h"
@@ -388,14 +387,7 @@ void HeadlessStub::writePng() {
 	}
 	char *name = (char *)_pngName.data();
 	snprintf(name, _pngName.size(), "%s/frame-%06u.png", _pngDir.c_str(), (unsigned)_frameCount);
-	// The palette's 6-bit components widened to 8 bits. The page layout (two
-	// pixels per byte, left one in the high nibble) is exactly PNG's 4-bit
-	// indexed layout, so rows go out unconverted.
-	uint8 rgb[PALETTE_SIZE];
-	for (int i = 0; i < PALETTE_SIZE; ++i) {
-		rgb[i] = paletteComponent8(_palette[i]);
-	}
-	const PngWriteResult r = writeIndexedPngFile(name, PAGE_W, PAGE_H, 4, _page, PAGE_PITCH, rgb, 16);
+	const PngWriteResult r = writePagePngFile(name, _page, _palette);
 	if (r == PNG_WRITE_CANNOT_CREATE) {
 		warning("HeadlessStub: unable to create '%s'", name);
 		_outputFailed = true;

@@ -1,4 +1,5 @@
 #include "png_writer.h"
+#include "pagepixels.h"
 
 #include <png.h>
 
@@ -58,4 +59,12 @@ PngWriteResult writeIndexedPngFile(const char *path, int width, int height, int 
 		r = PNG_WRITE_FAILED;
 	}
 	return r;
+}
+
+PngWriteResult writePagePngFile(const char *path, const uint8 *page, const uint8 *palette6) {
+	uint8 rgb[16 * 3];
+	for (int i = 0; i < 16 * 3; ++i) {
+		rgb[i] = paletteComponent8(palette6[i]);
+	}
+	return writeIndexedPngFile(path, 320, 200, 4, page, 160, rgb, 16);
 }

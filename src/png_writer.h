@@ -1,5 +1,5 @@
 // Writing an indexed PNG: the one writer behind the headless platform's frame
-// capture and the toolkit's picture output.
+// capture, the window's screenshots and the toolkit's picture output.
 #ifndef ORV_PNG_WRITER_H
 #define ORV_PNG_WRITER_H
 
@@ -18,5 +18,12 @@ enum PngWriteResult {
 // triples as the palette.
 PngWriteResult writeIndexedPngFile(const char *path, int width, int height, int bitDepth, const uint8 *rows,
                                    uint32 pitch, const uint8 *paletteRgb, int numColours);
+
+// A game page as shown: 320 x 200, two pixels a byte (the left one in the
+// high nibble, which is PNG's 4-bit layout, so rows go out unconverted), 160
+// bytes a row, with its 16 colours of 6-bit components widened to 8 bits.
+// The headless frames and the window's screenshots both come from here, so
+// the same page gives the same file.
+PngWriteResult writePagePngFile(const char *path, const uint8 *page, const uint8 *palette6);
 
 #endif

@@ -1,7 +1,10 @@
 #include "sdlstub.h"
-#include "sdlkeys.h"
 #include "pagepixels.h"
+#include "png_writer.h"
+#include "sdlkeys.h"
 #include "util.h"
+
+#include <dirent.h>
 
 #include <SDL.h>
 
@@ -424,8 +427,13 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 }
 
 // The window's own keys, which the game never sees: Alt+Return switches
-// between full screen and a window, Alt+1..3 pick the scale.
+// between full screen and a window, Alt+1..3 pick the scale, F12 takes a
+// screenshot.
 bool SDLStub::platformKey(int sym, int mod) {
+	if (sym == SDLK_F12) {
+		screenshot();
+		return true;
+	}
 	if (mod & KMOD_ALT) {
 		if (sym == SDLK_RETURN || (sym >= SDLK_1 && sym < SDLK_1 + Settings::MAX_SCALE)) {
 			if (sym == SDLK_RETURN) {
@@ -443,6 +451,51 @@ bool SDLStub::platformKey(int sym, int mod) {
 		}
 	}
 	return false;
+}
+
+// The number after the highest orv-shot-NNNN.png in the save directory.
+static int nextShotNumber(const char *dir) {
+	int highest = 0;
+	DIR *d = opendir(dir);
+	if (d) {
+		while (struct dirent *e = readdir(d)) {
+			int n = 0;
+			char tail[8];
+			if (sscanf(e->d_name, "orv-shot-%4d%7s", &n, tail) == 2 && strcmp(tail, ".png") == 0 &&
+			    strlen(e->d_name) == 17 && n > highest) {
+				highest = n;
+			}
+		}
+		closedir(d);
+	}
+	return highest + 1;
+}
+
+// F12: the page as shown, 320 x 200 with the palette in force, as the
+// headless player writes its frames.
+void SDLStub::screenshot() {
+	const char *dir = _savePath ? _savePath : ".";
+	const int n = nextShotNumber(dir);
+	char name[32];
+	char msg[64];
+	char path[1024];
+	snprintf(name, sizeof(name), "orv-shot-%04d.png", n);
+	const int len = snprintf(path, sizeof(path), "%s/%s", dir, name);
+	bool ok = false;
+	if (n <= 9999 && len > 0 && len < (int)sizeof(path)) {
+		const PngWriteResult r = writePagePngFile(path, _shownPage, _rawPalette);
+		ok = r == PNG_WRITE_OK;
+		if (!ok && r != PNG_WRITE_CANNOT_CREATE) {
+			remove(path);
+		}
+	}
+	if (ok) {
+		snprintf(msg, sizeof(msg), "Screenshot %s", name);
+	} else {
+		warning("Unable to write the screenshot '%s'", name);
+		snprintf(msg, sizeof(msg), "Unable to write %s", name);
+	}
+	showMessage(msg);
 }
 
 // A key that goes down and up within one poll would never be seen held by

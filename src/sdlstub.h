@@ -180,6 +180,7 @@ struct SDLStub : SystemStub {
 	void drawMessage();
 	// Draws the message and updates its place on the screen.
 	void showDrawnMessage();
+	void screenshot();
 	// Handles a key down that belongs to the window, not the game; false for the game's keys.
 	bool platformKey(int sym, int mod);
 	// Draws on `screen` from now on: the palette is mapped to its format and

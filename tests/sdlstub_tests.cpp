@@ -1,4 +1,5 @@
 // The SDL platform under SDL's dummy video and audio drivers (set by ctest).
+#include "png_io.h"
 #include "sdlstub.h"
 
 #include <SDL.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -369,6 +371,68 @@ TEST(OnScreenMessage, LongTextsAreCutAndUnknownCharactersShowAsSpaces) {
 	m.set("x", 0xFFFFFF00u);
 	EXPECT_TRUE(m.active(0xFFFFFFF0u));
 	EXPECT_FALSE(m.active(0x00000800u));
+}
+
+// F12 writes the page as shown, 320 x 200 with its palette, numbered on from
+// the highest screenshot in the save directory; the game sees no key.
+TEST(SDLStubWindow, F12WritesThePageAsShownNumberedOnFromTheHighest) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	char dir[] = "/tmp/orvshotXXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(dir));
+	const std::string d = dir;
+	// Given a directory with shot 7 and files that only look like shots,
+	for (const char *name : {"orv-shot-0007.png", "orv-shot-12.png", "orv-shot-0099.png.tmp", "orv-shot-0050.jpg"}) {
+		FILE *fp = fopen((d + "/" + name).c_str(), "wb");
+		ASSERT_NE(nullptr, fp);
+		fclose(fp);
+	}
+	SDLStub stub;
+	stub.setPaths(".", dir);
+	stub.init("t");
+	uint8 pal[16 * 3];
+	for (int i = 0; i < 16 * 3; ++i) {
+		pal[i] = (uint8)((i * 7) % 64);
+	}
+	stub.setPalette(0, 16, pal);
+	std::vector<uint8> page(160 * 200);
+	for (size_t i = 0; i < page.size(); ++i) {
+		page[i] = (uint8)(i * 37 + i / 160);
+	}
+	stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	// when F12 is pressed twice,
+	for (int i = 0; i < 2; ++i) {
+		SDL_Event ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.type = SDL_KEYDOWN;
+		ev.key.keysym.sym = SDLK_F12;
+		ASSERT_EQ(0, SDL_PushEvent(&ev));
+		stub.pollEvents();
+	}
+	EXPECT_EQ(0, stub._input.typedChar);
+	EXPECT_STREQ("Screenshot orv-shot-0009.png", stub._osd.text);
+	stub.destroy();
+	// then shots 8 and 9 hold the page's pixels and the palette in 8 bits.
+	for (const char *name : {"orv-shot-0008.png", "orv-shot-0009.png"}) {
+		orvkit::PngImage img;
+		std::string err;
+		ASSERT_TRUE(orvkit::readPng(d + "/" + name, img, err)) << name << ": " << err;
+		ASSERT_EQ(320, img.width);
+		ASSERT_EQ(200, img.height);
+		ASSERT_EQ(320u * 200u, img.pixels.size());
+		int bad = 0;
+		for (int y = 0; y < 200; ++y) {
+			for (int x = 0; x < 320; ++x) {
+				const uint8 b = page[y * 160 + x / 2];
+				bad += img.pixels[y * 320 + x] != ((x & 1) ? (b & 15) : (b >> 4));
+			}
+		}
+		EXPECT_EQ(0, bad) << name;
+		ASSERT_GE(img.paletteRgb.size(), 48u);
+		EXPECT_EQ((pal[5 * 3] << 2) | (pal[5 * 3] & 3), img.paletteRgb[5 * 3]) << name;
+		EXPECT_EQ((pal[15 * 3 + 2] << 2) | (pal[15 * 3 + 2] & 3), img.paletteRgb[15 * 3 + 2]) << name;
+	}
+	std::filesystem::remove_all(d);
 }
 
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
