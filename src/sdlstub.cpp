@@ -128,8 +128,9 @@ enum { TIMER_SLOT_BITS = 4 };
 
 SDLStub::SDLStub()
     : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0),
-      _timerMutex(0), _timerDone(0), _heldBits(0), _downThisPoll(0), _releaseNextPoll(0), _dataPath(0), _savePath(0),
-      _fullscreen(true), _desktopW(0), _desktopH(0) {
+      _timerMutex(0), _timerDone(0), _heldBits(0), _downThisPoll(0), _releaseNextPoll(0), _audioCallback(0),
+      _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _dataPath(0), _savePath(0), _fullscreen(true), _desktopW(0),
+      _desktopH(0) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
@@ -186,6 +187,7 @@ void SDLStub::init(const char *title) {
 	if (_savePath) {
 		_settings.load(_savePath);
 	}
+	applyVolume();
 	_desktopW = _desktopH = 0;
 	prepareGfxMode();
 }
@@ -427,12 +429,24 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 }
 
 // The window's own keys, which the game never sees: Alt+Return switches
-// between full screen and a window, Alt+1..3 pick the scale, F12 takes a
-// screenshot.
+// between full screen and a window, Alt+1..3 pick the scale, F5, F6 and F7
+// set the volume, F12 takes a screenshot.
 bool SDLStub::platformKey(int sym, int mod) {
-	if (sym == SDLK_F12) {
-		screenshot();
-		return true;
+	switch (sym) {
+		case SDLK_F12:
+			screenshot();
+			return true;
+		case SDLK_F5:
+			changeVolume(-Settings::VOLUME_STEP, false);
+			return true;
+		case SDLK_F6:
+			changeVolume(Settings::VOLUME_STEP, false);
+			return true;
+		case SDLK_F7:
+			changeVolume(0, true);
+			return true;
+		default:
+			break;
 	}
 	if (mod & KMOD_ALT) {
 		if (sym == SDLK_RETURN || (sym >= SDLK_1 && sym < SDLK_1 + Settings::MAX_SCALE)) {
@@ -605,12 +619,53 @@ void SDLStub::startAudio(AudioCallback callback, void *param) {
 	desired.format = AUDIO_S8;
 	desired.channels = 1;
 	desired.samples = SOUND_BUFFER_SAMPLES;
-	desired.callback = callback;
-	desired.userdata = param;
+	_audioCallback = callback;
+	_audioParam = param;
+	desired.callback = audioThunk;
+	desired.userdata = this;
 	if (SDL_OpenAudio(&desired, NULL) != 0) {
 		error("SDLStub::startAudio() unable to open sound device");
 	}
 	SDL_PauseAudio(0);
+}
+
+// The engine's callback mixes; the volume is applied here, on the way out, so
+// the mixer's samples stay what they are.
+void SDLStub::audioThunk(void *param, uint8 *stream, int len) {
+	SDLStub *stub = static_cast<SDLStub *>(param);
+	stub->_audioCallback(stub->_audioParam, stream, len);
+	const int level = stub->_audioLevel.load(std::memory_order_relaxed);
+	if (level >= Settings::VOLUME_MAX) {
+		return;
+	}
+	for (int i = 0; i < len; ++i) {
+		stream[i] = (uint8)(int8)(((int8)stream[i] * level) / Settings::VOLUME_MAX);
+	}
+}
+
+void SDLStub::applyVolume() {
+	_audioLevel.store(_settings.muted ? 0 : _settings.volume, std::memory_order_relaxed);
+}
+
+// F5 and F6 step the volume down and up, F7 mutes and unmutes.
+void SDLStub::changeVolume(int step, bool toggleMute) {
+	if (toggleMute) {
+		_settings.muted = !_settings.muted;
+	} else {
+		int v = _settings.volume + step;
+		v = v < 0 ? 0 : v > Settings::VOLUME_MAX ? Settings::VOLUME_MAX : v;
+		_settings.volume = (uint8)v;
+		_settings.muted = false;
+	}
+	applyVolume();
+	saveSettings();
+	char msg[32];
+	if (_settings.muted) {
+		snprintf(msg, sizeof(msg), "Sound muted");
+	} else {
+		snprintf(msg, sizeof(msg), "Volume %d%%", _settings.volume);
+	}
+	showMessage(msg);
 }
 
 void SDLStub::stopAudio() {

@@ -7,6 +7,8 @@
 #include "settings.h"
 #include "systemstub.h"
 
+#include <atomic>
+
 struct SDL_Surface;
 struct SDL_KeyboardEvent;
 
@@ -129,6 +131,11 @@ struct SDLStub : SystemStub {
 	uint8 _heldBits;
 	uint8 _downThisPoll;
 	uint8 _releaseNextPoll;
+	// The engine's audio callback, which audioThunk calls and scales by the
+	// volume in percent (0 when muted).
+	AudioCallback _audioCallback;
+	void *_audioParam;
+	std::atomic<int> _audioLevel;
 	// The window's own settings (orv.cfg in the save directory).
 	Settings _settings;
 	const char *_dataPath;
@@ -181,6 +188,9 @@ struct SDLStub : SystemStub {
 	// Draws the message and updates its place on the screen.
 	void showDrawnMessage();
 	void screenshot();
+	static void audioThunk(void *param, uint8 *stream, int len);
+	void applyVolume();
+	void changeVolume(int step, bool toggleMute);
 	// Handles a key down that belongs to the window, not the game; false for the game's keys.
 	bool platformKey(int sym, int mod);
 	// Draws on `screen` from now on: the palette is mapped to its format and

@@ -435,6 +435,77 @@ TEST(SDLStubWindow, F12WritesThePageAsShownNumberedOnFromTheHighest) {
 	std::filesystem::remove_all(d);
 }
 
+// A callback that fills the buffer with one sample value.
+struct Constant {
+	int8 value;
+};
+void constantAudio(void *param, uint8 *stream, int len) {
+	memset(stream, (uint8) static_cast<Constant *>(param)->value, len);
+}
+
+// F5 and F6 step the volume, F7 mutes and unmutes; the platform's audio
+// callback scales what the engine mixed, and the level is kept in orv.cfg.
+TEST(SDLStubWindow, VolumeKeysScaleTheOutputAndAreKept) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	char dir[] = "/tmp/orvvolumeXXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(dir));
+	SDLStub stub;
+	stub.setPaths(".", dir);
+	stub.init("t");
+	Constant c = {-100};
+	stub._audioCallback = constantAudio;
+	stub._audioParam = &c;
+	auto out = [&]() {
+		uint8 buf[4];
+		SDLStub::audioThunk(&stub, buf, sizeof(buf));
+		return (int)(int8)buf[3];
+	};
+	auto press = [&](SDLKey sym) {
+		SDL_Event ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.type = SDL_KEYDOWN;
+		ev.key.keysym.sym = sym;
+		SDL_PushEvent(&ev);
+		stub.pollEvents();
+	};
+	const struct {
+		SDLKey sym;
+		int sample;
+		const char *message;
+	} rows[] = {
+	    {SDLK_F6, -100, "Volume 100%"}, {SDLK_F5, -90, "Volume 90%"}, {SDLK_F5, -80, "Volume 80%"},
+	    {SDLK_F7, 0, "Sound muted"},    {SDLK_F7, -80, "Volume 80%"}, {SDLK_F7, 0, "Sound muted"},
+	    {SDLK_F5, -70, "Volume 70%"},
+	};
+	for (const auto &row : rows) {
+		press(row.sym);
+		EXPECT_EQ(row.sample, out()) << row.message;
+		EXPECT_STREQ(row.message, stub._osd.text);
+	}
+	for (int i = 0; i < 8; ++i) {
+		press(SDLK_F5);
+	}
+	EXPECT_EQ(0, out());
+	EXPECT_STREQ("Volume 0%", stub._osd.text);
+	press(SDLK_F6);
+	press(SDLK_F6);
+	press(SDLK_F6);
+	EXPECT_EQ(0, stub._input.typedChar);
+	stub.destroy();
+	Settings kept;
+	ASSERT_TRUE(kept.load(dir));
+	EXPECT_EQ(30, kept.volume);
+	EXPECT_FALSE(kept.muted);
+	// The next start plays at the kept level.
+	SDLStub again;
+	again.setPaths(".", dir);
+	again.init("t");
+	EXPECT_EQ(30, again._audioLevel.load());
+	again.destroy();
+	std::filesystem::remove_all(dir);
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);
