@@ -129,8 +129,8 @@ enum { TIMER_SLOT_BITS = 4 };
 SDLStub::SDLStub()
     : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0),
       _timerMutex(0), _timerDone(0), _heldBits(0), _downThisPoll(0), _releaseNextPoll(0), _audioCallback(0),
-      _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _dataPath(0), _savePath(0), _fullscreen(true), _desktopW(0),
-      _desktopH(0) {
+      _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _joystick(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0),
+      _dataPath(0), _savePath(0), _fullscreen(true), _desktopW(0), _desktopH(0) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
@@ -188,6 +188,12 @@ void SDLStub::init(const char *title) {
 		_settings.load(_savePath);
 	}
 	applyVolume();
+	// The first gamepad, if there is one; without it the pad's events never come.
+	_padHatDirs = _padAxisDirs = _padDirs = 0;
+	if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 && SDL_NumJoysticks() > 0) {
+		_joystick = SDL_JoystickOpen(0);
+		SDL_JoystickEventState(SDL_ENABLE);
+	}
 	_desktopW = _desktopH = 0;
 	prepareGfxMode();
 }
@@ -316,6 +322,10 @@ void SDLStub::setScreen(SDL_Surface *screen) {
 }
 
 void SDLStub::destroy() {
+	if (_joystick) {
+		SDL_JoystickClose(_joystick);
+		_joystick = 0;
+	}
 	if (_screen) {
 		// SDL owns the video surface; freeing it is a no-op kept for symmetry.
 		SDL_FreeSurface(_screen);
@@ -555,6 +565,20 @@ bool SDLStub::mapKey(const SDL_KeyboardEvent &key) {
 	return sound;
 }
 
+// The pad's hat and stick together give its directions; a direction that
+// comes or goes is pressed or released like an arrow key.
+void SDLStub::padDirections() {
+	const uint8 now = _padHatDirs | _padAxisDirs;
+	for (uint8 bit = PlayerInput::DIR_LEFT; bit <= PlayerInput::DIR_DOWN; bit = (uint8)(bit << 1)) {
+		if ((now & bit) && !(_padDirs & bit)) {
+			pressHeld(bit);
+		} else if (!(now & bit) && (_padDirs & bit)) {
+			releaseHeld(bit);
+		}
+	}
+	_padDirs = now;
+}
+
 void SDLStub::pollEvents() {
 	if (_osd.onScreen && !_osd.active(SDL_GetTicks())) {
 		refresh(); // the message's time is up: the picture without it
@@ -569,6 +593,50 @@ void SDLStub::pollEvents() {
 		switch (ev.type) {
 			case SDL_QUIT:
 				_input.quit = true;
+				break;
+			case SDL_JOYHATMOTION:
+				if (ev.jhat.which == 0 && ev.jhat.hat == 0) {
+					_padHatDirs = 0;
+					_padHatDirs |= (ev.jhat.value & SDL_HAT_LEFT) ? PlayerInput::DIR_LEFT : 0;
+					_padHatDirs |= (ev.jhat.value & SDL_HAT_RIGHT) ? PlayerInput::DIR_RIGHT : 0;
+					_padHatDirs |= (ev.jhat.value & SDL_HAT_UP) ? PlayerInput::DIR_UP : 0;
+					_padHatDirs |= (ev.jhat.value & SDL_HAT_DOWN) ? PlayerInput::DIR_DOWN : 0;
+					padDirections();
+				}
+				break;
+			case SDL_JOYAXISMOTION:
+				if (ev.jaxis.which == 0 && ev.jaxis.axis < 2) {
+					// Counted from half-way out, so a stick at rest or a
+					// little off centre gives no direction.
+					const bool x = ev.jaxis.axis == 0;
+					const uint8 minus = x ? PlayerInput::DIR_LEFT : PlayerInput::DIR_UP;
+					const uint8 plus = x ? PlayerInput::DIR_RIGHT : PlayerInput::DIR_DOWN;
+					_padAxisDirs &= (uint8) ~(minus | plus);
+					if (ev.jaxis.value <= -PAD_AXIS_THRESHOLD) {
+						_padAxisDirs |= minus;
+					} else if (ev.jaxis.value >= PAD_AXIS_THRESHOLD) {
+						_padAxisDirs |= plus;
+					}
+					padDirections();
+				}
+				break;
+			case SDL_JOYBUTTONDOWN:
+				if (ev.jbutton.which == 0) {
+					if (ev.jbutton.button == _settings.padAction) {
+						pressHeld(HELD_ACTION);
+					}
+					if (ev.jbutton.button == _settings.padCode) {
+						_input.codeEntry = true;
+					}
+					if (ev.jbutton.button == _settings.padPause) {
+						_input.pause = true;
+					}
+				}
+				break;
+			case SDL_JOYBUTTONUP:
+				if (ev.jbutton.which == 0 && ev.jbutton.button == _settings.padAction) {
+					releaseHeld(HELD_ACTION);
+				}
 				break;
 			case SDL_KEYDOWN:
 			case SDL_KEYUP:

@@ -11,6 +11,7 @@
 
 struct SDL_Surface;
 struct SDL_KeyboardEvent;
+struct _SDL_Joystick;
 
 // Copies a w x h block of 16-bit pixels, enlarged by the scaler's factor.
 // dstPitch is in bytes, srcPitch in pixels.
@@ -136,6 +137,11 @@ struct SDLStub : SystemStub {
 	AudioCallback _audioCallback;
 	void *_audioParam;
 	std::atomic<int> _audioLevel;
+	// The first gamepad (0 without one) and the directions its hat and its
+	// left stick give, as DIR_* bits.
+	_SDL_Joystick *_joystick;
+	enum { PAD_AXIS_THRESHOLD = 16384 };
+	uint8 _padHatDirs, _padAxisDirs, _padDirs;
 	// The window's own settings (orv.cfg in the save directory).
 	Settings _settings;
 	const char *_dataPath;
@@ -188,6 +194,7 @@ struct SDLStub : SystemStub {
 	// Draws the message and updates its place on the screen.
 	void showDrawnMessage();
 	void screenshot();
+	void padDirections();
 	static void audioThunk(void *param, uint8 *stream, int len);
 	void applyVolume();
 	void changeVolume(int step, bool toggleMute);

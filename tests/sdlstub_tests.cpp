@@ -506,6 +506,89 @@ TEST(SDLStubWindow, VolumeKeysScaleTheOutputAndAreKept) {
 	std::filesystem::remove_all(dir);
 }
 
+void pushPad(SDL_Event ev) {
+	ASSERT_EQ(0, SDL_PushEvent(&ev));
+}
+SDL_Event hat(uint8 which, uint8 value) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = ev.jhat.type = SDL_JOYHATMOTION;
+	ev.jhat.which = which;
+	ev.jhat.value = value;
+	return ev;
+}
+SDL_Event axis(uint8 n, int16 value) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = ev.jaxis.type = SDL_JOYAXISMOTION;
+	ev.jaxis.axis = n;
+	ev.jaxis.value = value;
+	return ev;
+}
+SDL_Event button(uint8 n, bool down) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = ev.jbutton.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+	ev.jbutton.button = n;
+	ev.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+	return ev;
+}
+
+// The first pad's hat and left stick give the directions, its buttons the
+// action button, the code screen and pause, through SDL's event queue.
+TEST_F(SDLStubTest, GamepadHatStickAndButtons) {
+	const struct {
+		SDL_Event ev;
+		PlayerInput expect;
+		const char *what;
+	} rows[] = {
+	    {hat(0, SDL_HAT_UP), input(PlayerInput::DIR_UP), "hat up"},
+	    {hat(0, SDL_HAT_RIGHTUP), input(PlayerInput::DIR_UP | PlayerInput::DIR_RIGHT), "hat right and up"},
+	    {axis(0, -20000), input(PlayerInput::DIR_UP | PlayerInput::DIR_RIGHT | PlayerInput::DIR_LEFT), "stick left"},
+	    {hat(0, SDL_HAT_CENTERED), input(PlayerInput::DIR_LEFT), "hat centred, the stick still left"},
+	    {axis(0, -1000), input(0), "stick near the centre"},
+	    {axis(1, 30000), input(PlayerInput::DIR_DOWN), "stick down"},
+	    {axis(1, 0), input(0), "stick at rest"},
+	    {axis(2, 30000), input(0), "a third axis"},
+	    {hat(1, SDL_HAT_UP), input(0), "another pad's hat"},
+	    {button(0, true), input(0, true), "button 0 down"},
+	    {button(0, false), input(0), "button 0 up"},
+	    {button(1, true), input(0, false, true), "button 1"},
+	    {button(2, true), input(0, false, false, true), "button 2"},
+	    {button(5, true), input(0), "another button"},
+	};
+	for (const auto &row : rows) {
+		memset(&_stub._input, 0, sizeof(_stub._input));
+		pushPad(row.ev);
+		_stub.pollEvents();
+		EXPECT_EQ(describe(row.expect), describe(_stub._input)) << row.what;
+	}
+}
+
+TEST(SDLStubWindow, TheSettingsFileMapsThePadButtons) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	char dir[] = "/tmp/orvpadXXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(dir));
+	FILE *fp = fopen((std::string(dir) + "/orv.cfg").c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fputs("pad_action = 3\npad_code = 0\npad_pause = 7\n", fp);
+	fclose(fp);
+	SDLStub stub;
+	stub.setPaths(".", dir);
+	stub.init("t");
+	pushPad(button(0, true));
+	stub.pollEvents();
+	EXPECT_EQ(describe(input(0, false, true)), describe(stub._input));
+	memset(&stub._input, 0, sizeof(stub._input));
+	pushPad(button(3, true));
+	pushPad(button(7, true));
+	stub.pollEvents();
+	EXPECT_EQ(describe(input(0, true, false, true)), describe(stub._input));
+	stub.destroy();
+	std::filesystem::remove_all(dir);
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);
