@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include <algorithm>
+#include <stdio.h>
 
 namespace {
 
@@ -154,5 +155,62 @@ bool InputScript::parse(const char *text, const char *name, std::vector<Event> &
 	}
 	// Lines may come in any frame order; within one frame the script order holds.
 	std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.frame < b.frame; });
+	return true;
+}
+
+bool InputScript::format(const Event &ev, char *buf, size_t size) {
+	const char *action = 0;
+	char arg[16] = "";
+	switch (ev.kind) {
+		case EV_DOWN:
+		case EV_UP:
+			if (ev.arg < 0 || ev.arg > KEY_ACTION) {
+				return false;
+			}
+			action = ev.kind == EV_DOWN ? "down" : "up";
+			snprintf(arg, sizeof(arg), " %s", kKeys[ev.arg].name);
+			break;
+		case EV_CHAR: {
+			action = "char";
+			const char *named = 0;
+			for (const NamedValue &nv : kCharNames) {
+				if (nv.value == ev.arg) {
+					named = nv.name;
+				}
+			}
+			if (named) {
+				snprintf(arg, sizeof(arg), " %s", named);
+			} else if (ev.arg > 32 && ev.arg < 127 && ev.arg != '#') {
+				snprintf(arg, sizeof(arg), " %c", (char)ev.arg);
+			} else {
+				return false;
+			}
+			break;
+		}
+		case EV_SLOT:
+			if (ev.arg < -127 || ev.arg > 127 || ev.arg == 0) {
+				return false;
+			}
+			action = "slot";
+			snprintf(arg, sizeof(arg), " %+d", ev.arg);
+			break;
+		default:
+			for (const NamedValue &nv : kPlainActions) {
+				if (nv.value == ev.kind) {
+					action = nv.name;
+				}
+			}
+			if (!action) {
+				return false;
+			}
+			break;
+	}
+	const int n = snprintf(buf, size, "%u %s%s\n", (unsigned)ev.frame, action, arg);
+	if (n < 0 || (size_t)n >= size) {
+		if (size > 0) {
+			buf[0] = 0;
+		}
+		return false;
+	}
 	return true;
 }

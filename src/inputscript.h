@@ -24,6 +24,12 @@ struct InputScript {
 	// returns false, leaves `events` empty and, if `error` is given, sets it to
 	// "NAME:LINE: message".
 	static bool parse(const char *text, const char *name, std::vector<Event> &events, std::string *error);
+
+	// Writes `ev` as one line "FRAME ACTION [ARG]" (with its newline) that
+	// parse reads back as the same event. False, and nothing written, for
+	// a character the format cannot spell ('#', control characters other
+	// than backspace and return, bytes above 126) or when `size` is short.
+	static bool format(const Event &ev, char *buf, size_t size);
 };
 
 #endif

@@ -101,3 +101,45 @@ TEST(InputScript, BadLinesNameFileAndLine) {
 	std::vector<S::Event> got;
 	EXPECT_FALSE(S::parse("x\n", "keys.txt", got, nullptr));
 }
+
+// Every event the format can spell comes back from parse as itself; the
+// characters it cannot spell are refused, not written wrongly.
+TEST(InputScript, FormatWritesLinesThatParseReadsBack) {
+	const struct {
+		S::Event ev;
+		const char *line;
+	} rows[] = {
+	    {{0, S::EV_DOWN, S::KEY_LEFT}, "0 down left\n"},
+	    {{7, S::EV_UP, S::KEY_ACTION}, "7 up action\n"},
+	    {{12, S::EV_CHAR, 's'}, "12 char s\n"},
+	    {{12, S::EV_CHAR, 'Z'}, "12 char Z\n"},
+	    {{3, S::EV_CHAR, 32}, "3 char space\n"},
+	    {{3, S::EV_CHAR, 8}, "3 char backspace\n"},
+	    {{3, S::EV_CHAR, 13}, "3 char return\n"},
+	    {{4294967294u, S::EV_SAVE, 0}, "4294967294 save\n"},
+	    {{1, S::EV_LOAD, 0}, "1 load\n"},
+	    {{1, S::EV_TURBO, 0}, "1 turbo\n"},
+	    {{1, S::EV_PAUSE, 0}, "1 pause\n"},
+	    {{1, S::EV_CODE, 0}, "1 code\n"},
+	    {{1, S::EV_QUIT, 0}, "1 quit\n"},
+	    {{0, S::EV_SLOT, 12}, "0 slot +12\n"},
+	    {{0, S::EV_SLOT, -1}, "0 slot -1\n"},
+	};
+	for (const auto &row : rows) {
+		char buf[64];
+		ASSERT_TRUE(S::format(row.ev, buf, sizeof(buf))) << row.line;
+		EXPECT_STREQ(row.line, buf);
+		std::vector<S::Event> back;
+		std::string err;
+		ASSERT_TRUE(S::parse(buf, "t", back, &err)) << err;
+		EXPECT_EQ(events({row.ev}), describe(back)) << row.line;
+	}
+	const S::Event refused[] = {{0, S::EV_CHAR, '#'}, {0, S::EV_CHAR, 20}, {0, S::EV_CHAR, 127},
+	                            {0, S::EV_CHAR, 200}, {0, S::EV_SLOT, 0},  {0, S::EV_DOWN, 9}};
+	for (const S::Event &ev : refused) {
+		char buf[64];
+		EXPECT_FALSE(S::format(ev, buf, sizeof(buf))) << ev.kind << " " << ev.arg;
+	}
+	char tiny[6];
+	EXPECT_FALSE(S::format({100, S::EV_SAVE, 0}, tiny, sizeof(tiny)));
+}
