@@ -52,6 +52,7 @@ void Game::processInput() {
 		const uint8 n = (uint8)(_stateSlot + in.slotDelta);
 		if (n < MAX_SAVE_SLOTS) {
 			_stateSlot = n;
+			_system->stateSlotChanged(n);
 			debug(DEBUG_SLOTS, "Current game state slot is %d", _stateSlot);
 			snprintf(msg, sizeof(msg), "Current game state slot is %d", _stateSlot);
 			_system->showMessage(msg);

@@ -130,7 +130,9 @@ SDLStub::SDLStub()
     : _screen(0), _scalerIndex(0), _audioPaused(false), _redrawAll(true), _quitAfterFrames(0), _framesShown(0),
       _timerMutex(0), _timerDone(0), _heldBits(0), _downThisPoll(0), _releaseNextPoll(0), _audioCallback(0),
       _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _joystick(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0),
-      _dataPath(0), _savePath(0), _fullscreen(true), _desktopW(0), _desktopH(0) {
+      _dataPath(0), _savePath(0), _fullscreen(true), _desktopW(0), _desktopH(0), _displays(0), _stateSlot(0),
+      _timeSeed(0), _pauseGiven(false), _sleptSincePoll(false), _displayedSincePoll(false), _typedThisPoll(false),
+      _recordToggle(false), _recordedHeld(0) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
@@ -195,6 +197,10 @@ void SDLStub::init(const char *title) {
 		SDL_JoystickEventState(SDL_ENABLE);
 	}
 	_desktopW = _desktopH = 0;
+	// The one seed of this run: the engine reads it once, the recorder names it.
+	_timeSeed = (uint32)time(0);
+	_displays = 0;
+	_stateSlot = 0;
 	prepareGfxMode();
 }
 
@@ -322,6 +328,9 @@ void SDLStub::setScreen(SDL_Surface *screen) {
 }
 
 void SDLStub::destroy() {
+	if (_recorder.recording() && !_recorder.stop()) {
+		warning("Unable to write the recording");
+	}
 	if (_joystick) {
 		SDL_JoystickClose(_joystick);
 		_joystick = 0;
@@ -430,6 +439,9 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	} else if (_osd.onScreen) {
 		refresh(); // its time is up: the picture without it
 	}
+	++_displays;
+	_displayedSincePoll = true;
+	_pauseGiven = false;
 	if (_quitAfterFrames && ++_framesShown == _quitAfterFrames) {
 		SDL_Event ev;
 		memset(&ev, 0, sizeof(ev));
@@ -443,6 +455,9 @@ void SDLStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 // set the volume, F12 takes a screenshot.
 bool SDLStub::platformKey(int sym, int mod) {
 	switch (sym) {
+		case SDLK_F9:
+			_recordToggle = true; // at the end of the poll, with its input complete
+			return true;
 		case SDLK_F12:
 			screenshot();
 			return true;
@@ -515,6 +530,9 @@ void SDLStub::screenshot() {
 	}
 	if (ok) {
 		snprintf(msg, sizeof(msg), "Screenshot %s", name);
+		char note[96];
+		snprintf(note, sizeof(note), "%s shows frame %u", name, (unsigned)_recorder.replayFrame(_displays));
+		_recorder.comment(note);
 	} else {
 		warning("Unable to write the screenshot '%s'", name);
 		snprintf(msg, sizeof(msg), "Unable to write %s", name);
@@ -583,6 +601,14 @@ void SDLStub::pollEvents() {
 	if (_osd.onScreen && !_osd.active(SDL_GetTicks())) {
 		refresh(); // the message's time is up: the picture without it
 	}
+	// Only the pause wait polls without displaying after a sleep.
+	const bool pauseWait = _pauseGiven && _sleptSincePoll && !_displayedSincePoll;
+	_sleptSincePoll = _displayedSincePoll = false;
+	if (_recorder.recording()) {
+		_recorder.beginPoll(_displays, pauseWait);
+	}
+	const PlayerInput before = _input;
+	_typedThisPoll = false;
 	_heldBits &= (uint8)~_releaseNextPoll;
 	_releaseNextPoll = 0;
 	_downThisPoll = 0;
@@ -643,6 +669,7 @@ void SDLStub::pollEvents() {
 				if (ev.type == SDL_KEYDOWN && platformKey(ev.key.keysym.sym, ev.key.keysym.mod)) {
 					break;
 				}
+				_typedThisPoll = _typedThisPoll || ev.type == SDL_KEYDOWN;
 				if (mapKey(ev.key)) {
 					_audioPaused = !_audioPaused;
 					SDL_PauseAudio(_audioPaused ? 1 : 0);
@@ -655,6 +682,100 @@ void SDLStub::pollEvents() {
 	}
 	_input.directions = _heldBits & HELD_DIRECTIONS;
 	_input.action = (_heldBits & HELD_ACTION) != 0;
+	if (_input.pause && !before.pause) {
+		_pauseGiven = true;
+	}
+	if (_recorder.recording()) {
+		recordPoll(before);
+	}
+	if (_recordToggle) {
+		_recordToggle = false;
+		toggleRecording(pauseWait);
+	}
+}
+
+void SDLStub::stateSlotChanged(uint8 slot) {
+	_stateSlot = slot;
+}
+
+// This poll's input as the script's events: the held keys that changed, the
+// last character typed, and the one-shot requests that came.
+void SDLStub::recordPoll(const PlayerInput &before) {
+	// Bit n of _heldBits is InputScript::Key n (left, right, up, down, action).
+	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_ACTION; ++k) {
+		const uint8 bit = (uint8)(1 << k);
+		if ((_heldBits ^ _recordedHeld) & bit) {
+			_recorder.event((_heldBits & bit) ? InputScript::EV_DOWN : InputScript::EV_UP, k);
+		}
+	}
+	_recordedHeld = _heldBits;
+	if (_typedThisPoll) {
+		_recorder.event(InputScript::EV_CHAR, _input.typedChar);
+	}
+	const struct {
+		bool was, is;
+		InputScript::EventKind kind;
+	} shots[] = {
+	    {before.saveRequest, _input.saveRequest, InputScript::EV_SAVE},
+	    {before.loadRequest, _input.loadRequest, InputScript::EV_LOAD},
+	    {before.turboToggle, _input.turboToggle, InputScript::EV_TURBO},
+	    {before.pause, _input.pause, InputScript::EV_PAUSE},
+	    {before.codeEntry, _input.codeEntry, InputScript::EV_CODE},
+	    {before.quit, _input.quit, InputScript::EV_QUIT},
+	};
+	for (const auto &s : shots) {
+		if (s.is && !s.was) {
+			_recorder.event(s.kind, 0);
+		}
+	}
+	if (_input.slotDelta != before.slotDelta) {
+		_recorder.event(InputScript::EV_SLOT, _input.slotDelta - before.slotDelta);
+	}
+}
+
+// F9: starts recording into orv.rNN (NN the current slot) or stops it.
+void SDLStub::toggleRecording(bool pauseWait) {
+	char name[16];
+	char msg[64];
+	snprintf(name, sizeof(name), "orv.r%02d", _stateSlot);
+	if (_recorder.recording()) {
+		const bool ok = _recorder.stop();
+		snprintf(msg, sizeof(msg), ok ? "Recording stopped" : "Unable to write the recording");
+		if (!ok) {
+			warning("Unable to write the recording");
+		}
+		showMessage(msg);
+		return;
+	}
+	if (pauseWait) {
+		showMessage("No recording while paused");
+		return;
+	}
+	const char *save = _savePath ? _savePath : ".";
+	char path[1024];
+	char command[3200];
+	snprintf(path, sizeof(path), "%s/%s", save, name);
+	// The command that replays it, with absolute paths so that it runs from
+	// anywhere.
+	char *data = realpath(_dataPath ? _dataPath : ".", 0);
+	char *saveDir = realpath(save, 0);
+	snprintf(command, sizeof(command), "orvkit play %s --savepath %s --input %s/%s --seed %u", data ? data : ".",
+	         saveDir ? saveDir : save, saveDir ? saveDir : save, name, (unsigned)_timeSeed);
+	free(data);
+	free(saveDir);
+	if (!_recorder.start(path, command, _displays, _stateSlot, _heldBits)) {
+		warning("Unable to create the recording '%s'", path);
+		snprintf(msg, sizeof(msg), "Unable to create %s", name);
+		showMessage(msg);
+		return;
+	}
+	_recordedHeld = _heldBits;
+	snprintf(msg, sizeof(msg), "Recording %s", name);
+	showMessage(msg);
+	if (_displays > 0) {
+		// The state the script starts from, saved by this frame's quick keys.
+		_input.saveRequest = true;
+	}
 }
 
 void SDLStub::pollQuit() {
@@ -669,6 +790,7 @@ void SDLStub::pollQuit() {
 }
 
 void SDLStub::sleep(uint32 duration) {
+	_sleptSincePoll = true;
 	SDL_Delay(duration);
 }
 
@@ -677,7 +799,7 @@ uint32 SDLStub::getTimeMs() {
 }
 
 uint32 SDLStub::getTimeSeed() {
-	return (uint32)time(0);
+	return _timeSeed;
 }
 
 void SDLStub::startAudio(AudioCallback callback, void *param) {

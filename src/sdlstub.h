@@ -4,6 +4,7 @@
 #define ORV_SDLSTUB_H
 
 #include "osd.h"
+#include "recorder.h"
 #include "settings.h"
 #include "systemstub.h"
 
@@ -149,12 +150,23 @@ struct SDLStub : SystemStub {
 	bool _fullscreen;         // the mode open now
 	int _desktopW, _desktopH; // the screen's size before any mode was set; 0 if unknown
 	OnScreenMessage _osd;
+	// The recorder (F9) and what it needs to know: pages displayed, the
+	// state slot, the time seed of this run, and when a pause holds the game.
+	Recorder _recorder;
+	uint32 _displays;
+	uint8 _stateSlot;
+	uint32 _timeSeed;
+	bool _pauseGiven, _sleptSincePoll, _displayedSincePoll;
+	bool _typedThisPoll;
+	bool _recordToggle;
+	uint8 _recordedHeld; // _heldBits as the script has them
 
 	SDLStub();
 	~SDLStub() override {}
 
 	void setPaths(const char *dataPath, const char *savePath) override;
 	void showMessage(const char *text) override;
+	void stateSlotChanged(uint8 slot) override;
 	void init(const char *title) override;
 	void destroy() override;
 	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
@@ -195,6 +207,8 @@ struct SDLStub : SystemStub {
 	void showDrawnMessage();
 	void screenshot();
 	void padDirections();
+	void recordPoll(const PlayerInput &before);
+	void toggleRecording(bool pauseWait);
 	static void audioThunk(void *param, uint8 *stream, int len);
 	void applyVolume();
 	void changeVolume(int step, bool toggleMute);

@@ -36,6 +36,8 @@ struct SystemStub {
 	// A short message for the player (a save, a load, the slot...). The
 	// platform shows it its own way, never in the game's pages.
 	virtual void showMessage(const char *text) {}
+	// The quick keys' state slot, whenever it changes (it starts at 0).
+	virtual void stateSlotChanged(uint8 slot) {}
 
 	virtual void init(const char *title) = 0;
 	virtual void destroy() = 0;

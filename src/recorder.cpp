@@ -1,0 +1,100 @@
+#include "recorder.h"
+
+Recorder::Recorder()
+    : _fp(0), _ok(true), _startDisplays(0), _offset(0), _frame(0), _lastFrame(0), _lastKind(InputScript::EV_QUIT),
+      _wrote(false), _inWait(false), _waitGroup(false) {}
+
+Recorder::~Recorder() {
+	if (_fp) {
+		fclose(_fp);
+	}
+}
+
+bool Recorder::start(const char *path, const char *replayCommand, uint32 displays, uint8 slot, uint8 heldKeys) {
+	if (_fp) {
+		stop();
+	}
+	_fp = fopen(path, "w");
+	if (!_fp) {
+		return false;
+	}
+	_ok = fprintf(_fp, "# %s\n", replayCommand) > 0;
+	_startDisplays = displays;
+	_offset = displays > 0 ? 1 : 0;
+	_wrote = _inWait = _waitGroup = false;
+	_frame = _lastFrame = 0;
+	if (_offset) {
+		fprintf(_fp, "# Recorded from the middle of a run: the state saved at its start is\n"
+		             "# loaded first.\n");
+		if (slot != 0) {
+			event(InputScript::EV_SLOT, slot);
+		}
+		_frame = 1;
+		event(InputScript::EV_LOAD, 0);
+	}
+	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_ACTION; ++k) {
+		if (heldKeys & (1 << k)) {
+			event(InputScript::EV_DOWN, k);
+		}
+	}
+	return true;
+}
+
+uint32 Recorder::replayFrame(uint32 displays) const {
+	return displays - _startDisplays + _offset;
+}
+
+void Recorder::beginPoll(uint32 displays, bool pauseWait) {
+	_frame = replayFrame(displays);
+	_inWait = pauseWait;
+	// The polls of a pause each take the next group, and an event after the
+	// pause must not join the group that ended it.
+	if (_wrote && (pauseWait || _waitGroup) && _frame <= _lastFrame) {
+		_frame = _lastFrame + 1;
+	}
+	if (!pauseWait) {
+		_waitGroup = false;
+	}
+}
+
+void Recorder::event(InputScript::EventKind kind, int arg) {
+	if (!_fp) {
+		return;
+	}
+	InputScript::Event ev;
+	ev.frame = _frame;
+	ev.kind = kind;
+	ev.arg = arg;
+	char line[64];
+	if (!InputScript::format(ev, line, sizeof(line))) {
+		return;
+	}
+	if (fputs(line, _fp) < 0) {
+		_ok = false;
+	}
+	_lastFrame = _frame;
+	_lastKind = kind;
+	_wrote = true;
+	_waitGroup = _waitGroup || _inWait;
+}
+
+void Recorder::comment(const char *text) {
+	if (_fp && fprintf(_fp, "# %s\n", text) < 0) {
+		_ok = false;
+	}
+}
+
+bool Recorder::stop() {
+	if (!_fp) {
+		return true;
+	}
+	if (!_wrote || _lastKind != InputScript::EV_QUIT) {
+		event(InputScript::EV_QUIT, 0);
+	}
+	bool ok = _ok;
+	if (fclose(_fp) != 0) {
+		ok = false;
+	}
+	_fp = 0;
+	return ok;
+}

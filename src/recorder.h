@@ -1,0 +1,61 @@
+// The window's input recorder: the player's input as an input script
+// (docs/input-script.md) that `orvkit play` replays. Frame numbers are the
+// headless player's: the events of frame F take effect at the first poll
+// after F pages were displayed in the replay.
+//
+// A recording that starts after the first page saves a state file at its
+// start (the platform asks the game for it) and the script begins by loading
+// it: frame 0 selects the slot, frame 1 loads the state and presses the keys
+// held then. Window display D is then replay display D - D0 + 1, D0 being the
+// window's displays when the recording started.
+#ifndef ORV_RECORDER_H
+#define ORV_RECORDER_H
+
+#include "inputscript.h"
+
+#include <stdio.h>
+
+class Recorder {
+  public:
+	Recorder();
+	~Recorder();
+
+	// Starts writing to `path`: the header comment `replayCommand`, then, when
+	// `displays` is above 0, the slot change and load of state `slot` and a
+	// down for each of `heldKeys` (bit n = InputScript::Key n). False, with
+	// nothing started, when the file cannot be created.
+	bool start(const char *path, const char *replayCommand, uint32 displays, uint8 slot, uint8 heldKeys);
+	// Writes a quit at the frame of the current poll and closes the file;
+	// false when writing failed.
+	bool stop();
+	bool recording() const {
+		return _fp != 0;
+	}
+
+	// Called at the start of every poll with the window's displays so far,
+	// and whether the game is held in a pause (no page displayed since the
+	// pause was given): each poll of a pause takes the next group of events
+	// in a replay, so its events get a frame of their own.
+	void beginPoll(uint32 displays, bool pauseWait);
+	// One event of the current poll (the frame field is set here). Characters
+	// the script cannot spell are left out.
+	void event(InputScript::EventKind kind, int arg);
+	// A comment line, e.g. naming a screenshot.
+	void comment(const char *text);
+	// The replay's display count for the window's `displays`.
+	uint32 replayFrame(uint32 displays) const;
+
+  private:
+	FILE *_fp;
+	bool _ok;
+	uint32 _startDisplays;
+	uint32 _offset;    // 1 when the script starts by loading a state
+	uint32 _frame;     // the frame the current poll's events get
+	uint32 _lastFrame; // of the last event written
+	InputScript::EventKind _lastKind;
+	bool _wrote;     // an event has been written
+	bool _inWait;    // the current poll is one of a pause's
+	bool _waitGroup; // the last event was written during a pause's polls
+};
+
+#endif

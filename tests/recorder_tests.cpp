@@ -1,0 +1,111 @@
+// The window's input recorder: the script it writes, read back by the parser.
+#include "recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string readAll(const std::string &path) {
+	std::string s;
+	FILE *fp = fopen(path.c_str(), "rb");
+	if (!fp) {
+		return s;
+	}
+	char buf[512];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof(buf), fp)) > 0) {
+		s.append(buf, n);
+	}
+	fclose(fp);
+	return s;
+}
+
+class RecorderTest : public ::testing::Test {
+  protected:
+	void SetUp() override {
+		char dir[] = "/tmp/orvrecXXXXXX";
+		ASSERT_NE(nullptr, mkdtemp(dir));
+		_dir = dir;
+		_path = _dir + "/orv.r03";
+	}
+	void TearDown() override {
+		unlink(_path.c_str());
+		rmdir(_dir.c_str());
+	}
+	std::string _dir, _path;
+};
+
+} // namespace
+
+TEST_F(RecorderTest, FromTheStartFramesAreTheWindowsDisplays) {
+	Recorder r;
+	ASSERT_TRUE(r.start(_path.c_str(), "orvkit play G --input orv.r03", 0, 3, 0));
+	r.beginPoll(0, false);
+	r.event(InputScript::EV_DOWN, InputScript::KEY_RIGHT);
+	r.beginPoll(5, false);
+	r.event(InputScript::EV_UP, InputScript::KEY_RIGHT);
+	r.event(InputScript::EV_CHAR, 's');
+	r.event(InputScript::EV_CHAR, 20); // an arrow's character: not in the script's alphabet
+	r.comment("orv-shot-0001.png shows frame 5");
+	r.beginPoll(9, false);
+	ASSERT_TRUE(r.stop());
+	EXPECT_FALSE(r.recording());
+	EXPECT_EQ("# orvkit play G --input orv.r03\n"
+	          "0 down right\n"
+	          "5 up right\n"
+	          "5 char s\n"
+	          "# orv-shot-0001.png shows frame 5\n"
+	          "9 quit\n",
+	          readAll(_path));
+}
+
+TEST_F(RecorderTest, FromTheMiddleItLoadsTheSavedStateFirst) {
+	Recorder r;
+	// Started after 100 displays, in slot 3, with right and action held.
+	const uint8 held = (1 << InputScript::KEY_RIGHT) | (1 << InputScript::KEY_ACTION);
+	ASSERT_TRUE(r.start(_path.c_str(), "cmd", 100, 3, held));
+	EXPECT_EQ(1u, r.replayFrame(100));
+	EXPECT_EQ(2u, r.replayFrame(101));
+	r.beginPoll(104, false);
+	r.event(InputScript::EV_PAUSE, 0);
+	// The pause holds the game: no display, each poll of it its own frame.
+	r.beginPoll(104, true);
+	r.beginPoll(104, true);
+	r.event(InputScript::EV_PAUSE, 0);
+	// The first poll after the pause must not join the group that ended it.
+	r.beginPoll(105, false);
+	r.event(InputScript::EV_UP, InputScript::KEY_ACTION);
+	r.beginPoll(110, false);
+	r.event(InputScript::EV_QUIT, 0);
+	ASSERT_TRUE(r.stop());
+	const std::string text = readAll(_path);
+	EXPECT_EQ("# cmd\n"
+	          "# Recorded from the middle of a run: the state saved at its start is\n"
+	          "# loaded first.\n"
+	          "0 slot +3\n"
+	          "1 load\n"
+	          "1 down right\n"
+	          "1 down action\n"
+	          "5 pause\n"
+	          "6 pause\n"
+	          "7 up action\n"
+	          "11 quit\n",
+	          text);
+	std::vector<InputScript::Event> events;
+	std::string err;
+	EXPECT_TRUE(InputScript::parse(text.c_str(), "orv.r03", events, &err)) << err;
+	EXPECT_EQ(8u, events.size());
+}
+
+TEST_F(RecorderTest, AFileThatCannotBeCreatedStartsNothing) {
+	Recorder r;
+	EXPECT_FALSE(r.start((_dir + "/missing/orv.r00").c_str(), "cmd", 0, 0, 0));
+	EXPECT_FALSE(r.recording());
+	r.event(InputScript::EV_SAVE, 0); // ignored
+	EXPECT_TRUE(r.stop());
+}
