@@ -589,6 +589,73 @@ TEST(SDLStubWindow, TheSettingsFileMapsThePadButtons) {
 	std::filesystem::remove_all(dir);
 }
 
+// F9 through SDL's queue: the window's input becomes script lines at the
+// headless player's frame numbers, a tap as a down and the next frame's up.
+TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	char dir[] = "/tmp/orvrecordXXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(dir));
+	SDLStub stub;
+	stub.setPaths(dir, dir);
+	stub.init("t");
+	std::vector<uint8> page(160 * 200, 0);
+	auto push = [](uint8 type, SDLKey sym) {
+		SDL_Event ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.type = type;
+		ev.key.keysym.sym = sym;
+		SDL_PushEvent(&ev);
+	};
+	auto frame = [&]() { stub.displayRect(0, 0, 320, 200, page.data(), 160); };
+	push(SDL_KEYDOWN, SDLK_F9); // before the first page: no state to load
+	push(SDL_KEYDOWN, SDLK_LEFT);
+	stub.pollEvents();
+	EXPECT_FALSE(stub._input.saveRequest);
+	frame();
+	frame();
+	push(SDL_KEYDOWN, SDLK_RETURN); // a tap
+	push(SDL_KEYUP, SDLK_RETURN);
+	push(SDL_KEYDOWN, SDLK_F3);
+	push(SDL_KEYDOWN, SDLK_s); // the last character of a poll is the one the game sees
+	stub.pollEvents();
+	frame();
+	push(SDL_KEYUP, SDLK_LEFT);
+	push(SDL_KEYDOWN, SDLK_e);
+	stub.pollEvents();
+	frame();
+	push(SDL_KEYDOWN, SDLK_F9);
+	stub.pollEvents();
+	stub.destroy();
+	const std::string text = [&] {
+		std::string t;
+		FILE *fp = fopen((std::string(dir) + "/orv.r00").c_str(), "r");
+		char buf[256];
+		while (fp && fgets(buf, sizeof(buf), fp)) {
+			t += buf;
+		}
+		if (fp) {
+			fclose(fp);
+		}
+		return t;
+	}();
+	char *abs = realpath(dir, 0);
+	const std::string command = "# orvkit play " + std::string(abs) + " --savepath " + abs + " --input " + abs +
+	                            "/orv.r00 --seed " + std::to_string(stub._timeSeed) + "\n";
+	free(abs);
+	EXPECT_EQ(command + "0 down left\n"
+	                    "2 down action\n"
+	                    "2 char s\n"
+	                    "2 slot +1\n"
+	                    "3 up left\n"
+	                    "3 up action\n"
+	                    "3 char e\n"
+	                    "3 turbo\n"
+	                    "4 quit\n",
+	          text);
+	std::filesystem::remove_all(dir);
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);
