@@ -5,7 +5,11 @@
 # to its scene), screenshots match the headless frames of the same moments
 # once the 240 screen rows are brought back to 200, the disk audio driver
 # writes sound while the music plays, and Escape ends the program with status
-# 0. Without Xvfb (or its helper tools) the test says so and exits 77, which
+# 0. The window's own keys: F9 records a walk that orvkit replays to the
+# very frame F12 wrote as PNG, F3 and F2 change the slot with an on-screen
+# message, and on a 1024x768 screen Alt+Return and Alt+1/2/3 switch between
+# full screen and a window and pick the scale, which the next start keeps.
+# Without Xvfb (or its helper tools) the test says so and exits 77, which
 # CTest reports as skipped.
 # Usage: demo_window_test.sh ORV ORVKIT BUILD_DIR
 set -u
@@ -120,6 +124,60 @@ convert walked.png -crop 40x70+12+138 +repage b0.png
 moved=$(compare -metric MAE a0.png b0.png null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' | awk '{ printf "%d", $1 * 100 }')
 check "holding the right arrow moves Ember away ($moved percent change)" test "$moved" -ge 5
 
+# The recorder: F9 starts it in the cave (saving the slot's state to start
+# from), a walk, F12 writes the page shown, F9 stops. The script replayed
+# headless gives the frame the window showed: the F12 PNG equals it pixel for
+# pixel, and a screenshot of the window matches it.
+key F9 0.1
+sleep 0.3
+key Right 0.6
+sleep 0.5
+import -window root recorded.png
+key F12 0.1
+sleep 0.3
+key F9 0.1
+sleep 0.3
+check "F9 writes the recording orv.r00" test -s orv.r00
+check "the recording starts by loading the state saved at its start" grep -q '^1 load$' orv.r00
+check "F12 writes orv-shot-0001.png" test -s orv-shot-0001.png
+check "the screenshot is 320x200" test "$(identify -format '%wx%h' orv-shot-0001.png 2>/dev/null)" = 320x200
+replay=$(sed -n '1s/^# //p' orv.r00)
+shot_frame=$(sed -n 's/^# orv-shot-0001.png shows frame \([0-9]*\)$/\1/p' orv.r00)
+# --seed comes with the headless player's time-seed option; an orvkit without
+# it cannot take the command as written.
+if ! "$ORVKIT" play --help | grep -q -- --seed; then
+	replay=${replay% --seed *}
+fi
+read -ra replay_args <<<"${replay#orvkit }"
+"$ORVKIT" "${replay_args[@]}" --png-dir replayed >replay.out 2>replay.err
+rc=$?
+check "the replay command of the recording runs (status $rc)" test "$rc" -eq 0
+frame_png=replayed/frame-$(printf '%06d' "${shot_frame:-0}").png
+check "the replay shows frame ${shot_frame:-?} that the screenshot was taken of" test -s "$frame_png"
+check "the F12 PNG is the replayed frame, pixel for pixel" \
+	test "$(identify -format '%#' orv-shot-0001.png 2>/dev/null)" = "$(identify -format '%#' "$frame_png" 2>/dev/null)"
+check "the window showed the replayed frame" test "$(difference recorded.png "$frame_png")" -le 4
+
+# Black pixels at the on-screen message's place, bottom left: its box is
+# black, the cave's floor and its own white hint text there are not.
+message_pixels() {
+	convert "$1" -crop 220x14+5+219 +repage -fill white +opaque black -negate \
+		-format '%[fx:int(mean*w*h+0.5)]' info:
+}
+key F3 0.1
+sleep 0.3
+import -window root slot.png
+check "F3 prints the slot line" grep -q '^Current game state slot is 1$' orv.out
+check "the slot message shows over the picture ($(message_pixels slot.png) of its pixels)" \
+	test "$(message_pixels slot.png)" -ge 1500
+sleep 2.5
+import -window root later.png
+check "the message is gone after its two seconds ($(message_pixels later.png) of its pixels left)" \
+	test "$(message_pixels later.png)" -le 20
+key F2 0.1
+sleep 0.3
+check "F2 steps back to slot 0" grep -q '^Current game state slot is 0$' orv.out
+
 # The code key and four typed letters reach the code screen through the
 # window's key map, and none of them is taken as a quick key.
 check "the music box is not the cave (the comparison can tell them apart)" \
@@ -145,4 +203,85 @@ test "$rc" -eq 0 || tail -n 20 orv.err
 # SDL's disk driver writes signed 8-bit samples; silence is 0.
 loud=$(tr -d '\000' <audio.raw | wc -c)
 check "the disk audio holds sound while the music played ($loud non-zero bytes)" test "$loud" -gt 20000
+check "no settings file until a setting changes" test ! -e orv.cfg
+
+# Window and scale, on a screen larger than the picture.
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+Xvfb -displayfd 3 -screen 0 1024x768x16 -nolisten tcp 3>display2.txt 2>xvfb2.log &
+xvfb=$!
+for _ in $(seq 50); do
+	test -s display2.txt && break
+	sleep 0.1
+done
+DISPLAY=:$(head -n 1 display2.txt)
+start_orv() {
+	SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+		LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+		timeout 120 "$ORV" --datapath=game --savepath=. >>orv.out 2>>orv.err &
+	orv=$!
+	for _ in $(seq 50); do
+		win=$(xdotool search --name Quenthar 2>/dev/null | head -n 1)
+		test -n "$win" && break
+		sleep 0.2
+	done
+}
+# The size of a screenshot of orv's window, and whether a window covering
+# the whole screen is up (SDL's full-screen window).
+window_size() {
+	import -window "$win" win.png 2>/dev/null
+	identify -format '%wx%h' win.png 2>/dev/null
+}
+full_screen() {
+	local w
+	for w in $(xwininfo -root -children | awk '/^ +0x/ { print $1 }'); do
+		xwininfo -id "$w" | grep -q 'Width: 1024' && xwininfo -id "$w" | grep -q IsViewable && return 0
+	done
+	return 1
+}
+# Keys go to the focused window; without a window manager a new window does
+# not take the focus itself.
+alt_key() {
+	xdotool windowfocus "$win" 2>/dev/null
+	xdotool key "alt+$1"
+	sleep 0.8
+}
+start_orv
+sleep 1
+check "without a settings file orv starts full screen" full_screen
+check "at 1x: 320x240 (got $(window_size))" test "$(window_size)" = 320x240
+alt_key Return
+check "Alt+Return gives a window" eval '! full_screen'
+check "the window opens at the largest scale that fits 1024x768: 960x720 (got $(window_size))" \
+	test "$(window_size)" = 960x720
+alt_key 2
+check "Alt+2 gives 640x480 (got $(window_size))" test "$(window_size)" = 640x480
+check "the picture at 2x is the title" test "$(difference win.png headless/frame-000178.png)" -le 4
+alt_key 1
+check "Alt+1 gives 320x240 (got $(window_size))" test "$(window_size)" = 320x240
+alt_key 3
+check "Alt+3 gives 960x720 (got $(window_size))" test "$(window_size)" = 960x720
+alt_key Return
+check "Alt+Return again gives full screen" full_screen
+alt_key 2
+check "full screen at 2x: 640x480 (got $(window_size))" test "$(window_size)" = 640x480
+check "the settings file keeps full screen at 2x" \
+	grep -q '^fullscreen = yes$' orv.cfg
+check "the settings file keeps the scale" grep -q '^scale = 2$' orv.cfg
+alt_key Return
+xdotool windowfocus "$win" 2>/dev/null
+key Escape 0.1
+wait "$orv"
+rc=$?
+check "Escape ends the second run with status 0 (got $rc)" test "$rc" -eq 0
+start_orv
+sleep 1
+check "the next start opens the kept window at 2x (got $(window_size))" test "$(window_size)" = 640x480
+check "the next start is not full screen" eval '! full_screen'
+xdotool windowfocus "$win" 2>/dev/null
+key Escape 0.1
+wait "$orv"
+rc=$?
+check "Escape ends the third run with status 0 (got $rc)" test "$rc" -eq 0
+test "$rc" -eq 0 || tail -n 20 orv.err
 finish_checks
