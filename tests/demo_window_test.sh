@@ -44,13 +44,19 @@ echo "180 press action" >keys.txt
 printf '180 press action\n190 code\n200 char s\n202 char i\n204 char n\n206 char g\n' >code-keys.txt
 "$ORVKIT" play game --frames 260 --input code-keys.txt --png-dir headless-code >/dev/null
 
-# A virtual screen of the window's size and depth, on a free display number.
-Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 50); do
-	test -s display.txt && break
-	sleep 0.1
-done
+# A virtual screen of size and depth $1 on a free display number, which it
+# writes to display.txt.
+start_xvfb() {
+	rm -f display.txt
+	Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>display.txt 2>xvfb.log &
+	xvfb=$!
+	for _ in $(seq 50); do
+		test -s display.txt && break
+		sleep 0.1
+	done
+}
+# First one of the window's size and depth.
+start_xvfb 320x240x16
 if ! test -s display.txt; then
 	kill "$xvfb" 2>/dev/null
 	echo "SKIP: Xvfb did not start: $(head -c 300 xvfb.log)"
@@ -208,13 +214,8 @@ check "no settings file until a setting changes" test ! -e orv.cfg
 # Window and scale, on a screen larger than the picture.
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
-Xvfb -displayfd 3 -screen 0 1024x768x16 -nolisten tcp 3>display2.txt 2>xvfb2.log &
-xvfb=$!
-for _ in $(seq 50); do
-	test -s display2.txt && break
-	sleep 0.1
-done
-DISPLAY=:$(head -n 1 display2.txt)
+start_xvfb 1024x768x16
+DISPLAY=:$(head -n 1 display.txt)
 start_orv() {
 	SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
 		LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
