@@ -50,7 +50,7 @@ start_xvfb() {
 	rm -f display.txt
 	Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>display.txt 2>xvfb.log &
 	xvfb=$!
-	for _ in $(seq 50); do
+	for _ in $(seq 200); do
 		test -s display.txt && break
 		sleep 0.1
 	done
@@ -78,6 +78,13 @@ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw" \
 orv=$!
 trap cleanup EXIT
 
+# A screenshot of window $1 (root: the whole screen) into $2. import waits
+# for a click when it is given no window, and an X call can wait for ever on
+# a server that is stuck: neither may hold the test.
+shot() {
+	test -n "$1" || return 1
+	timeout 15 import -window "$1" "$2" 2>/dev/null
+}
 # Mean difference of two pictures reduced to 40 x 25 blocks of colour, in
 # percent of full scale: the screenshot is squeezed from 240 rows to 200.
 difference() {
@@ -90,7 +97,7 @@ difference() {
 wait_for_frame() {
 	local frame=$1 tries=$2
 	for _ in $(seq "$tries"); do
-		import -window root shot.png 2>/dev/null
+		shot root shot.png
 		if test -s shot.png && test "$(difference shot.png "$frame")" -le 4; then
 			return 0
 		fi
@@ -99,9 +106,9 @@ wait_for_frame() {
 	return 1
 }
 key() { # holds a key for a while, so that the game's frame sees it down
-	xdotool keydown "$1"
+	timeout 10 xdotool keydown "$1"
 	sleep "$2"
-	xdotool keyup "$1"
+	timeout 10 xdotool keyup "$1"
 }
 
 check "the title appears in the window and matches the headless frame" wait_for_frame headless/frame-000178.png 80
@@ -123,7 +130,7 @@ cp shot.png cave.png
 
 key Right 1
 sleep 0.3
-import -window root walked.png
+shot root walked.png
 # Ember stood at x 30: that part of the screen changes, the window stays.
 convert cave.png -crop 40x70+12+138 +repage a0.png
 convert walked.png -crop 40x70+12+138 +repage b0.png
@@ -138,7 +145,7 @@ key F9 0.1
 sleep 0.3
 key Right 0.6
 sleep 0.5
-import -window root recorded.png
+shot root recorded.png
 key F12 0.1
 sleep 0.3
 key F9 0.1
@@ -172,12 +179,12 @@ message_pixels() {
 }
 key F3 0.1
 sleep 0.3
-import -window root slot.png
+shot root slot.png
 check "F3 prints the slot line" grep -q '^Current game state slot is 1$' orv.out
 check "the slot message shows over the picture ($(message_pixels slot.png) of its pixels)" \
 	test "$(message_pixels slot.png)" -ge 1500
 sleep 2.5
-import -window root later.png
+shot root later.png
 check "the message is gone after its two seconds ($(message_pixels later.png) of its pixels left)" \
 	test "$(message_pixels later.png)" -le 20
 key F2 0.1
@@ -219,33 +226,53 @@ DISPLAY=:$(head -n 1 display.txt)
 start_orv() {
 	SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
 		LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-		timeout 120 "$ORV" --datapath=game --savepath=. >>orv.out 2>>orv.err &
+		"$ORV" --datapath=game --savepath=. >>orv.out 2>>orv.err &
 	orv=$!
-	for _ in $(seq 50); do
-		win=$(xdotool search --name Quenthar 2>/dev/null | head -n 1)
+	win=
+	for _ in $(seq 100); do
+		win=$(timeout 10 xdotool search --name Quenthar 2>/dev/null | head -n 1)
 		test -n "$win" && break
+		kill -0 "$orv" 2>/dev/null || break
 		sleep 0.2
 	done
+	check "orv's window appears" test -n "$win"
+	if [ -z "$win" ]; then
+		timeout 10 xwininfo -root -tree | head -n 20
+		tail -n 5 orv.err
+	fi
 }
 # The size of a screenshot of orv's window, and whether a window covering
 # the whole screen is up (SDL's full-screen window).
 window_size() {
-	import -window "$win" win.png 2>/dev/null
-	identify -format '%wx%h' win.png 2>/dev/null
+	rm -f win.png
+	shot "$win" win.png && identify -format '%wx%h' win.png 2>/dev/null
 }
 full_screen() {
 	local w
-	for w in $(xwininfo -root -children | awk '/^ +0x/ { print $1 }'); do
-		xwininfo -id "$w" | grep -q 'Width: 1024' && xwininfo -id "$w" | grep -q IsViewable && return 0
+	for w in $(timeout 10 xwininfo -root -children | awk '/^ +0x/ { print $1 }'); do
+		timeout 10 xwininfo -id "$w" | grep -q 'Width: 1024' && timeout 10 xwininfo -id "$w" | grep -q IsViewable && return 0
 	done
 	return 1
 }
 # Keys go to the focused window; without a window manager a new window does
 # not take the focus itself.
 alt_key() {
-	xdotool windowfocus "$win" 2>/dev/null
-	xdotool key "alt+$1"
+	timeout 10 xdotool windowfocus "$win" 2>/dev/null
+	timeout 10 xdotool key "alt+$1"
 	sleep 0.8
+}
+# Escape to orv's window; its status in rc. A run that does not end within
+# ten seconds is stopped, and its status says so.
+end_orv() {
+	timeout 10 xdotool windowfocus "$win" 2>/dev/null
+	key Escape 0.1
+	for _ in $(seq 100); do
+		kill -0 "$orv" 2>/dev/null || break
+		sleep 0.1
+	done
+	kill -9 "$orv" 2>/dev/null
+	wait "$orv"
+	rc=$?
 }
 start_orv
 sleep 1
@@ -270,19 +297,13 @@ check "the settings file keeps full screen at 2x" \
 	grep -q '^fullscreen = yes$' orv.cfg
 check "the settings file keeps the scale" grep -q '^scale = 2$' orv.cfg
 alt_key Return
-xdotool windowfocus "$win" 2>/dev/null
-key Escape 0.1
-wait "$orv"
-rc=$?
+end_orv
 check "Escape ends the second run with status 0 (got $rc)" test "$rc" -eq 0
 start_orv
 sleep 1
 check "the next start opens the kept window at 2x (got $(window_size))" test "$(window_size)" = 640x480
 check "the next start is not full screen" eval '! full_screen'
-xdotool windowfocus "$win" 2>/dev/null
-key Escape 0.1
-wait "$orv"
-rc=$?
+end_orv
 check "Escape ends the third run with status 0 (got $rc)" test "$rc" -eq 0
 test "$rc" -eq 0 || tail -n 20 orv.err
 finish_checks
