@@ -173,9 +173,6 @@ void SDLStub::init(const char *title) {
 		warning("SDL_InitSubSystem(video): %s", SDL_GetError());
 	}
 	SDL_InitSubSystem(SDL_INIT_AUDIO);
-	SDL_EnableKeyRepeat(500, 30);
-	SDL_ShowCursor(SDL_DISABLE);
-	SDL_WM_SetCaption(title, NULL);
 	memset(&_input, 0, sizeof(_input));
 	_heldBits = _downThisPoll = _releaseNextPoll = 0;
 	_audioPaused = false;
@@ -202,6 +199,11 @@ void SDLStub::init(const char *title) {
 	_displays = 0;
 	_stateSlot = 0;
 	prepareGfxMode();
+	// Only once the video subsystem is surely up (the mode may have brought
+	// it up again): before, SDL would drop the caption.
+	SDL_EnableKeyRepeat(500, 30);
+	SDL_ShowCursor(SDL_DISABLE);
+	SDL_WM_SetCaption(title, NULL);
 }
 
 uint8 SDLStub::scaleFor(bool fullscreen) const {
@@ -756,11 +758,11 @@ void SDLStub::toggleRecording(bool pauseWait) {
 	char command[3200];
 	snprintf(path, sizeof(path), "%s/%s", save, name);
 	// The command that replays it, with absolute paths so that it runs from
-	// anywhere.
+	// anywhere, and the seed as the game's 16-bit variable holds it.
 	char *data = realpath(_dataPath ? _dataPath : ".", 0);
 	char *saveDir = realpath(save, 0);
 	snprintf(command, sizeof(command), "orvkit play %s --savepath %s --input %s/%s --seed %u", data ? data : ".",
-	         saveDir ? saveDir : save, saveDir ? saveDir : save, name, (unsigned)_timeSeed);
+	         saveDir ? saveDir : save, saveDir ? saveDir : save, name, (unsigned)(_timeSeed & 0xFFFF));
 	free(data);
 	free(saveDir);
 	if (!_recorder.start(path, command, _displays, _stateSlot, _heldBits)) {
