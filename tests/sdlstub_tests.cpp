@@ -641,7 +641,7 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	}();
 	char *abs = realpath(dir, 0);
 	const std::string command = "# orvkit play " + std::string(abs) + " --savepath " + abs + " --input " + abs +
-	                            "/orv.r00 --seed " + std::to_string(stub._timeSeed) + "\n";
+	                            "/orv.r00 --seed " + std::to_string(stub._timeSeed & 0xFFFF) + "\n";
 	free(abs);
 	EXPECT_EQ(command + "0 down left\n"
 	                    "2 down action\n"
