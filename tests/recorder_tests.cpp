@@ -1,6 +1,8 @@
 // The window's input recorder: the script it writes, read back by the parser.
 #include "recorder.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -27,17 +29,9 @@ std::string readAll(const std::string &path) {
 
 class RecorderTest : public ::testing::Test {
   protected:
-	void SetUp() override {
-		char dir[] = "/tmp/orvrecXXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(dir));
-		_dir = dir;
-		_path = _dir + "/orv.r03";
-	}
-	void TearDown() override {
-		unlink(_path.c_str());
-		rmdir(_dir.c_str());
-	}
-	std::string _dir, _path;
+	const testsupport::TempDir _tmp{"orvrec"};
+	const std::string _dir = _tmp.path;
+	const std::string _path = _dir + "/orv.r03";
 };
 
 } // namespace

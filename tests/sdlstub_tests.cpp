@@ -3,6 +3,8 @@
 #include "sdlstub.h"
 
 #include <SDL.h>
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,8 +247,8 @@ TEST_F(SDLStubTest, ATapAgainBeforeTheKeptReleaseKeepsTheKeyHeld) {
 TEST(SDLStubWindow, AltKeysSwitchModeAndScaleAndTheSettingsFileKeepsThem) {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
-	char dir[] = "/tmp/orvwindowXXXXXX";
-	ASSERT_NE(nullptr, mkdtemp(dir));
+	const testsupport::TempDir tmp("orvwindow");
+	const char *dir = tmp.path.c_str();
 	const std::string cfg = std::string(dir) + "/orv.cfg";
 	{
 		SDLStub stub;
@@ -378,8 +380,8 @@ TEST(OnScreenMessage, LongTextsAreCutAndUnknownCharactersShowAsSpaces) {
 TEST(SDLStubWindow, F12WritesThePageAsShownNumberedOnFromTheHighest) {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
-	char dir[] = "/tmp/orvshotXXXXXX";
-	ASSERT_NE(nullptr, mkdtemp(dir));
+	const testsupport::TempDir tmp("orvshot");
+	const char *dir = tmp.path.c_str();
 	const std::string d = dir;
 	// Given a directory with shot 7 and files that only look like shots,
 	for (const char *name : {"orv-shot-0007.png", "orv-shot-12.png", "orv-shot-0099.png.tmp", "orv-shot-0050.jpg"}) {
@@ -448,8 +450,8 @@ void constantAudio(void *param, uint8 *stream, int len) {
 TEST(SDLStubWindow, VolumeKeysScaleTheOutputAndAreKept) {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
-	char dir[] = "/tmp/orvvolumeXXXXXX";
-	ASSERT_NE(nullptr, mkdtemp(dir));
+	const testsupport::TempDir tmp("orvvolume");
+	const char *dir = tmp.path.c_str();
 	SDLStub stub;
 	stub.setPaths(".", dir);
 	stub.init("t");
@@ -568,8 +570,8 @@ TEST_F(SDLStubTest, GamepadHatStickAndButtons) {
 TEST(SDLStubWindow, TheSettingsFileMapsThePadButtons) {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
-	char dir[] = "/tmp/orvpadXXXXXX";
-	ASSERT_NE(nullptr, mkdtemp(dir));
+	const testsupport::TempDir tmp("orvpad");
+	const char *dir = tmp.path.c_str();
 	FILE *fp = fopen((std::string(dir) + "/orv.cfg").c_str(), "w");
 	ASSERT_NE(nullptr, fp);
 	fputs("pad_action = 3\npad_code = 0\npad_pause = 7\n", fp);
@@ -594,8 +596,8 @@ TEST(SDLStubWindow, TheSettingsFileMapsThePadButtons) {
 TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
-	char dir[] = "/tmp/orvrecordXXXXXX";
-	ASSERT_NE(nullptr, mkdtemp(dir));
+	const testsupport::TempDir tmp("orvrecord");
+	const char *dir = tmp.path.c_str();
 	SDLStub stub;
 	stub.setPaths(dir, dir);
 	stub.init("t");

@@ -1,6 +1,8 @@
 // The window's settings file: parsing, its problems, and a round trip.
 #include "settings.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -70,8 +72,8 @@ TEST(Settings, FormatReadsBackAndSaveLoadRoundTrips) {
 	EXPECT_EQ("", problems);
 	EXPECT_EQ(describe(s), describe(back));
 
-	char dir[] = "/tmp/orvsettingsXXXXXX";
-	ASSERT_NE(nullptr, mkdtemp(dir));
+	const testsupport::TempDir tmp("orvsettings");
+	const char *dir = tmp.path.c_str();
 	Settings loaded;
 	EXPECT_FALSE(loaded.load(dir)); // no file yet: the defaults stay
 	EXPECT_EQ(describe(Settings()), describe(loaded));
