@@ -5,6 +5,7 @@
 #include "util.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -494,21 +495,23 @@ bool SDLStub::platformKey(int sym, int mod) {
 	return false;
 }
 
-// The number after the highest orv-shot-NNNN.png in the save directory.
+// The number after the highest orv-shot-NNNN.png in the save directory, or 0
+// when the directory cannot be read (a shot then could overwrite another).
 static int nextShotNumber(const char *dir) {
 	int highest = 0;
 	DIR *d = opendir(dir);
-	if (d) {
-		while (struct dirent *e = readdir(d)) {
-			int n = 0;
-			char tail[8];
-			if (sscanf(e->d_name, "orv-shot-%4d%7s", &n, tail) == 2 && strcmp(tail, ".png") == 0 &&
-			    strlen(e->d_name) == 17 && n > highest) {
-				highest = n;
-			}
-		}
-		closedir(d);
+	if (!d) {
+		return 0;
 	}
+	while (struct dirent *e = readdir(d)) {
+		int n = 0;
+		char tail[8];
+		if (sscanf(e->d_name, "orv-shot-%4d%7s", &n, tail) == 2 && strcmp(tail, ".png") == 0 &&
+		    strlen(e->d_name) == 17 && n > highest) {
+			highest = n;
+		}
+	}
+	closedir(d);
 	return highest + 1;
 }
 
@@ -523,7 +526,8 @@ void SDLStub::screenshot() {
 	snprintf(name, sizeof(name), "orv-shot-%04d.png", n);
 	const int len = snprintf(path, sizeof(path), "%s/%s", dir, name);
 	bool ok = false;
-	if (n <= 9999 && len > 0 && len < (int)sizeof(path)) {
+	// A file of that name that the listing did not show is never replaced.
+	if (n >= 1 && n <= 9999 && len > 0 && len < (int)sizeof(path) && access(path, F_OK) != 0) {
 		const PngWriteResult r = writePagePngFile(path, _shownPage, _rawPalette);
 		ok = r == PNG_WRITE_OK;
 		if (!ok && r != PNG_WRITE_CANNOT_CREATE) {
