@@ -7,6 +7,7 @@
 
 uint16 g_debugMask = 0;
 ErrorHandler g_errorHandler = 0;
+bool g_showWarnings = true;
 
 // Messages longer than the buffer are cut at its end: vsnprintf never writes past it.
 enum { MSG_BUFFER_SIZE = 1024 };
@@ -26,6 +27,9 @@ void debug(uint16 cm, const char *msg, ...) {
 }
 
 void warning(const char *msg, ...) {
+	if (!g_showWarnings) {
+		return;
+	}
 	char buf[MSG_BUFFER_SIZE];
 	va_list va;
 	va_start(va, msg);

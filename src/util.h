@@ -16,6 +16,10 @@ enum {
 // Enabled debug channels; the program entry sets it to DEBUG_SLOTS.
 extern uint16 g_debugMask;
 
+// Whether warning() prints: true unless a harness that feeds the engine hostile
+// data by the million (a fuzzer) turns the messages off.
+extern bool g_showWarnings;
+
 void debug(uint16 cm, const char *msg, ...) __attribute__((format(printf, 2, 3)));
 void warning(const char *msg, ...) __attribute__((format(printf, 1, 2)));
 void error(const char *msg, ...) __attribute__((noreturn, format(printf, 1, 2)));
@@ -23,7 +27,7 @@ void error(const char *msg, ...) __attribute__((noreturn, format(printf, 1, 2)))
 // A harness that runs untrusted data many times in one process (a fuzzer)
 // may take fatal errors itself: when set, error() hands it the formatted
 // message instead of printing it and ending the process. The handler must
-// not return (it longjmps back into the harness, which then throws the
+// not return (it longjmps or throws back into the harness, which then throws the
 // engine's modules away: they are in the state the error left them in); if
 // it does return, the message is printed and the process ends as without it.
 typedef void (*ErrorHandler)(const char *msg);

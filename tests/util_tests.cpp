@@ -102,6 +102,14 @@ void returnFromError(const char *msg) {
 	s_errorMessage = msg;
 }
 
+struct Caught {
+	std::string message;
+};
+
+void throwMessage(const char *msg) {
+	throw Caught{msg};
+}
+
 } // namespace
 
 TEST(Util, ErrorHandlerTakesTheErrorInsteadOfEndingTheProcess) {
@@ -126,4 +134,26 @@ TEST(UtilDeathTest, ErrorHandlerThatReturnsStillEndsTheProcess) {
 		    error("x=%d", 6);
 	    },
 	    ::testing::ExitedWithCode(255), "^ERROR: x=6!\n$");
+}
+
+// The fuzzers leave a run by throwing, so that the engine's frames unwind.
+TEST(Util, ErrorHandlerMayThrowOutOfError) {
+	g_errorHandler = throwMessage;
+	std::string got;
+	try {
+		error("Logic::op_call() ec=0x%X stack overflow", 0x8F);
+	} catch (const Caught &c) {
+		got = c.message;
+	}
+	g_errorHandler = 0;
+	EXPECT_EQ(got, "Logic::op_call() ec=0x8F stack overflow");
+}
+
+TEST_F(UtilTest, WarningsCanBeTurnedOff) {
+	testsupport::captureStderr();
+	g_showWarnings = false;
+	warning("x=%d", 5);
+	g_showWarnings = true;
+	warning("y");
+	EXPECT_EQ("WARNING: y!\n", testsupport::capturedStderr());
 }
