@@ -17,6 +17,10 @@ struct File_impl {
 	virtual ~File_impl() {}
 	// Takes over fd, an open regular file.
 	virtual bool open(int fd, const char *mode) = 0;
+	// Reads the bytes of a file held in memory (File::setMemoryDirectory).
+	virtual bool openMemory(const MemoryFile *file) {
+		return false;
+	}
 	virtual void close() = 0;
 	virtual bool isOpen() const = 0;
 	virtual void seek(uint32 off) = 0;
@@ -30,6 +34,10 @@ struct stdFile : File_impl {
 	stdFile() : _stream(0) {}
 	bool open(int fd, const char *mode) {
 		_stream = osStream(fd, mode);
+		return _stream != 0;
+	}
+	bool openMemory(const MemoryFile *file) {
+		_stream = osMemoryStream(file->data, file->size);
 		return _stream != 0;
 	}
 	void close() {
@@ -164,6 +172,36 @@ bool File::findName(const char *directory, const char *filename, char *path, uin
 	return true;
 }
 
+static const char *s_memoryDirectory = 0;
+static const MemoryFile *s_memoryFiles = 0;
+static uint32 s_memoryFileCount = 0;
+
+void File::setMemoryDirectory(const char *directory, const MemoryFile *files, uint32 count) {
+	s_memoryDirectory = directory;
+	s_memoryFiles = files;
+	s_memoryFileCount = count;
+}
+
+// The name in lower case, then in upper case, as on disk.
+static bool openInMemory(File_impl *backend, const char *directory, const char *filename, const char *mode) {
+	backend->_ioError = false;
+	if (mode[0] != 'r' || strchr(mode, '+')) {
+		return false;
+	}
+	for (int upper = 0; upper < 2; ++upper) {
+		if (!joinPath(backend->_path, sizeof(backend->_path), directory, filename, upper != 0)) {
+			return false;
+		}
+		const char *name = backend->_path + strlen(directory) + 1;
+		for (uint32 i = 0; i < s_memoryFileCount; ++i) {
+			if (strcmp(s_memoryFiles[i].name, name) == 0) {
+				return backend->openMemory(&s_memoryFiles[i]);
+			}
+		}
+	}
+	return false;
+}
+
 File::File(bool gzipped) {
 	if (gzipped) {
 		_backend = new zlibFile;
@@ -179,6 +217,9 @@ File::~File() {
 
 bool File::open(const char *filename, const char *directory, const char *mode) {
 	_backend->close();
+	if (s_memoryDirectory && strcmp(directory, s_memoryDirectory) == 0) {
+		return openInMemory(_backend, directory, filename, mode);
+	}
 	// Every attempt counts as one, so the flag is cleared even when the
 	// joined path does not fit and nothing is opened.
 	_backend->_ioError = false;

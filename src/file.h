@@ -7,6 +7,13 @@
 
 struct File_impl;
 
+// A file held in memory: see File::setMemoryDirectory.
+struct MemoryFile {
+	const char *name;
+	const uint8 *data;
+	uint32 size;
+};
+
 struct File {
 	enum { PATH_SIZE = 512 };
 
@@ -37,6 +44,14 @@ struct File {
 	bool ioError() const;
 	// The path of the open file (or of the last one tried).
 	const char *path() const;
+
+	// Makes `directory` a directory in memory, for harnesses that run the
+	// engine on game files they make up (the fuzzers): from then on, File::open
+	// for reading there finds only the `count` files given (by name as on
+	// disk: in lower case, then upper case), and nothing opens there for
+	// writing or gzipped. The names
+	// and bytes must stay valid while in use; a null directory ends it.
+	static void setMemoryDirectory(const char *directory, const MemoryFile *files, uint32 count);
 
 	uint8 readByte();
 	uint16 readBE16();

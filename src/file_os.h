@@ -27,6 +27,10 @@ OsOpenResult osCreateExclusive(const char *path, int *fd, bool *exists);
 // A stdio stream over a descriptor from osOpen (which it then owns).
 FILE *osStream(int fd, const char *mode);
 
+// A read-only stdio stream over size bytes in memory (which must stay valid
+// while it is open); an empty one reads nothing. Null on failure.
+FILE *osMemoryStream(const uint8 *data, uint32 size);
+
 // A second descriptor for the same open file; -1 on failure.
 int osDup(int fd);
 

@@ -67,6 +67,17 @@ FILE *osStream(int fd, const char *mode) {
 	return f;
 }
 
+FILE *osMemoryStream(const uint8 *data, uint32 size) {
+	// Not every C library makes a stream over no bytes at all: an empty file
+	// reads from a one-byte buffer whose byte is already consumed.
+	static const uint8 none = 0;
+	FILE *f = fmemopen((void *)(size ? data : &none), size ? size : 1, "rb");
+	if (f && !size) {
+		fgetc(f);
+	}
+	return f;
+}
+
 int osDup(int fd) {
 	return dup(fd);
 }

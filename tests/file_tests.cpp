@@ -215,3 +215,39 @@ TEST(File, FailedSeekSetsTheErrorFlag) {
 	w.seek(0);
 	EXPECT_TRUE(w.ioError());
 }
+
+TEST(File, MemoryDirectoryServesOnlyItsFilesForReading) {
+	// Given a directory in memory and a real one beside it.
+	TempDir d;
+	put(d, "memlist.bin", "on disk");
+	static const uint8 catalogue[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+	const MemoryFile files[] = {
+	    {"memlist.bin", catalogue, sizeof(catalogue)}, {"BANK01", catalogue, 0}, {"Bank02", catalogue, 1}};
+	File::setMemoryDirectory("/in-memory", files, 3);
+
+	// Then names are found as on disk: lower case, then upper case.
+	File f;
+	ASSERT_TRUE(f.open("MEMLIST.BIN", "/in-memory", "rb"));
+	EXPECT_EQ(f.readBE32(), 0x12345678u);
+	f.seek(4);
+	EXPECT_EQ(f.readByte(), 0x9A);
+	EXPECT_FALSE(f.ioError());
+	f.readByte();
+	EXPECT_TRUE(f.ioError()) << "a read past the end sets the flag";
+	ASSERT_TRUE(f.open("bank01", "/in-memory", "rb"));
+	f.readByte();
+	EXPECT_TRUE(f.ioError()) << "an empty file has nothing to read";
+	EXPECT_FALSE(f.open("bank02", "/in-memory", "rb")) << "a name of mixed case is never found";
+	EXPECT_FALSE(f.open("bank03", "/in-memory", "rb"));
+	// Nothing is written there, nor read gzipped.
+	EXPECT_FALSE(f.open("memlist.bin", "/in-memory", "wb"));
+	EXPECT_FALSE(f.open("memlist.bin", "/in-memory", "rb+"));
+	File gz(true);
+	EXPECT_FALSE(gz.open("memlist.bin", "/in-memory", "rb"));
+	// Other directories are untouched.
+	ASSERT_TRUE(f.open("memlist.bin", d.path.c_str(), "rb"));
+	EXPECT_EQ(f.readByte(), 'o');
+
+	File::setMemoryDirectory(0, 0, 0);
+	EXPECT_FALSE(f.open("memlist.bin", "/in-memory", "rb"));
+}
