@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -406,4 +409,83 @@ TEST(PictureDocs, ExamplesCompile) {
 	static TextStore store;
 	char why[128] = "";
 	EXPECT_TRUE(store.parse(texts.data(), (uint32)texts.size(), why, sizeof(why))) << why;
+}
+
+namespace {
+
+void putChunk(std::vector<uint8_t> &png, const char *type, const std::vector<uint8_t> &data) {
+	std::vector<uint8_t> c(type, type + 4);
+	c.insert(c.end(), data.begin(), data.end());
+	const uint32_t crc = (uint32_t)crc32(0, c.data(), (uInt)c.size());
+	for (int s = 24; s >= 0; s -= 8) {
+		png.push_back((uint8_t)(data.size() >> s));
+	}
+	png.insert(png.end(), c.begin(), c.end());
+	for (int s = 24; s >= 0; s -= 8) {
+		png.push_back((uint8_t)(crc >> s));
+	}
+}
+
+// A PNG of a header (1-bit palette image of w x h), a palette, the start of
+// the pixel data (one empty row) and its end.
+std::vector<uint8_t> headerOnlyPng(uint32_t w, uint32_t h) {
+	std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+	putChunk(png, "IHDR",
+	         {(uint8_t)(w >> 24), (uint8_t)(w >> 16), (uint8_t)(w >> 8), (uint8_t)w, (uint8_t)(h >> 24),
+	          (uint8_t)(h >> 16), (uint8_t)(h >> 8), (uint8_t)h, 1, 3, 0, 0, 0});
+	putChunk(png, "PLTE", {0, 0, 0, 255, 255, 255});
+	uint8_t row[2] = {0, 0}, packed[64];
+	uLongf packedSize = sizeof(packed);
+	compress(packed, &packedSize, row, sizeof(row));
+	putChunk(png, "IDAT", std::vector<uint8_t>(packed, packed + packedSize));
+	putChunk(png, "IEND", {});
+	return png;
+}
+
+} // namespace
+
+TEST(PngInput, HeadersAskingForHugePicturesAreRefusedBeforeAllocating) {
+	// A million pixels square passes libpng's own limits: the reader used to
+	// allocate a terabyte for it and die.
+	TempFile png(".png");
+	const std::vector<uint8_t> bytes = headerOnlyPng(1000000, 1000000);
+	std::ofstream(png.path, std::ios::binary).write((const char *)bytes.data(), bytes.size());
+	orvkit::PngImage img;
+	std::string err;
+	EXPECT_FALSE(orvkit::readPng(png.path, img, err));
+	EXPECT_EQ(err, png.path + ": damaged PNG data");
+	EXPECT_TRUE(img.pixels.empty());
+}
+
+TEST(PngInput, MemoryAndFileReadTheSame) {
+	std::vector<uint8_t> pixels(40 * 30);
+	for (size_t i = 0; i < pixels.size(); ++i) {
+		pixels[i] = (uint8_t)(i % 7);
+	}
+	static const uint8_t rgb[7 * 3] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+	TempFile png(".png");
+	std::string err;
+	ASSERT_TRUE(orvkit::writeIndexedPng(png.path, 40, 30, pixels.data(), rgb, 7, err)) << err;
+	std::ifstream f(png.path, std::ios::binary);
+	const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+	orvkit::PngImage a, b;
+	ASSERT_TRUE(orvkit::readPng(png.path, a, err)) << err;
+	ASSERT_TRUE(orvkit::readPngData(bytes.data(), bytes.size(), "mem.png", b, err)) << err;
+	EXPECT_TRUE(a.indexed && b.indexed);
+	EXPECT_EQ(a.pixels, pixels);
+	EXPECT_EQ(b.pixels, pixels);
+	EXPECT_EQ(b.paletteRgb, std::vector<uint8_t>(rgb, rgb + sizeof(rgb)));
+	// Cut anywhere, the bytes are refused with a message, never read past.
+	const struct {
+		size_t size;
+		const char *err;
+	} cuts[] = {{0, "mem.png: not a PNG file"},
+	            {7, "mem.png: not a PNG file"},
+	            {40, "mem.png: damaged PNG data"},
+	            {bytes.size() - 13, "mem.png: damaged PNG data"}};
+	for (const auto &c : cuts) {
+		const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + c.size);
+		EXPECT_FALSE(orvkit::readPngData(cut.data(), cut.size(), "mem.png", b, err)) << c.size;
+		EXPECT_EQ(err, c.err) << c.size;
+	}
 }

@@ -21,16 +21,17 @@ enum {
 // byte the leftmost of its 8 pixels.
 bool compileBitmap(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err) {
 	PngImage img;
-	if (!readPng(in.sourcePath, img, err)) {
-		return false;
-	}
+	return readPng(in.sourcePath, img, err) && bitmapFromPng(img, in.sourcePath, out, err);
+}
+
+bool bitmapFromPng(const PngImage &img, const std::string &name, std::vector<uint8_t> &out, std::string &err) {
 	if (img.width != WIDTH || img.height != HEIGHT) {
-		err = in.sourcePath + ": the picture is " + std::to_string(img.width) + "x" + std::to_string(img.height) +
+		err = name + ": the picture is " + std::to_string(img.width) + "x" + std::to_string(img.height) +
 		      ", a bitmap is 320x200";
 		return false;
 	}
 	if (!img.indexed) {
-		err = in.sourcePath + ": not an indexed (palette) PNG; a bitmap's pixels are colour numbers 0..15";
+		err = name + ": not an indexed (palette) PNG; a bitmap's pixels are colour numbers 0..15";
 		return false;
 	}
 	out.assign(4 * PLANE_SIZE, 0);
@@ -38,8 +39,8 @@ bool compileBitmap(const CompileInput &in, BuildContext &ctx, std::vector<uint8_
 		for (int x = 0; x < WIDTH; ++x) {
 			const uint8_t c = img.pixels[y * WIDTH + x];
 			if (c > 15) {
-				err = in.sourcePath + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
-				      ") has colour index " + std::to_string(c) + ", above 15";
+				err = name + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") has colour index " +
+				      std::to_string(c) + ", above 15";
 				out.clear();
 				return false;
 			}

@@ -10,6 +10,8 @@
 
 namespace orvkit {
 
+struct PngImage;
+
 // Names visible to every source of a build. Before anything is compiled, the
 // build defines each manifest entry's name as its catalogue index. Compilers
 // may add names for later entries: the shape compiler defines
@@ -34,6 +36,9 @@ bool compileAssembly(const CompileInput &in, BuildContext &ctx, std::vector<uint
 bool compileShapes(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
 bool compilePalettes(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
 bool compileBitmap(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
+// The bitmap compiler past the PNG decoder: the bitmap entry of a picture
+// that has been read; `name` names the picture in messages.
+bool bitmapFromPng(const PngImage &img, const std::string &name, std::vector<uint8_t> &out, std::string &err);
 bool compileSample(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
 bool compileModule(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err);
 

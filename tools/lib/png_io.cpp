@@ -21,40 +21,83 @@ struct FileCloser {
 	}
 };
 
+// Where libpng reads from: a buffer, so that files and fuzzed bytes take the
+// same way through the decoder.
+struct MemoryReader {
+	const uint8_t *data;
+	size_t size;
+	size_t pos;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t count) {
+	MemoryReader *r = static_cast<MemoryReader *>(png_get_io_ptr(png));
+	if (count > r->size - r->pos) {
+		png_error(png, "cut short");
+	}
+	memcpy(out, r->data + r->pos, count);
+	r->pos += count;
+}
+
+// libpng's faults and warnings are not printed: a fault ends the read with
+// this module's own message.
+void quietError(png_structp png, png_const_charp) {
+	png_longjmp(png, 1);
+}
+
+void quietWarning(png_structp, png_const_charp) {}
+
 } // namespace
 
 bool readPng(const std::string &path, PngImage &img, std::string &err) {
-	FileCloser f{fopen(path.c_str(), "rb")};
-	if (!f.fp) {
-		err = path + ": cannot open: " + strerror(errno);
+	std::vector<uint8_t> bytes;
+	{
+		FileCloser f{fopen(path.c_str(), "rb")};
+		if (!f.fp) {
+			err = path + ": cannot open: " + strerror(errno);
+			return false;
+		}
+		uint8_t buf[65536];
+		size_t n;
+		while ((n = fread(buf, 1, sizeof(buf), f.fp)) > 0) {
+			bytes.insert(bytes.end(), buf, buf + n);
+		}
+		if (ferror(f.fp)) {
+			err = path + ": cannot read: " + strerror(errno);
+			return false;
+		}
+	}
+	return readPngData(bytes.data(), bytes.size(), path, img, err);
+}
+
+bool readPngData(const uint8_t *data, size_t size, const std::string &name, PngImage &img, std::string &err) {
+	if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+		err = name + ": not a PNG file";
 		return false;
 	}
-	uint8_t sig[8];
-	if (fread(sig, 1, 8, f.fp) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
-		err = path + ": not a PNG file";
-		return false;
-	}
-	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, 0, quietError, quietWarning);
 	if (!png) {
-		err = path + ": out of memory";
+		err = name + ": out of memory";
 		return false;
 	}
 	png_infop info = png_create_info_struct(png);
 	if (!info) {
 		png_destroy_read_struct(&png, 0, 0);
-		err = path + ": out of memory";
+		err = name + ": out of memory";
 		return false;
 	}
 	// Everything libpng's longjmp skips over lives outside this frame's
 	// locals that change after setjmp.
 	std::vector<png_bytep> rows;
+	MemoryReader reader = {data, size, 8};
 	if (setjmp(png_jmpbuf(png)) != 0) {
 		png_destroy_read_struct(&png, &info, 0);
-		err = path + ": damaged PNG data";
+		img.pixels.clear();
+		err = name + ": damaged PNG data";
 		return false;
 	}
-	png_init_io(png, f.fp);
+	png_set_read_fn(png, &reader, readFromMemory);
 	png_set_sig_bytes(png, 8);
+	png_set_user_limits(png, PNG_MAX_SIDE, PNG_MAX_SIDE);
 	png_read_info(png, info);
 	const int w = (int)png_get_image_width(png, info);
 	const int h = (int)png_get_image_height(png, info);
