@@ -47,6 +47,18 @@ std::string tempPath(const std::string &name) {
 	return std::string(ORV_BINARY_DIR) + "/sound_compilers_" + name;
 }
 
+// Writes a 16-bit PCM WAV file of `count` frames of interleaved samples.
+void writeWav16(const std::string &path, int rate, int channels, const short *frames, sf_count_t count) {
+	SF_INFO info = {};
+	info.samplerate = rate;
+	info.channels = channels;
+	info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+	SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
+	ASSERT_NE(f, nullptr);
+	sf_writef_short(f, frames, count);
+	sf_close(f);
+}
+
 } // namespace
 
 TEST(ModuleCompiler, DocumentedExampleCompilesToTheStoredForm) {
@@ -247,15 +259,8 @@ TEST(SampleCompiler, LoopsThatDoNotFitAndOverlongSamplesAreRefused) {
 TEST(SampleCompiler, AudioFilesAreMixedToSigned8BitMono) {
 	// 16-bit stereo: channels are averaged, full scale maps to +-127.
 	const std::string path = tempPath("stereo.wav");
-	SF_INFO info = {};
-	info.samplerate = 11025;
-	info.channels = 2;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-	SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
-	ASSERT_NE(f, nullptr);
 	const short frames[] = {32767, 32767, -32768, -32768, 16384, 0, 0, -16384, 100, 0};
-	sf_writef_short(f, frames, 5);
-	sf_close(f);
+	writeWav16(path, 11025, 2, frames, 5);
 
 	CompileInput in;
 	in.entryName = "snd";
@@ -362,4 +367,22 @@ TEST(SampleCompiler, DocumentedToneExamplesCompile) {
 		ASSERT_TRUE(compileSample(in, ctx, out, err)) << err;
 		EXPECT_GT(out.size(), 1000u);
 	}
+}
+
+TEST(SampleCompiler, AudioFromMemoryReadsAsFromAFile) {
+	const std::string path = tempPath("mono.wav");
+	const short frames[] = {32767, -32768, 16384, 0, -100, 256};
+	writeWav16(path, 8000, 1, frames, 6);
+	std::ifstream in(path, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+	std::vector<int8_t> fromFile, fromMemory;
+	std::string err;
+	ASSERT_TRUE(readAudioFile(path, fromFile, err)) << err;
+	ASSERT_TRUE(readAudioData((const uint8_t *)bytes.data(), bytes.size(), "mem.wav", fromMemory, err)) << err;
+	EXPECT_EQ(fromMemory, fromFile);
+	EXPECT_EQ(fromMemory, (std::vector<int8_t>{127, -127, 64, 0, 0, 1}));
+	// The header alone: no frames can be read.
+	EXPECT_FALSE(readAudioData((const uint8_t *)bytes.data(), 20, "mem.wav", fromMemory, err));
+	EXPECT_EQ(err.find("mem.wav: cannot read as audio: "), 0u) << err;
 }

@@ -7,7 +7,9 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace orvkit {
@@ -22,16 +24,13 @@ static int8_t toSample(double v) {
 	return (int8_t)s;
 }
 
-bool readAudioFile(const std::string &path, std::vector<int8_t> &pcm, std::string &err) {
-	SF_INFO info = {};
-	SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-	if (!f) {
-		err = path + ": cannot read as audio: " + sf_strerror(nullptr);
-		return false;
-	}
+namespace {
+
+// The frames of an open sound file, averaged over its channels.
+bool readFrames(SNDFILE *f, const SF_INFO &info, const std::string &name, std::vector<int8_t> &pcm, std::string &err) {
 	if (info.channels <= 0 || info.frames < 0 || (size_t)info.frames > MAX_SAMPLE_COUNT) {
 		sf_close(f);
-		err = path + ": " + std::to_string((long long)info.frames) + " frames, more than " +
+		err = name + ": " + std::to_string((long long)info.frames) + " frames, more than " +
 		      std::to_string(MAX_SAMPLE_COUNT) + " fit a sample entry";
 		return false;
 	}
@@ -39,7 +38,7 @@ bool readAudioFile(const std::string &path, std::vector<int8_t> &pcm, std::strin
 	const sf_count_t got = sf_readf_float(f, frames.data(), info.frames);
 	sf_close(f);
 	if (got != info.frames) {
-		err = path + ": the audio data is cut short";
+		err = name + ": the audio data is cut short";
 		return false;
 	}
 	pcm.resize((size_t)info.frames);
@@ -51,6 +50,71 @@ bool readAudioFile(const std::string &path, std::vector<int8_t> &pcm, std::strin
 		pcm[i] = toSample(sum / info.channels);
 	}
 	return true;
+}
+
+// libsndfile's virtual I/O over a buffer in memory (read only).
+struct MemoryFile {
+	const uint8_t *data;
+	sf_count_t size;
+	sf_count_t pos;
+};
+
+sf_count_t memoryLength(void *user) {
+	return static_cast<MemoryFile *>(user)->size;
+}
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void *user) {
+	MemoryFile *m = static_cast<MemoryFile *>(user);
+	const sf_count_t base = whence == SEEK_CUR ? m->pos : whence == SEEK_END ? m->size : 0;
+	if (offset < -base || offset > m->size - base) {
+		return -1;
+	}
+	m->pos = base + offset;
+	return m->pos;
+}
+
+sf_count_t memoryRead(void *ptr, sf_count_t count, void *user) {
+	MemoryFile *m = static_cast<MemoryFile *>(user);
+	const sf_count_t n = count < m->size - m->pos ? count : m->size - m->pos;
+	if (n <= 0) {
+		return 0;
+	}
+	memcpy(ptr, m->data + m->pos, (size_t)n);
+	m->pos += n;
+	return n;
+}
+
+sf_count_t memoryWrite(const void *, sf_count_t, void *) {
+	return 0;
+}
+
+sf_count_t memoryTell(void *user) {
+	return static_cast<MemoryFile *>(user)->pos;
+}
+
+} // namespace
+
+bool readAudioFile(const std::string &path, std::vector<int8_t> &pcm, std::string &err) {
+	SF_INFO info = {};
+	SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
+	if (!f) {
+		err = path + ": cannot read as audio: " + sf_strerror(nullptr);
+		return false;
+	}
+	return readFrames(f, info, path, pcm, err);
+}
+
+bool readAudioData(const uint8_t *data, size_t size, const std::string &name, std::vector<int8_t> &pcm,
+                   std::string &err) {
+	SF_VIRTUAL_IO io = {memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+	MemoryFile m = {data, (sf_count_t)size, 0};
+	SF_INFO info = {};
+	SNDFILE *f = sf_open_virtual(&io, SFM_READ, &info, &m);
+	if (!f) {
+		err = name + ": cannot read as audio: " + sf_strerror(nullptr);
+		return false;
+	}
+	return readFrames(f, info, name, pcm, err);
 }
 
 namespace {

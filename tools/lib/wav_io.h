@@ -18,6 +18,9 @@ const size_t MAX_SAMPLE_COUNT = (0xFFFF - Mixer::SAMPLE_HEADER_SIZE) & ~(size_t)
 // Reads any audio file libsndfile knows, averages its channels and converts
 // it to signed 8-bit values (full scale = +-127, rounded, clamped).
 bool readAudioFile(const std::string &path, std::vector<int8_t> &pcm, std::string &err);
+// The same from the file's bytes in memory; `name` names them in messages.
+bool readAudioData(const uint8_t *data, size_t size, const std::string &name, std::vector<int8_t> &pcm,
+                   std::string &err);
 
 // Generates the samples a tone description asks for (docs/samples.md).
 // `name` is used in messages ("name:LINE: ...").
