@@ -1,13 +1,12 @@
 // Fuzzes the music player and mixer with arbitrary module bytes and sample
-// word counts, and the module text compiler with the same input as text.
+// word counts. (The module text compiler has its own target, modtext_fuzz.)
+#include "fuzz_engine.h"
 #include "headlessstub.h"
 #include "mixer.h"
-#include "module_text.h"
 #include "resource.h"
 #include "sfxplayer.h"
 
 #include <string.h>
-#include <string>
 #include <vector>
 
 enum { MOD = 1, SAMPLE = 2, NUM_ENTRIES = 3, SAMPLE_BYTES = 72 };
@@ -16,10 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size < 8 || size > 0xFFFF + 6) {
 		return 0;
 	}
-	std::string err;
-	std::vector<uint8_t> compiled;
-	orvkit::compileModuleText(std::string((const char *)data, size), "fuzz.mod", {{"snd", SAMPLE}}, compiled, err);
-
+	static const bool quiet = fuzzengine::quiet();
+	(void)quiet;
 	// Bytes 0-3: the sample's word counts; 4: start order; 5: tempo override;
 	// the rest is the module. Instrument records either name the one sample or
 	// are empty, since any other index ends the program by design.

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "fuzz_engine.h"
 #include "headlessstub.h"
 #include "resource.h"
 #include "util.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	static Video vid(&res, &stub);
 	static bool ready = false;
 	if (!ready) {
+		fuzzengine::quiet();
 		vid.init();
 		ready = true;
 	}

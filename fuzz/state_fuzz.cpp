@@ -15,6 +15,7 @@
 // test support are used.
 #define ORV_TEST_SUPPORT_NO_GTEST
 #include "../tests/state_fixture.h"
+#include "fuzz_engine.h"
 #include "statecheck.h"
 #include "util.h"
 
@@ -28,6 +29,7 @@ struct Harness {
 	Bytes image;
 
 	Harness() : run(0) {
+		fuzzengine::quiet();
 		dir = makeTempDir();
 		if (dir.empty() || !writeGame(dir)) {
 			fprintf(stderr, "state_fuzz: cannot build the game directory\n");
