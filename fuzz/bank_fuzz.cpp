@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the engine's in-place unpacker as a packed stream,
 // with the room and unpacked size taken from the input. The unpacker must
 // neither read nor write outside the buffer, whatever the stream says; when it
-// accepts a stream, the toolkit's unpacker must give the same bytes.
+// accepts a stream, the toolkit's unpacker must give the same bytes. (The
+// packer's round trip has its own target, pack_fuzz.)
 #include "bank.h"
 #include "packer.h"
 
@@ -28,15 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		std::string err;
 		const std::vector<uint8_t> stream(data + 2, data + size);
 		if (!orvkit::unpackData(stream, again, err) || memcmp(again.data(), buf.data(), unpacked) != 0) {
-			__builtin_trap();
-		}
-	}
-	// Whatever packs must unpack to itself.
-	if (size <= 4096) {
-		const std::vector<uint8_t> in(data, data + size);
-		std::vector<uint8_t> stream, out;
-		std::string err;
-		if (orvkit::packData(in, stream, err) && (!orvkit::unpackData(stream, out, err) || out != in)) {
 			__builtin_trap();
 		}
 	}
