@@ -1,0 +1,34 @@
+// Reads arbitrary bytes as a sound file and encodes what decodes as a sample
+// entry. The first four bytes give the loop (start and length, 0xFFFF for
+// none), the rest is the file.
+#include "wav_io.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	if (size < 4 || size > 0x40000) {
+		return 0;
+	}
+	const unsigned start = (unsigned)data[0] << 8 | data[1];
+	const unsigned len = (unsigned)data[2] << 8 | data[3];
+	// An exactly sized copy, so that a read past the end is caught.
+	const std::vector<uint8_t> file(data + 4, data + size);
+	std::vector<int8_t> pcm;
+	std::string err;
+	if (!orvkit::readAudioData(file.data(), file.size(), "fuzz.wav", pcm, err)) {
+		return 0;
+	}
+	if (pcm.size() > orvkit::MAX_SAMPLE_COUNT) {
+		__builtin_trap();
+	}
+	std::vector<uint8_t> out;
+	if (orvkit::encodeSample(pcm, start == 0xFFFF ? -1 : (long)start, len == 0xFFFF ? -1 : (long)len, out, err) &&
+	    (out.size() < 8 || out.size() > 0xFFFF || (out.size() & 1))) {
+		__builtin_trap();
+	}
+	return 0;
+}
