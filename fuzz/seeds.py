@@ -97,20 +97,22 @@ def game_directory(path):
     return out
 
 
-def bytecode_entries(path):
-    """The bytecode entries of a built game directory, unpacked."""
+def entries(path, kind):
+    """The entries of one type (0 sample, 1 module, 4 bytecode, 5 shapes) of a
+    built game directory, unpacked."""
     out = []
     listing = subprocess.run([orvkit, "list", path], capture_output=True, text=True).stdout
     with tempfile.TemporaryDirectory() as tmp:
         for line in listing.splitlines()[1:]:
             f = line.split()
-            if len(f) > 1 and f[1] == "4":
+            if len(f) > 1 and f[1] == str(kind):
                 dst = os.path.join(tmp, "e")
                 subprocess.run([orvkit, "extract", path, f[0], dst], check=True, capture_output=True)
                 out.append(read(dst))
     return out
 
 
+demo_dir = os.path.join(os.path.dirname(orvkit), "demo")
 seeds = {
     "asm_fuzz": [with_names_defined(s) for s in demo("*.asm") + doc_blocks("assembly")],
     "shapetext_fuzz": demo("*.shp") + doc_blocks("shapes"),
@@ -124,8 +126,15 @@ seeds = {
     "png_fuzz": demo("art/*.png"),
     "bank_fuzz": packed_streams(),
     # The demo built beside the orvkit given.
-    "game_fuzz": [game_directory(os.path.join(os.path.dirname(orvkit), "demo"))],
-    "bytecode_fuzz": bytecode_entries(os.path.join(os.path.dirname(orvkit), "demo")),
+    "game_fuzz": [game_directory(demo_dir)],
+    "bytecode_fuzz": entries(demo_dir, 4),
+    "disasm_fuzz": entries(demo_dir, 4),
+    # Sample word counts, start order and tempo, then the module.
+    "module_fuzz": [b"\x00\x10\x00\x08\x00\x00" + m for m in entries(demo_dir, 1)],
+    # Offset, zoom, colour and position, then the segment.
+    "shape_fuzz": [b"\x00\x00\x00\x40\xff\x00\xa0\x00\x64" + m for m in entries(demo_dir, 5)],
+    # A patch of the good state (mode 2) and a cut one (mode 1).
+    "state_fuzz": [b"\x02\x00\x00\x10\x05", b"\x01\x00\x20\x00\x00"],
     "pack_fuzz": [d[:0x1000] for d in demo("*.asm")[:4] + demo("*.shp")[:4] + demo("art/*.png")[:2]],
     # The wav target's first four bytes are the loop start and length.
     "wav_fuzz": [b"\xff\xff\xff\xff" + wav(1, 1, 8363, 64), b"\x00\x04\xff\xff" + wav(2, 2, 22050, 40),
