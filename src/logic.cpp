@@ -125,6 +125,21 @@ void Logic::runScripts() {
 	}
 }
 
+// The instructions that cost SLICE_HEAVY_INSTRUCTION_COST of a slice's budget.
+static bool isHeavyInstruction(uint8 opcode) {
+	switch (opcode) {
+		case OP_FILL_PAGE:
+		case OP_COPY_PAGE:
+		case OP_DRAW_STRING:
+		case OP_PLAY_SOUND:
+		case OP_UPDATE_MEM_LIST:
+		case OP_PLAY_MUSIC:
+			return true;
+		default:
+			return opcode >= OPCODE_DRAW; // both drawing forms
+	}
+}
+
 void Logic::executeScript() {
 	const uint8 *base = _resource->_partBytecode;
 	const uint32 size = _resource->_partBytecodeSize;
@@ -136,11 +151,15 @@ void Logic::executeScript() {
 			error("Logic::executeScript() ec=0x%X position 0x%X outside the bytecode (0x%X bytes)", EC_BAD_POSITION,
 			      pos, size);
 		}
-		if (--_sliceBudget == 0) {
-			error("Logic::executeScript() ec=0x%X thread %d ran %u instructions without a display or a yield, at 0x%X",
-			      EC_RUNAWAY, _thread, (unsigned)SLICE_INSTRUCTION_BUDGET, pos);
-		}
 		uint8 opcode = *_pc++;
+		const uint32 cost = isHeavyInstruction(opcode) ? SLICE_HEAVY_INSTRUCTION_COST : 1;
+		if (_sliceBudget <= cost) {
+			error(
+			    "Logic::executeScript() ec=0x%X thread %d ran past its budget of %u instructions without a display or "
+			    "a yield, at 0x%X",
+			    EC_RUNAWAY, _thread, (unsigned)SLICE_INSTRUCTION_BUDGET, pos);
+		}
+		_sliceBudget -= cost;
 		uint32 avail = size - pos - 1;
 		// No instruction has more operand bytes than MAX_OPERAND_BYTES, so
 		// the exact size only matters near the end of the bytecode.

@@ -80,6 +80,12 @@ struct Logic {
 	// machine, so that a script that loops without yielding or displaying
 	// ends with an error instead of holding the program.
 	enum { SLICE_INSTRUCTION_BUDGET = 1 << 24 };
+	// What an instruction that does a page's or a file's worth of work (page
+	// fills and copies, text, drawing, sound, music and resource loads) takes
+	// from the budget: a loop of those would otherwise run for hours before
+	// 2^24 of them are done. At most 16,384 of them fit in one slice, still far
+	// more than a game runs between two pictures.
+	enum { SLICE_HEAVY_INSTRUCTION_COST = 1 << 10 };
 
 	void startPart(uint16 partId);
 	void setupThreads();

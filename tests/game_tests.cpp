@@ -85,6 +85,12 @@ const uint8 kLoopsWithoutDisplaying[] = {
     0x07, 0x00, 0x01,       // 0x05 jmp 0x01
 };
 
+const uint8 kFillsWithoutDisplaying[] = {
+    0x06,             // 0x00 break
+    0x0E, 0x00, 0x00, // 0x01 fillPage 0, 0
+    0x07, 0x00, 0x01, // 0x04 jmp 0x01
+};
+
 // Game part 16000 runs kBytecode (or the given code); with pausable, it moves
 // on to part 16002 first.
 std::string makeGameDir(bool pausable, const uint8 *code = kBytecode, size_t codeSize = sizeof(kBytecode)) {
@@ -475,8 +481,22 @@ TEST(GamePlayDeathTest, ASliceThatRunsPastItsBudgetIsFatal) {
 	std::string arg = dir;
 	char *argv[] = {&arg[0]};
 	EXPECT_EXIT(orvkit::cmdPlay(1, argv), ::testing::ExitedWithCode(255),
-	            "ERROR: Logic::executeScript\\(\\) ec=0xFFC thread 0 ran 16777216 instructions without a display or "
-	            "a yield, at 0x5!");
+	            "ERROR: Logic::executeScript\\(\\) ec=0xFFC thread 0 ran past its budget of 16777216 instructions "
+	            "without a display or a yield, at 0x5!");
+	std::string cmd = "rm -rf '" + dir + "'";
+	EXPECT_EQ(0, system(cmd.c_str()));
+}
+
+// Page fills take 1024 of the budget each, so a loop of them ends after
+// 16,368 rounds at the fill (0x1), not after 2^24 instructions at the jump
+// (0x4): a loop of loads or fills would otherwise run for hours.
+TEST(GamePlayDeathTest, HeavyInstructionsTakeMoreOfTheBudget) {
+	const std::string dir = makeGameDir(false, kFillsWithoutDisplaying, sizeof(kFillsWithoutDisplaying));
+	ASSERT_FALSE(dir.empty());
+	std::string arg = dir;
+	char *argv[] = {&arg[0]};
+	EXPECT_EXIT(orvkit::cmdPlay(1, argv), ::testing::ExitedWithCode(255),
+	            "ec=0xFFC thread 0 ran past its budget of 16777216 instructions without a display or a yield, at 0x1!");
 	std::string cmd = "rm -rf '" + dir + "'";
 	EXPECT_EQ(0, system(cmd.c_str()));
 }
