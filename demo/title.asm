@@ -1,18 +1,22 @@
 ; Part 16000: the title.
 ; The title follows the music through VAR_MUSIC_MARK: mark 1 starts the
-; emblem growing, mark 2 shows the credits, mark 3 the prompt (the action
-; button is taken from then on), mark 9 restarts the song at order 1.
+; emblem growing, mark 2 shows the credits, mark 9 restarts the song at
+; order 1. The prompt shows and the action button is taken from the first
+; frame on; a button still held from the scene before (the end's Return)
+; counts only once it has been let go.
 
 .define zoom, v0x10
 .define blink, v0x11
 .define tmp, v0x12
 .define via_title, v0x40           ; shared with the code screen (part 16008)
+.define held, v0x13                ; the button has been down since the part began
 
 start:
         seti VAR_DISPLAY_DELAY, 2       ; 25 frames a second
         seti VAR_MUSIC_MARK, 0
         seti zoom, 4
         seti blink, 0
+        mov held, VAR_INPUT_BUTTON
         load ins_bass
         load ins_lead
         load ins_drum
@@ -25,28 +29,32 @@ start:
 frame:
         copypage 0, 1
         selectpage 1
-        jlt VAR_MUSIC_MARK, 1, show
-        ; the emblem grows by 2 a frame up to full size (zoom 64)
-        jge zoom, 64, grown
-        addi zoom, 2
-grown:
-        draw title.emblem, 160, 86, zoom
-        jlt VAR_MUSIC_MARK, 2, show
-        draw.s title.band, 160, 182
-        text 0x001, 7, 167, 13
-        text 0x003, 2, 178, 15
-        text 0x004, 2, 188, 11
-        draw.s title.sparkle, 40, 30
-        draw.s title.sparkle, 250, 92
-        draw.s title.sparkle, 90, 230      ; below the bottom edge: lands at (121, 199)
-        jlt VAR_MUSIC_MARK, 3, show
         addi blink, 1
         andi blink, 31
         jge blink, 20, no_prompt
         text 0x002, 2, 4, 15
 no_prompt:
         text 0x005, 20, 4, 11
-        jeq VAR_INPUT_BUTTON, 1, begin
+        jlt VAR_MUSIC_MARK, 1, input
+        ; the emblem grows by 2 a frame up to full size (zoom 64)
+        jge zoom, 64, grown
+        addi zoom, 2
+grown:
+        draw title.emblem, 160, 86, zoom
+        jlt VAR_MUSIC_MARK, 2, input
+        draw.s title.band, 160, 182
+        text 0x001, 7, 167, 13
+        text 0x003, 2, 178, 15
+        text 0x004, 2, 188, 11
+        draw.s title.sparkle, 40, 30
+        draw.s title.sparkle, 250, 92
+input:
+        jeq VAR_INPUT_BUTTON, 0, released
+        jeq held, 0, begin
+        jmp asked
+released:
+        seti held, 0
+asked:
         jeq VAR_INPUT_UP_DOWN, 1, codes
 show:
         display 1

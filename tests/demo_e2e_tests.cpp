@@ -184,8 +184,9 @@ TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
 		const int zoom = drawnVars(n)[0x10];
 		const bool creditsShown = textMismatches(f, 7, 167, "EMBER AND THE HOLLOW HILL", 13) == 0;
 		if (mark < 1) {
-			// Before the first mark only the picture is shown.
-			EXPECT_EQ(pictureMismatches(f, sky, 0, 0, 319, 199), 0) << "frame " << n;
+			// Before the first mark only the picture is shown below the
+			// prompt's line.
+			EXPECT_EQ(pictureMismatches(f, sky, 0, 12, 319, 199), 0) << "frame " << n;
 		}
 		EXPECT_EQ(creditsShown, mark >= 2) << "frame " << n << " mark " << mark;
 		if (zoom >= 64) {
@@ -424,7 +425,29 @@ TEST_F(DemoE2E, EndingShowsTheTextsThenTheTitleReturns) {
 	EXPECT_EQ(pictureMismatches(frame(end.first), summit, 0, 0, 100, 100), 0);
 	const auto title = span(16000, end.second);
 	ASSERT_NE(title.first, 0u);
-	EXPECT_EQ(pictureMismatches(frame(title.first), readArt("title.png"), 0, 0, 319, 199), 0);
+	EXPECT_EQ(pictureMismatches(frame(title.first), readArt("title.png"), 0, 12, 319, 199), 0);
+}
+
+// The title takes the action button from its first frame, with the prompt
+// up; a press that is still held when the title starts (the end's Return)
+// waits for its release.
+TEST(DemoTitle, TakesTheButtonAtOnce) {
+	const std::string dir = demo::buildDemo();
+	ASSERT_FALSE(dir.empty());
+	DemoRun run(dir, "2 press action\n");
+	run.run(12);
+	ASSERT_GE(run.frames.size(), 3u);
+	EXPECT_EQ(textMismatches(run.frame(1), 2, 4, "PRESS RETURN", 15), 0);
+	EXPECT_EQ(run.frame(1).part, 16000);
+	EXPECT_NE(run.firstFrameOf(16001), 0u);
+	EXPECT_LE(run.firstFrameOf(16001), 5u);
+
+	DemoRun held(dir, "0 down action\n30 up action\n40 press action\n");
+	held.run(50);
+	ASSERT_GE(held.frames.size(), 45u);
+	EXPECT_EQ(held.frame(35).part, 16000) << "a button held from the start does not count";
+	EXPECT_NE(held.firstFrameOf(16001), 0u);
+	EXPECT_LE(held.firstFrameOf(16001), 44u);
 }
 
 // The code screen: from the title (DOWN) to the lobby of part 16008, the code
