@@ -209,8 +209,8 @@ void Resource::setupPtrs(uint16 ptrId) {
 	_scriptMark = _scriptFree;
 }
 
-void Resource::buildLoadedList(uint8 list[64]) {
-	memset(list, 0, 64);
+void Resource::buildLoadedList(uint8 list[LOADED_LIST_SIZE]) {
+	memset(list, 0, LOADED_LIST_SIZE);
 	uint8 *q = _memBlock;
 	int p = 0;
 	for (;;) {
@@ -228,7 +228,7 @@ void Resource::buildLoadedList(uint8 list[64]) {
 		// A game may well have more entries loaded back to back than the
 		// list holds: the state is still saved, with the first 64. The
 		// restore then loads those only, and the others stay unloaded.
-		if (!(p < 64)) {
+		if (!(p < LOADED_LIST_SIZE)) {
 			warning(
 			    "Resource::buildLoadedList() more than 64 loaded entries (p < loadedList + 64), the first 64 are kept");
 			break;
@@ -244,14 +244,14 @@ void Resource::buildLoadedList(uint8 list[64]) {
 	}
 }
 
-void Resource::restoreLoadedList(const uint8 list[64]) {
+void Resource::restoreLoadedList(const uint8 list[LOADED_LIST_SIZE]) {
 	// Entries loaded before the restore may lie where restored data now goes:
 	// only the listed entries are loaded afterwards.
 	for (uint16 i = 0; i < _numMemList; ++i) {
 		_memList[i].state = STATE_NOT_LOADED;
 	}
 	uint8 *q = _memBlock;
-	for (int p = 0; p < 64 && list[p] != 0; ++p) {
+	for (int p = 0; p < LOADED_LIST_SIZE && list[p] != 0; ++p) {
 		const uint8 num = list[p];
 		if (num >= _numMemList) {
 			error("Resource::restoreLoadedList() entry %d is not in the catalogue", num);

@@ -35,6 +35,9 @@ struct Resource {
 	// with; the code-entry key switches to PART_CODE_ENTRY.
 	enum { PART_FIRST = 16000, NUM_PARTS = 10, PART_CODE_ENTRY = PART_FIRST + 9 };
 
+	// The saved list of loaded entries holds at most this many indices.
+	enum { LOADED_LIST_SIZE = 64 };
+
 	// Catalogue indices of each part's palettes, bytecode, shapes and second
 	// shapes (0: none), by part number - PART_FIRST.
 	static const uint16 partTable[NUM_PARTS][4];
@@ -78,9 +81,9 @@ struct Resource {
 
 	// The state-file list of loaded entries: the catalogue indices of the
 	// entries lying back to back from the block start, in memory order (at
-	// most 64, a zero ends a shorter list), and its restoration.
-	void buildLoadedList(uint8 list[64]);
-	void restoreLoadedList(const uint8 list[64]);
+	// most LOADED_LIST_SIZE, a zero ends a shorter list), and its restoration.
+	void buildLoadedList(uint8 list[LOADED_LIST_SIZE]);
+	void restoreLoadedList(const uint8 list[LOADED_LIST_SIZE]);
 };
 
 #endif

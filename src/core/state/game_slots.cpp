@@ -74,8 +74,8 @@ bool Game::saveGameState(uint8 slot, const char *desc) {
 	memset(header, 0, sizeof(header));
 	WRITE_BE_UINT32(header, STATE_TAG);
 	WRITE_BE_UINT16(header + STATE_VERSION_OFFSET, CUR_VER);
-	WRITE_BE_UINT16(header + 6, 0);
-	strncpy((char *)header + 8, desc, STATE_DESC_SIZE - 1);
+	WRITE_BE_UINT16(header + STATE_RESERVED_OFFSET, 0);
+	strncpy((char *)header + STATE_DESC_OFFSET, desc, STATE_DESC_SIZE - 1);
 	ser.writeBytes(header, sizeof(header));
 	_logic.saveOrLoad(ser);
 	_resource.saveOrLoad(ser);
@@ -92,8 +92,8 @@ bool Game::saveGameState(uint8 slot, const char *desc) {
 	const MemEntry &first = _resource._memList[0];
 	int listed = 0;
 	const uint32 runEnd = loadedRunEnd(s_stateBuf + STATE_RESOURCE_OFFSET, _resource, &listed);
-	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED && first.unpackedSize != 0 && listed < 64 &&
-	    first.dataPtr == _resource._memBlock + runEnd) {
+	if (_resource._numMemList > 0 && first.state == Resource::STATE_LOADED && first.unpackedSize != 0 &&
+	    listed < Resource::LOADED_LIST_SIZE && first.dataPtr == _resource._memBlock + runEnd) {
 		warning("Game::saveGameState() resource 0 lies in the run of loaded entries, state not saved");
 		return false;
 	}

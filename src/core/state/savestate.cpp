@@ -70,7 +70,7 @@ static uint32 loadedSizeAt(const Resource &res, const uint8 *p) {
 }
 
 void Resource::saveOrLoad(Serializer &ser) {
-	uint8 loadedList[64];
+	uint8 loadedList[Resource::LOADED_LIST_SIZE];
 	memset(loadedList, 0, sizeof(loadedList));
 	if (ser._mode == Serializer::SM_SAVE) {
 		buildLoadedList(loadedList);
@@ -90,8 +90,8 @@ void Resource::saveOrLoad(Serializer &ser) {
 	// never used, or a null one, which was saved as 0 and so reads back as
 	// the block start; that one and one that does not even point into the
 	// block are cleared.
-	const uint16 partIndex = (uint16)(_currentPartId - 16000);
-	const bool noShapes2 = partIndex >= 10 || partTable[partIndex][3] == 0;
+	const uint16 partIndex = (uint16)(_currentPartId - PART_FIRST);
+	const bool noShapes2 = partIndex >= NUM_PARTS || partTable[partIndex][3] == 0;
 	if ((noShapes2 && _partShapes2 == _memBlock) || (uintptr_t)_partShapes2 < (uintptr_t)_memBlock ||
 	    (uintptr_t)_partShapes2 >= (uintptr_t)_memBlock + MEM_BLOCK_SIZE) {
 		_partShapes2 = 0;

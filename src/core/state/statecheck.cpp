@@ -48,7 +48,7 @@ const char *stateCheckText(StateCheck c) {
 uint32 loadedRunEnd(const uint8 *loadedList, const Resource &res, int *count) {
 	uint32 end = 0;
 	int n = 0;
-	while (n < 64 && loadedList[n] != 0) {
+	while (n < Resource::LOADED_LIST_SIZE && loadedList[n] != 0) {
 		end += res._memList[loadedList[n]].unpackedSize;
 		++n;
 	}
@@ -62,7 +62,7 @@ uint32 loadedRunEnd(const uint8 *loadedList, const Resource &res, int *count) {
 // the reload, or -1 when num is not listed.
 static int32 listedOffset(const uint8 *loadedList, const Resource &res, uint16 num) {
 	uint32 off = 0;
-	for (int i = 0; i < 64 && loadedList[i] != 0; ++i) {
+	for (int i = 0; i < Resource::LOADED_LIST_SIZE && loadedList[i] != 0; ++i) {
 		if (loadedList[i] == num) {
 			return (int32)off;
 		}
@@ -75,7 +75,7 @@ static StateCheck checkResourceSection(const ResourceShadow &r, const Resource &
 	const uint8 *list = r.loadedList;
 	bool seen[256] = {false};
 	uint32 end = 0;
-	for (int i = 0; i < 64 && list[i] != 0; ++i) {
+	for (int i = 0; i < Resource::LOADED_LIST_SIZE && list[i] != 0; ++i) {
 		const uint8 num = list[i];
 		if (num >= res._numMemList || seen[num]) {
 			return STATE_BAD_LOADED_LIST;
@@ -93,7 +93,7 @@ static StateCheck checkResourceSection(const ResourceShadow &r, const Resource &
 		}
 	}
 
-	const uint16 part = (uint16)(r._currentPartId - 16000);
+	const uint16 part = (uint16)(r._currentPartId - Resource::PART_FIRST);
 	if (part > 9) {
 		return STATE_BAD_PART;
 	}
@@ -125,7 +125,7 @@ static StateCheck checkResourceSection(const ResourceShadow &r, const Resource &
 }
 
 static StateCheck checkLogicSection(const LogicShadow &l, const ResourceShadow &r, const Resource &res) {
-	const uint16 part = (uint16)(r._currentPartId - 16000);
+	const uint16 part = (uint16)(r._currentPartId - Resource::PART_FIRST);
 	const uint32 codeSize = res._memList[Resource::partTable[part][1]].unpackedSize;
 	// Row 0 holds the current positions, row 1 the requested ones, which may
 	// also ask for the thread's removal. A thread runs from its position in

@@ -13,6 +13,8 @@ struct StateShadow;
 enum {
 	STATE_HEADER_SIZE = 40, // tag, version, reserved word, 32-byte description
 	STATE_VERSION_OFFSET = 4,
+	STATE_RESERVED_OFFSET = 6,
+	STATE_DESC_OFFSET = 8,
 	STATE_DESC_SIZE = 32,
 	STATE_LOGIC_SIZE = 1408,
 	STATE_RESOURCE_SIZE = 99,

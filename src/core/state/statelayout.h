@@ -32,10 +32,10 @@ template <class L> EntryList<5> logicEntries(L &l, uint16 *callBlock) {
 // Resource: the list of loaded entries (built at save time), the part, the
 // script-area marks and the part's data pointers.
 template <class R> EntryList<12> resourceEntries(R &r, uint8 *loadedList) {
-	EntryList<12> l = {{SE_ARRAY(loadedList, 64, 1, 1), SE_INT(&r._currentPartId, 2, 1), SE_PTR(&r._scriptMark, 1),
-	                    SE_PTR(&r._scriptFree, 1), SE_PTR(&r._scriptEnd, 1), SE_PTR(&r._bitmapArea, 1),
-	                    SE_INT(&r._useShapes2, 1, 1), SE_PTR(&r._partPalettes, 1), SE_PTR(&r._partBytecode, 1),
-	                    SE_PTR(&r._partShapes, 1), SE_PTR(&r._partShapes2, 1), SE_END()}};
+	EntryList<12> l = {{SE_ARRAY(loadedList, Resource::LOADED_LIST_SIZE, 1, 1), SE_INT(&r._currentPartId, 2, 1),
+	                    SE_PTR(&r._scriptMark, 1), SE_PTR(&r._scriptFree, 1), SE_PTR(&r._scriptEnd, 1),
+	                    SE_PTR(&r._bitmapArea, 1), SE_INT(&r._useShapes2, 1, 1), SE_PTR(&r._partPalettes, 1),
+	                    SE_PTR(&r._partBytecode, 1), SE_PTR(&r._partShapes, 1), SE_PTR(&r._partShapes2, 1), SE_END()}};
 	return l;
 }
 
@@ -77,7 +77,7 @@ struct LogicShadow {
 };
 
 struct ResourceShadow {
-	uint8 loadedList[64];
+	uint8 loadedList[Resource::LOADED_LIST_SIZE];
 	uint16 _currentPartId;
 	uint8 *_scriptMark;
 	uint8 *_scriptFree;

@@ -164,9 +164,13 @@ static_assert(operandSizesWithinBound(), "an instruction has more than MAX_OPERA
 // assembly gives them: X(name, index).
 #define ORV_FIXED_SCRIPT_VARS(X)                                                                                       \
 	X(VAR_TIME_SEED, 0x3C)                                                                                             \
+	X(VAR_START_FLAGS, 0x54)                                                                                           \
+	X(VAR_SPECIAL_KEY_CASE, 0xC9)                                                                                      \
 	X(VAR_TYPED_CHAR, 0xDA)                                                                                            \
+	X(VAR_PART_START, 0xE4)                                                                                            \
 	X(VAR_INPUT_UD_MIRROR, 0xE5)                                                                                       \
 	X(VAR_MUSIC_MARK, 0xF4)                                                                                            \
+	X(VAR_DISPLAYED, 0xF7)                                                                                             \
 	X(VAR_PAGE_SCROLL, 0xF9)                                                                                           \
 	X(VAR_INPUT_BUTTON, 0xFA)                                                                                          \
 	X(VAR_INPUT_UP_DOWN, 0xFB)                                                                                         \

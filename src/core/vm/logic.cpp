@@ -63,7 +63,7 @@ void Logic::init() {
 	for (int i = 0; i < VM_NUM_VARIABLES; ++i) {
 		_scriptVars[i] = 0;
 	}
-	_scriptVars[0x54] = 0x81;
+	_scriptVars[VAR_START_FLAGS] = 0x81;
 	_scriptVars[VAR_TIME_SEED] = (int16)(uint16)(_system->getTimeSeed() & 0xFFFF);
 	_fastMode = 0;
 	_sfxPlayer->_markVar = &_scriptVars[VAR_MUSIC_MARK];
@@ -72,7 +72,7 @@ void Logic::init() {
 void Logic::startPart(uint16 partId) {
 	_sfxPlayer->stop();
 	_mixer->stopAll();
-	_scriptVars[0xE4] = 20;
+	_scriptVars[VAR_PART_START] = 20;
 	_resource->setupPtrs(partId);
 	for (int i = 0; i < VM_NUM_THREADS; ++i) {
 		_threadPos[0][i] = THREAD_INACTIVE;
@@ -436,7 +436,7 @@ void Logic::op_updateDisplay() {
 		}
 		g_lastFrameTime = _system->getTimeMs();
 	}
-	_scriptVars[0xF7] = 0;
+	_scriptVars[VAR_DISPLAYED] = 0;
 	_video->updateDisplay(page);
 	_sliceBudget = SLICE_INSTRUCTION_BUDGET;
 	// A quit (the window closed, a termination signal, the headless frame
@@ -590,7 +590,7 @@ void Logic::inp_handleSpecialKeys() {
 			_resource->_requestedPartId = Resource::PART_CODE_ENTRY;
 		}
 	}
-	if (_scriptVars[0xC9] == 1) {
+	if (_scriptVars[VAR_SPECIAL_KEY_CASE] == 1) {
 		warning("Logic::inp_handleSpecialKeys() unhandled case (_scriptVars[0xC9] == 1)");
 	}
 }
