@@ -37,26 +37,15 @@ inline void leaveRun(const char *) {
 inline bool run(Game &game, HeadlessStub &stub) {
 	g_errorHandler = leaveRun;
 	bool ok = true;
-	stub.init("Quenthar");
 	try {
-		game.setup();
-	} catch (const FatalError &) {
-		// Only the catalogue can fail; the memory block is all there is yet.
-		game._resource.freeMemory();
-		stub.destroy();
-		g_errorHandler = 0;
-		return false;
-	}
-	try {
-		game._logic.startPart(16000);
+		game.start();
 		while (!stub._input.quit) {
 			game.runFrame();
 		}
 	} catch (const FatalError &) {
 		ok = false;
 	}
-	game.finish();
-	stub.destroy();
+	game.stop();
 	g_errorHandler = 0;
 	return ok;
 }

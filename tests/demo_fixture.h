@@ -164,9 +164,7 @@ struct DemoRun {
 	// Runs until `maxFrames` frames have been shown or the input quits.
 	void run(uint32 maxFrames, const std::function<void(uint32)> &onFrame = nullptr) {
 		g_lastFrameTime = 0;
-		stub.init("Quenthar");
-		game->setup();
-		game->_logic.startPart(16000);
+		game->start();
 		uint32 seen = 0;
 		while (!stub._input.quit && seen < maxFrames) {
 			game->runFrame();
@@ -184,8 +182,7 @@ struct DemoRun {
 				}
 			}
 		}
-		game->finish();
-		stub.destroy();
+		game->stop();
 	}
 
 	FrameInfo capture() const {

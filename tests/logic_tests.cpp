@@ -949,9 +949,7 @@ TEST(Logic, PartChangeDiscardsTheFramesRequests) {
 	             {16001, "addi v0x51, 1\nmov v0x52, v0x50\nyield\njmp 0\n"}});
 	HeadlessStub stub;
 	Game game(&stub, dir.path.c_str(), dir.path.c_str());
-	stub.init("test");
-	game.setup();
-	game._logic.startPart(16000);
+	game.start();
 	game.runFrame();
 	EXPECT_EQ(16000, game._resource._currentPartId);
 	EXPECT_EQ(16001, game._resource._requestedPartId);
@@ -964,8 +962,7 @@ TEST(Logic, PartChangeDiscardsTheFramesRequests) {
 	EXPECT_EQ(0, game._logic._threadPaused[0][0]);
 	game.runFrame();
 	EXPECT_EQ(2, game._logic._scriptVars[0x51]);
-	game.finish();
-	stub.destroy();
+	game.stop();
 }
 
 TEST(Logic, GameRunsAssembledPartFrameByFrame) {

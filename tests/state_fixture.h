@@ -199,13 +199,10 @@ struct Running : RunPaths {
 
 	Running(const std::string &data, const std::string &save)
 	    : RunPaths{data, save}, game(&stub, dataDir.c_str(), saveDir.c_str()) {
-		stub.init("Quenthar");
-		game.setup();
-		game._logic.startPart(16000);
+		game.start();
 	}
 	~Running() {
-		game.finish();
-		stub.destroy();
+		game.stop();
 	}
 	void frames(int n) {
 		for (int i = 0; i < n; ++i) {

@@ -6,17 +6,31 @@
 Game::Game(SystemStub *stub, const char *dataPath, const char *savePath)
     : _system(stub), _logic(&_mixer, &_resource, &_sfxPlayer, &_video, stub), _mixer(stub),
       _resource(&_video, dataPath), _sfxPlayer(&_mixer, &_resource, stub), _video(&_resource, stub),
-      _dataPath(dataPath), _savePath(savePath), _stateSlot(0) {}
+      _dataPath(dataPath), _savePath(savePath), _stateSlot(0), _setUp(false) {}
 
 void Game::run() {
-	_system->init("Quenthar");
-	setup();
-	_logic.startPart(Resource::PART_FIRST);
+	start();
 	// The display instruction paces the game; the loop itself has no timer.
 	while (!_system->_input.quit) {
 		runFrame();
 	}
-	finish();
+	stop();
+}
+
+void Game::start() {
+	_system->init("Quenthar");
+	setup();
+	_logic.startPart(Resource::PART_FIRST);
+}
+
+void Game::stop() {
+	if (_setUp) {
+		finish();
+	} else {
+		// Only the catalogue can fail in setup(): the memory block is all
+		// there is yet.
+		_resource.freeMemory();
+	}
 	_system->destroy();
 }
 
@@ -27,6 +41,7 @@ void Game::setup() {
 	_logic.init();
 	_mixer.init();
 	_sfxPlayer.init();
+	_setUp = true;
 }
 
 void Game::runFrame() {
@@ -42,4 +57,5 @@ void Game::finish() {
 	_sfxPlayer.free();
 	_mixer.free();
 	_resource.freeMemory();
+	_setUp = false;
 }

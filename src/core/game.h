@@ -23,10 +23,18 @@ struct Game {
 	const char *_dataPath;
 	const char *_savePath;
 	uint8 _stateSlot;
+	bool _setUp; // setup() completed: finish() has something to shut down
 
 	Game(SystemStub *stub, const char *dataPath, const char *savePath);
 
 	void run();
+
+	// The start-up and shut-down around the frame loop, for harnesses that
+	// drive frames themselves: start() opens the platform, sets the modules
+	// up and starts the first part; stop() shuts down as far as start() got
+	// (a fatal error may have left it half-way) and closes the platform.
+	void start();
+	void stop();
 
 	// State slots and quick keys (game_slots.cpp).
 	void processInput();
