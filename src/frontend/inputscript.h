@@ -6,6 +6,7 @@
 #define ORV_INPUTSCRIPT_H
 
 #include "intern.h"
+#include "systemstub.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@
 struct InputScript {
 	enum EventKind { EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT };
 	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION };
+	// A key's bit in a set of held keys (the recorder keeps one): bit n is
+	// Key n, and for the four directions that is PlayerInput's DIR_* bit,
+	// so held directions and held keys are one encoding.
+	static constexpr uint8 keyBit(Key k) {
+		return (uint8)(1u << k);
+	}
 	struct Event {
 		uint32 frame;
 		EventKind kind;
@@ -31,5 +38,11 @@ struct InputScript {
 	// than backspace and return, bytes above 126) or when `size` is short.
 	static bool format(const Event &ev, char *buf, size_t size);
 };
+
+static_assert(InputScript::keyBit(InputScript::KEY_LEFT) == PlayerInput::DIR_LEFT &&
+                  InputScript::keyBit(InputScript::KEY_RIGHT) == PlayerInput::DIR_RIGHT &&
+                  InputScript::keyBit(InputScript::KEY_UP) == PlayerInput::DIR_UP &&
+                  InputScript::keyBit(InputScript::KEY_DOWN) == PlayerInput::DIR_DOWN,
+              "a held key's bit is its direction's bit");
 
 #endif

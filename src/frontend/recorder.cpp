@@ -33,7 +33,7 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 		event(InputScript::EV_LOAD, 0);
 	}
 	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_ACTION; ++k) {
-		if (heldKeys & (1 << k)) {
+		if (heldKeys & InputScript::keyBit((InputScript::Key)k)) {
 			event(InputScript::EV_DOWN, k);
 		}
 	}

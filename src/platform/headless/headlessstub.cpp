@@ -52,8 +52,6 @@ void makeWavHeader(uint8 *h, uint32 dataBytes) {
 	putLE32(h + 40, dataBytes);
 }
 
-const uint8 kDirBits[] = {PlayerInput::DIR_LEFT, PlayerInput::DIR_RIGHT, PlayerInput::DIR_UP, PlayerInput::DIR_DOWN};
-
 } // namespace
 
 HeadlessStub::HeadlessStub()
@@ -173,9 +171,9 @@ void HeadlessStub::applyEvent(const Event &ev) {
 			if (ev.arg == InputScript::KEY_ACTION) {
 				_input.action = (ev.kind == InputScript::EV_DOWN);
 			} else if (ev.kind == InputScript::EV_DOWN) {
-				_input.directions |= kDirBits[ev.arg];
+				_input.directions |= InputScript::keyBit((InputScript::Key)ev.arg);
 			} else {
-				_input.directions &= ~kDirBits[ev.arg];
+				_input.directions &= (uint8)~InputScript::keyBit((InputScript::Key)ev.arg);
 			}
 			break;
 		case InputScript::EV_CHAR:
