@@ -50,4 +50,20 @@ done
 rc=$?
 check "the code-entry run ends with status 0 (got $rc)" test "$rc" -eq 0
 check "SING loads the music box's bytecode (entry 36)" grep -q 'Resource::readBank(36)' codes.txt
+# The pinned picture and sound: the playthrough's closing line (frames and
+# the hash of every displayed frame) and the WAV's checksum, as held in
+# tests/golden/demo-replay.txt. A change to the rasteriser, the mixer or the
+# demo that alters them fails here instead of passing run against run. After
+# checking the new frames and sound by eye and ear, rerun with
+# ORV_UPDATE_GOLDEN=1 to rewrite the file, and say in the commit why they
+# changed.
+pinned="$SRC/tests/golden/demo-replay.txt"
+{
+	cat out1.txt
+	echo "wav sha256 $(sha256sum sound.wav | cut -d' ' -f1)"
+} >replay.txt
+if [ "${ORV_UPDATE_GOLDEN:-}" = 1 ]; then
+	cp replay.txt "$pinned"
+fi
+check "the playthrough's frames and sound are the pinned ones (ORV_UPDATE_GOLDEN=1 rewrites $pinned)" cmp -s replay.txt "$pinned"
 finish_checks
