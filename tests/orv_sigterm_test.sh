@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # orv runs a game under SDL's dummy drivers until SIGTERM, which SDL turns into
 # a quit event: the frame loop ends, the game shuts down and the status is 0.
-# ORV_QUIT_AFTER_FRAMES=N queues that quit event after N displayed pages.
+# ORV_QUIT_AFTER_FRAMES=N queues that quit event after N displayed pages;
+# ORV_INPUT_SCRIPT=FILE plays an input script into the window.
 # The game directory is built here from raw sources with orvkit. A later
 # --datapath overrides an earlier one, and an overlong --savepath is harmless.
 # Usage: orv_sigterm_test.sh ORV ORVKIT BUILD_DIR
@@ -77,5 +78,26 @@ ORV_QUIT_AFTER_FRAMES=10 timeout -s KILL 20 "$ORV" --datapath=game --savepath=sa
 rc=$?
 check "ORV_QUIT_AFTER_FRAMES ends the run by itself with status 0 (got $rc)" test "$rc" -eq 0
 check "and prints only the start-up line" test "$(cat err.txt)" = "main : 62"
+
+# ORV_INPUT_SCRIPT plays an input script into the window frame for frame as
+# orvkit play feeds it: a slot change, a save and a quit at the same frames
+# leave the same state file, and the scripted quit ends the run.
+mkdir saves-script saves-play
+printf '3 slot +2\n4 save\n8 quit\n' >script.txt
+ORV_INPUT_SCRIPT=script.txt timeout -s KILL 20 "$ORV" --datapath=game --savepath=saves-script >out.txt 2>err.txt </dev/null
+rc=$?
+check "a scripted quit ends the run with status 0 (got $rc)" test "$rc" -eq 0
+"$ORVKIT" play game --input script.txt --savepath saves-play >play.txt 2>&1
+check "the scripted save is the one orvkit play writes at that frame" cmp -s saves-script/orv.s02 saves-play/orv.s02
+
+printf '3 slot 2\n' >bad-script.txt
+ORV_INPUT_SCRIPT=bad-script.txt timeout -s KILL 20 "$ORV" --datapath=game --savepath=saves >out.txt 2>err.txt </dev/null
+rc=$?
+check "a bad input script ends orv with status 255 (got $rc)" test "$rc" -eq 255
+check "naming the line and the fault" grep -qx "ERROR: bad-script.txt:1: 'slot' needs +N or -N with N below 128!" err.txt
+ORV_INPUT_SCRIPT=missing.txt timeout -s KILL 20 "$ORV" --datapath=game --savepath=saves >out.txt 2>err.txt </dev/null
+rc=$?
+check "a missing input script ends orv with status 255 (got $rc)" test "$rc" -eq 255
+check "and says so" grep -qx "ERROR: Unable to read the input script 'missing.txt'!" err.txt
 
 finish_checks

@@ -1,6 +1,7 @@
 #include "inputscript.h"
 #include "lineerror.h"
 #include "numbers.h"
+#include "systemstub.h"
 
 #include <algorithm>
 #include <stdio.h>
@@ -213,4 +214,50 @@ bool InputScript::format(const Event &ev, char *buf, size_t size) {
 		return false;
 	}
 	return true;
+}
+
+bool InputReplay::load(const char *text, const char *name, std::string *error) {
+	next = 0;
+	return InputScript::parse(text, name, events, error);
+}
+
+void applyInputEvent(PlayerInput &input, const InputScript::Event &ev) {
+	switch (ev.kind) {
+		case InputScript::EV_DOWN:
+		case InputScript::EV_UP:
+			if (ev.arg == InputScript::KEY_ACTION) {
+				input.action = (ev.kind == InputScript::EV_DOWN);
+			} else if (ev.kind == InputScript::EV_DOWN) {
+				input.directions |= InputScript::keyBit((InputScript::Key)ev.arg);
+			} else {
+				input.directions &= (uint8)~InputScript::keyBit((InputScript::Key)ev.arg);
+			}
+			break;
+		case InputScript::EV_CHAR:
+			input.typedChar = (uint8)ev.arg;
+			break;
+		case InputScript::EV_SAVE:
+			input.saveRequest = true;
+			break;
+		case InputScript::EV_LOAD:
+			input.loadRequest = true;
+			break;
+		case InputScript::EV_TURBO:
+			input.turboToggle = true;
+			break;
+		case InputScript::EV_PAUSE:
+			input.pause = true;
+			break;
+		case InputScript::EV_CODE:
+			input.codeEntry = true;
+			break;
+		case InputScript::EV_QUIT:
+			input.quit = true;
+			break;
+		case InputScript::EV_SLOT: {
+			const int sum = std::max(-128, std::min(127, input.slotDelta + ev.arg));
+			input.slotDelta = (int8)sum;
+			break;
+		}
+	}
 }

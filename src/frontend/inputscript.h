@@ -45,4 +45,45 @@ static_assert(InputScript::keyBit(InputScript::KEY_LEFT) == PlayerInput::DIR_LEF
                   InputScript::keyBit(InputScript::KEY_DOWN) == PlayerInput::DIR_DOWN,
               "a held key's bit is its direction's bit");
 
+// A parsed script played back poll by poll, as a platform's pollEvents takes
+// it: the events of frame F by the first poll after the F-th display, and in
+// a pause wait (no page is displayed, so frame numbers stand still) the next
+// group of one frame number per poll.
+struct InputReplay {
+	std::vector<InputScript::Event> events;
+	size_t next;
+
+	InputReplay() : next(0) {}
+
+	// Replaces the events with those of `text` (see InputScript::parse).
+	bool load(const char *text, const char *name, std::string *error);
+	// The events due at a poll after `displays` pages, each given to
+	// apply(event). Returns false when a pause wait found the script at its
+	// end: nothing more could end that wait.
+	template <class Apply> bool poll(uint32 displays, bool pauseWait, Apply apply) {
+		const size_t before = next;
+		while (next < events.size() && events[next].frame <= displays) {
+			apply(events[next++]);
+		}
+		if (!pauseWait || next != before) {
+			return true;
+		}
+		if (next >= events.size()) {
+			return false;
+		}
+		const uint32 group = events[next].frame;
+		while (next < events.size() && events[next].frame == group) {
+			apply(events[next++]);
+		}
+		return true;
+	}
+	bool finished() const {
+		return next >= events.size();
+	}
+};
+
+// What one event does to the engine's input: held keys, the typed
+// character and the one-shot requests (several slot events add up).
+void applyInputEvent(PlayerInput &input, const InputScript::Event &ev);
+
 #endif

@@ -55,10 +55,10 @@ void makeWavHeader(uint8 *h, uint32 dataBytes) {
 } // namespace
 
 HeadlessStub::HeadlessStub()
-    : _nextEvent(0), _frameLimit(0), _progressEvery(0), _idleLimit(0), _timeSeed(0), _pollsSinceDisplay(0),
-      _idleLimitHit(false), _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false),
-      _sleptSincePoll(false), _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0),
-      _samplesDone(0), _samplesMixed(0), _wav(0), _wavBytes(0), _outputFailed(false), _printMessages(false) {
+    : _frameLimit(0), _progressEvery(0), _idleLimit(0), _timeSeed(0), _pollsSinceDisplay(0), _idleLimitHit(false),
+      _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false), _sleptSincePoll(false),
+      _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0),
+      _wav(0), _wavBytes(0), _outputFailed(false), _printMessages(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_page, 0, sizeof(_page));
 	memset(_palette, 0, sizeof(_palette));
@@ -71,9 +71,7 @@ HeadlessStub::~HeadlessStub() {
 }
 
 bool HeadlessStub::setInputScript(const char *text, std::string *errorMessage, const char *name) {
-	const bool ok = InputScript::parse(text, name, _events, errorMessage);
-	_nextEvent = 0;
-	return ok;
+	return _replay.load(text, name, errorMessage);
 }
 
 void HeadlessStub::setFrameLimit(uint32 frames) {
@@ -165,72 +163,19 @@ void HeadlessStub::setProgressEvery(uint32 frames) {
 }
 
 void HeadlessStub::applyEvent(const Event &ev) {
-	switch (ev.kind) {
-		case InputScript::EV_DOWN:
-		case InputScript::EV_UP:
-			if (ev.arg == InputScript::KEY_ACTION) {
-				_input.action = (ev.kind == InputScript::EV_DOWN);
-			} else if (ev.kind == InputScript::EV_DOWN) {
-				_input.directions |= InputScript::keyBit((InputScript::Key)ev.arg);
-			} else {
-				_input.directions &= (uint8)~InputScript::keyBit((InputScript::Key)ev.arg);
-			}
-			break;
-		case InputScript::EV_CHAR:
-			_input.typedChar = (uint8)ev.arg;
-			break;
-		case InputScript::EV_SAVE:
-			_input.saveRequest = true;
-			break;
-		case InputScript::EV_LOAD:
-			_input.loadRequest = true;
-			break;
-		case InputScript::EV_TURBO:
-			_input.turboToggle = true;
-			break;
-		case InputScript::EV_PAUSE:
-			_input.pause = true;
-			_pauseDelivered = true;
-			break;
-		case InputScript::EV_CODE:
-			_input.codeEntry = true;
-			break;
-		case InputScript::EV_QUIT:
-			_input.quit = true;
-			break;
-		case InputScript::EV_SLOT: {
-			// Several slot events before the engine reads the field add up.
-			const int sum = std::max(-128, std::min(127, _input.slotDelta + ev.arg));
-			_input.slotDelta = (int8)sum;
-			break;
-		}
-	}
-}
-
-void HeadlessStub::applyDueEvents() {
-	while (_nextEvent < _events.size() && _events[_nextEvent].frame <= _frameCount) {
-		applyEvent(_events[_nextEvent++]);
+	applyInputEvent(_input, ev);
+	if (ev.kind == InputScript::EV_PAUSE) {
+		_pauseDelivered = true;
 	}
 }
 
 void HeadlessStub::pollEvents() {
 	const bool pauseWait = _pauseDelivered && _sleptSincePoll && !_displayedSincePoll;
-	const size_t before = _nextEvent;
-	applyDueEvents();
-	if (pauseWait && _nextEvent == before) {
-		if (_nextEvent < _events.size()) {
-			// No page is shown while the game is held, so frame numbers cannot
-			// advance: each poll of the wait takes the next group instead.
-			const uint32 group = _events[_nextEvent].frame;
-			while (_nextEvent < _events.size() && _events[_nextEvent].frame == group) {
-				applyEvent(_events[_nextEvent++]);
-			}
-		} else {
-			// Nothing could ever end this wait: end the wait and the run.
-			warning("HeadlessStub::pollEvents() input script ended during a pause, quitting");
-			_input.pause = true;
-			_input.quit = true;
-		}
+	if (!_replay.poll(_frameCount, pauseWait, [this](const Event &ev) { applyEvent(ev); })) {
+		// Nothing could ever end this wait: end the wait and the run.
+		warning("HeadlessStub::pollEvents() input script ended during a pause, quitting");
+		_input.pause = true;
+		_input.quit = true;
 	}
 	if (_idleLimit != 0 && !_input.quit && ++_pollsSinceDisplay > _idleLimit) {
 		warning("HeadlessStub::pollEvents() no page displayed in %u polls, quitting", (unsigned)_idleLimit);

@@ -93,7 +93,7 @@ class HeadlessStub : public SystemStub {
 		return _messages;
 	}
 	const std::vector<Event> &events() const {
-		return _events;
+		return _replay.events;
 	}
 	// True once writing a PNG or the WAV failed (reported by warning at the time).
 	bool outputFailed() const {
@@ -139,15 +139,13 @@ class HeadlessStub : public SystemStub {
 	};
 
 	void applyEvent(const Event &ev);
-	void applyDueEvents();
 	void advanceAudioTo(uint64_t ms);
 	void feedAudio(uint32 samples);
 	void writePng();
 	void openWav();
 	void closeWav();
 
-	std::vector<Event> _events;
-	size_t _nextEvent;
+	InputReplay _replay;
 	uint32 _frameLimit;
 	uint32 _progressEvery;
 	uint32 _idleLimit;

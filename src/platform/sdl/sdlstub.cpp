@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <string>
 #include <time.h>
 
 void Point1x(uint16 *dst, uint32 dstPitch, const uint16 *src, uint32 srcPitch, uint32 w, uint32 h) {
@@ -133,7 +134,7 @@ SDLStub::SDLStub()
       _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _joystick(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0),
       _dataPath(0), _savePath(0), _fullscreen(true), _desktopW(0), _desktopH(0), _displays(0), _stateSlot(0),
       _timeSeed(0), _pauseGiven(false), _sleptSincePoll(false), _displayedSincePoll(false), _typedThisPoll(false),
-      _recordToggle(false), _recordedHeld(0) {
+      _recordToggle(false), _recordedHeld(0), _replaying(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_palette, 0, sizeof(_palette));
@@ -197,6 +198,7 @@ void SDLStub::init(const char *title) {
 	_desktopW = _desktopH = 0;
 	// The one seed of this run: the engine reads it once, the recorder names it.
 	_timeSeed = (uint32)time(0);
+	loadInputScript();
 	_displays = 0;
 	_stateSlot = 0;
 	prepareGfxMode();
@@ -205,6 +207,38 @@ void SDLStub::init(const char *title) {
 	SDL_EnableKeyRepeat(500, 30);
 	SDL_ShowCursor(SDL_DISABLE);
 	SDL_WM_SetCaption(title, NULL);
+}
+
+// ORV_INPUT_SCRIPT=FILE plays an input script (docs/input-script.md) into
+// the window as if its keys were pressed, frame for frame as orvkit play
+// feeds it, so that a profiler measures a player's run of the real platform.
+// The time seed is then 0, orvkit play's default, so that both take the same
+// turns. The keyboard still works beside it.
+void SDLStub::loadInputScript() {
+	_replaying = false;
+	const char *path = getenv("ORV_INPUT_SCRIPT");
+	if (!path || !path[0]) {
+		return;
+	}
+	std::string text;
+	FILE *f = fopen(path, "rb");
+	if (f) {
+		char chunk[4096];
+		size_t n;
+		while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+			text.append(chunk, n);
+		}
+		fclose(f);
+	}
+	if (!f) {
+		error("Unable to read the input script '%s'", path);
+	}
+	std::string why;
+	if (!_replay.load(text.c_str(), path, &why)) {
+		error("%s", why.c_str());
+	}
+	_replaying = true;
+	_timeSeed = 0;
 }
 
 uint8 SDLStub::scaleFor(bool fullscreen) const {
@@ -578,6 +612,11 @@ bool SDLStub::mapKey(const SDL_KeyboardEvent &key) {
 	} else {
 		sdlKeyUp(_input, key.keysym.sym);
 	}
+	heldChanged(before);
+	return sound;
+}
+
+void SDLStub::heldChanged(uint8 before) {
 	const uint8 after = heldOf(_input);
 	for (uint8 bit = 1; bit <= HELD_ACTION; bit = (uint8)(bit << 1)) {
 		if ((after & bit) && !(before & bit)) {
@@ -586,7 +625,6 @@ bool SDLStub::mapKey(const SDL_KeyboardEvent &key) {
 			releaseHeld(bit);
 		}
 	}
-	return sound;
 }
 
 // The pad's hat and stick together give its directions; a direction that
@@ -685,6 +723,14 @@ void SDLStub::pollEvents() {
 			default:
 				break;
 		}
+	}
+	if (_replaying) {
+		// The script's keys as if they had been pressed in this poll.
+		_replay.poll(_displays, pauseWait, [this](const InputScript::Event &scripted) {
+			const uint8 held = heldOf(_input);
+			applyInputEvent(_input, scripted);
+			heldChanged(held);
+		});
 	}
 	_input.directions = _heldBits & HELD_DIRECTIONS;
 	_input.action = (_heldBits & HELD_ACTION) != 0;

@@ -3,6 +3,7 @@
 #ifndef ORV_SDLSTUB_H
 #define ORV_SDLSTUB_H
 
+#include "inputscript.h"
 #include "osd.h"
 #include "recorder.h"
 #include "settings.h"
@@ -160,6 +161,9 @@ struct SDLStub : SystemStub {
 	bool _typedThisPoll;
 	bool _recordToggle;
 	uint8 _recordedHeld; // _heldBits as the script has them
+	// An input script played into the window (ORV_INPUT_SCRIPT), for measuring runs.
+	InputReplay _replay;
+	bool _replaying;
 
 	SDLStub();
 	~SDLStub() override {}
@@ -191,6 +195,10 @@ struct SDLStub : SystemStub {
 	void pressHeld(uint8 bit);
 	void releaseHeld(uint8 bit);
 	bool mapKey(const SDL_KeyboardEvent &key);
+	// The held keys that changed in _input since they were `before` (heldOf
+	// bits) go through pressHeld and releaseHeld.
+	void heldChanged(uint8 before);
+	void loadInputScript();
 	// The video mode at the scale for it, or a fallback (see sdlstub.cpp);
 	// 0 when none opens. Sets _scalerIndex to the scale of the mode.
 	SDL_Surface *openVideoMode(bool fullscreen);
