@@ -51,6 +51,7 @@ void BM_BytecodeLoop(benchmark::State &state) {
 	for (auto _ : state) {
 		logic._yield = 0;
 		logic._callDepth = 0;
+		logic._sliceBudget = Logic::SLICE_INSTRUCTION_BUDGET;
 		logic._pc = res._partBytecode;
 		logic.executeScript();
 		benchmark::DoNotOptimize(logic._scriptVars[3]);
