@@ -601,6 +601,34 @@ TEST(Logic, BreakStoresTheNextInstruction) {
 	EXPECT_EQ(THREAD_INACTIVE, rig.logic._threadPos[0][0]);
 }
 
+// Records what the machine shows its observer: thread and position of each
+// instruction, and a variable as it stood before it.
+struct RecordingObserver : LogicObserver {
+	Logic *logic = nullptr;
+	std::vector<std::string> seen;
+	void beforeInstruction(uint32 pos) override {
+		seen.push_back(std::to_string(logic->_thread) + "@" + std::to_string(pos) +
+		               " v1=" + std::to_string(logic->_scriptVars[1]));
+	}
+};
+
+TEST(Logic, ObserverSeesEveryInstructionBeforeItRuns) {
+	Rig rig;
+	EXPECT_EQ(nullptr, rig.logic._observer);
+	rig.load("setthread 1, t1\nseti v1, 1\nyield\nhalt\nt1: addi v1, 2\nyield\naddi v1, 10\nhalt");
+	RecordingObserver obs;
+	obs.logic = &rig.logic;
+	rig.logic._observer = &obs;
+	rig.frame();
+	rig.frame();
+	rig.logic._observer = nullptr;
+	rig.frame();
+	const std::vector<std::string> expected = {"0@0 v1=0", "0@4 v1=0",  "0@8 v1=1",   // frame 1: thread 0 alone
+	                                           "0@9 v1=1", "1@10 v1=1", "1@14 v1=3"}; // frame 2
+	EXPECT_EQ(expected, obs.seen); // and nothing of frame 3, without the observer
+	EXPECT_EQ(13, rig.var(1));     // which ran all the same
+}
+
 TEST(Logic, RemoveRequestAndInactiveRequest) {
 	Rig rig;
 	rig.load("setthread 1, t1\nsetthread 2, t1\nyield\nremovethreads 1, 1\nyield\nyield\nhalt\n"

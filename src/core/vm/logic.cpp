@@ -52,7 +52,7 @@ static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are 
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
     : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _thread(0), _sliceBudget(0),
-      _callDepth(0), _yield(0), _fastMode(0) {
+      _callDepth(0), _yield(0), _fastMode(0), _observer(0) {
 	// The call stack is empty between frames, but its words are written into
 	// every state file: they start as zeros so that no state file holds bytes
 	// of memory that were never written.
@@ -140,13 +140,26 @@ static bool isHeavyInstruction(uint8 opcode) {
 	}
 }
 
+// The observer is looked for once a slice, not once an instruction: the loop
+// without one is the machine's hot path and stays as it is.
 void Logic::executeScript() {
+	if (_observer) {
+		runInstructions<true>();
+	} else {
+		runInstructions<false>();
+	}
+}
+
+template <bool OBSERVED> void Logic::runInstructions() {
 	const uint8 *base = _resource->_partBytecode;
 	const uint32 size = _resource->_partBytecodeSize;
 	while (_yield == 0) {
 		// Bytecode is untrusted: every position a thread, jump, call or return
 		// leads to, and every instruction's operands, must lie in the entry.
 		uint32 pos = (uint32)(_pc - base);
+		if (OBSERVED) {
+			_observer->beforeInstruction(pos);
+		}
 		if (base == 0 || pos >= size) {
 			error("Logic::executeScript() ec=0x%X position 0x%X outside the bytecode (0x%X bytes)", EC_BAD_POSITION,
 			      pos, size);

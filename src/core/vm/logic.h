@@ -20,6 +20,17 @@ enum { THREAD_INACTIVE = 0xFFFF, THREAD_REMOVE = 0xFFFE };
 // Time of the end of the last frame wait of the display instruction.
 extern uint32 g_lastFrameTime;
 
+// Follows the script machine instruction by instruction: the toolkit's
+// debugger sets one to stop at breakpoints and watch variables. The machine
+// has none unless one is set, and then costs one test per thread slice.
+struct LogicObserver {
+	virtual ~LogicObserver() {}
+	// Before each instruction of the running thread (Logic::_thread), with
+	// the instruction's byte offset in the part's bytecode. The offset may lie
+	// outside the bytecode: the machine stops with an error right after.
+	virtual void beforeInstruction(uint32 pos) = 0;
+};
+
 struct Logic {
 	typedef void (Logic::*OpcodeStub)();
 
@@ -41,6 +52,7 @@ struct Logic {
 	uint8 _callDepth;
 	uint8 _yield;
 	uint8 _fastMode;
+	LogicObserver *_observer; // 0 unless a debugger follows the machine
 
 	Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub);
 
@@ -91,6 +103,8 @@ struct Logic {
 	void setupThreads();
 	void runScripts();
 	void executeScript();
+	// The instruction loop of executeScript, with or without the observer.
+	template <bool OBSERVED> void runInstructions();
 
 	// Fetch helpers and the two drawing forms. executeScript has checked that
 	// the whole instruction lies in the bytecode before any of them runs.
