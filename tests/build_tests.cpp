@@ -1,5 +1,6 @@
 #include "build.h"
 #include "commands.h"
+#include "debug_info.h"
 #include "gamedir.h"
 #include "manifest.h"
 #include "resources_fixture.h"
@@ -295,6 +296,109 @@ TEST(Build, RebuildReplacesItsOwnFilesOnly) {
 	ASSERT_TRUE(readFileBytes(game + "/memlist.bin", after, err));
 	EXPECT_TRUE(before == after) << "a failed rebuild leaves the game as it was";
 	EXPECT_TRUE(std::filesystem::exists(game + "/bank01"));
+}
+
+// The build writes what a debugger needs of each assembled entry beside the
+// catalogue: labels, the line of every statement, the names of variables.
+TEST(Build, DebugInformationBesideTheGame) {
+	TempDir src, out;
+	writePartSources(src.path);
+	std::string err;
+	const std::string code = "; two threads\n"                 // 1
+	                         ".define hero_x, v0x10\n"         // 2
+	                         ".define speed, VAR_INPUT_MASK\n" // 3
+	                         ".define colour, 7\n"             // 4
+	                         "start:\n"                        // 5
+	                         "        seti hero_x, 3\n"        // 6: 0x0000
+	                         "\n"                              // 7
+	                         "loop:   addi hero_x, 1\n"        // 8: 0x0004
+	                         "        display 1\n"             // 9: 0x0008
+	                         "        yield\n"                 // 10: 0x000A
+	                         "        jmp loop\n";             // 11: 0x000B
+	ASSERT_TRUE(writeFileBytes(src.path + "/c.asm", std::vector<uint8_t>(code.begin(), code.end()), err));
+	const std::string m = kPart16000;
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(m.begin(), m.end()), err));
+	std::vector<std::string> notes;
+	const std::string game = out.path + "/game";
+	ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+
+	GameDebugInfo info;
+	ASSERT_TRUE(readDebugInfo(game + "/" + kDebugInfoFileName, info, err)) << err;
+	ASSERT_EQ(1u, info.bytecode.size());
+	const BytecodeDebugInfo *b = info.find(21);
+	ASSERT_NE(nullptr, b);
+	EXPECT_EQ("code", b->entry);
+	EXPECT_EQ(src.path + "/c.asm", b->source);
+	EXPECT_EQ((std::map<std::string, long>{{"start", 0}, {"loop", 4}}), b->labels);
+	EXPECT_EQ((std::map<std::string, uint8_t>{{"hero_x", 0x10}, {"speed", 0xFE}}), b->assembly.variables)
+	    << "a name for a number is no variable";
+	struct Where {
+		uint32_t offset;
+		int line;
+		const char *label;
+		uint32_t distance;
+	};
+	const Where wheres[] = {{0, 6, "start", 0}, {3, 6, "start", 3},   {4, 8, "loop", 0},
+	                        {9, 9, "loop", 5},  {0xB, 11, "loop", 7}, {0xD, 11, "loop", 9}};
+	for (const Where &w : wheres) {
+		EXPECT_EQ(w.line, b->lineAt(w.offset)) << w.offset;
+		std::string label;
+		uint32_t distance = 0;
+		ASSERT_TRUE(b->labelAt(w.offset, label, distance));
+		EXPECT_EQ(w.label, label);
+		EXPECT_EQ(w.distance, distance);
+	}
+	uint32_t at = 0;
+	ASSERT_TRUE(b->offsetOfLine(7, at)) << "a blank line takes the next statement";
+	EXPECT_EQ(4u, at);
+	ASSERT_TRUE(b->offsetOfLine(1, at));
+	EXPECT_EQ(0u, at);
+	EXPECT_FALSE(b->offsetOfLine(12, at));
+
+	// The interpreter's own check passes with the file there, and a rebuild
+	// without bytecode from source removes the stale one.
+	const std::string raw = "20 pal palette 0 1 palette p.pal packed\n22 shp shapes 0 1 shapes s.shp packed\n"
+	                        "21 code bytecode 0 1 raw c.bin packed\n";
+	ASSERT_TRUE(writeFileBytes(src.path + "/c.bin", {0x10, 0x01, 0x06, 0x07, 0x00, 0x00}, err));
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", std::vector<uint8_t>(raw.begin(), raw.end()), err));
+	ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+	EXPECT_FALSE(std::filesystem::exists(game + "/" + kDebugInfoFileName));
+}
+
+TEST(Build, DebugInformationFaultsNameTheLine) {
+	const std::string head = "orvkit-debug 1\n";
+	struct Case {
+		std::string text;
+		const char *message;
+	};
+	const Case cases[] = {
+	    {"", "d.txt:1: empty file"},
+	    {"orvkit-debug 2\n", "d.txt:1: not orvkit debug information (expected 'orvkit-debug 1')"},
+	    {head + "label 0x0 a\n", "d.txt:2: 'label' before the first 'bytecode' line"},
+	    {head + "bytecode 21 main\n", "d.txt:2: expected 'bytecode INDEX ENTRY SOURCE'"},
+	    {head + "bytecode 21 main m.asm\nline 4 2\nline 2 3\n",
+	     "d.txt:4: expected 'line OFFSET LINE', offsets in order"},
+	    {head + "bytecode 21 main m.asm\nvar 0x100 x\n", "d.txt:3: expected 'var INDEX NAME'"},
+	    {head + "bytecode 21 main m.asm\nlabels 0 x\n", "d.txt:3: unknown keyword 'labels'"},
+	};
+	for (const Case &c : cases) {
+		GameDebugInfo info;
+		std::string err;
+		EXPECT_FALSE(parseDebugInfo(c.text, "d.txt", info, err)) << c.text;
+		EXPECT_EQ(c.message, err);
+	}
+	GameDebugInfo info;
+	std::string err;
+	ASSERT_TRUE(
+	    parseDebugInfo(head + "# a comment\nbytecode 24 out dir with blanks/o.asm\nline 0 3\n", "d.txt", info, err))
+	    << err;
+	ASSERT_EQ(1u, info.bytecode.size());
+	EXPECT_EQ("dir with blanks/o.asm", info.bytecode[0].source);
+	GameDebugInfo again;
+	ASSERT_TRUE(parseDebugInfo(formatDebugInfo(info), "again", again, err)) << err;
+	ASSERT_EQ(1u, again.bytecode.size());
+	EXPECT_EQ("dir with blanks/o.asm", again.bytecode[0].source);
+	EXPECT_EQ(3, again.bytecode[0].lineAt(0));
 }
 
 namespace {

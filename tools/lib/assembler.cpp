@@ -129,7 +129,7 @@ class Assembler {
 	    : _fileName(fileName), _symbols(symbols) {}
 
 	bool run(const std::string &source, std::vector<uint8_t> &out, std::map<std::string, long> *labels,
-	         std::string &err) {
+	         AssemblyDebug *debug, std::string &err) {
 		if (!firstPass(source, err)) {
 			return false;
 		}
@@ -148,6 +148,9 @@ class Assembler {
 		if (labels) {
 			*labels = _labels;
 		}
+		if (debug) {
+			collectDebug(*debug);
+		}
 		return true;
 	}
 
@@ -158,6 +161,19 @@ class Assembler {
 	std::map<std::string, long> _equs;
 	std::map<std::string, std::string> _defines;
 	std::vector<Stmt> _stmts;
+
+	void collectDebug(AssemblyDebug &debug) const {
+		for (const Stmt &st : _stmts) {
+			debug.lines.push_back(AssemblyDebug::Line{st.offset, st.line});
+		}
+		for (const auto &d : _defines) {
+			uint8_t idx;
+			std::string why;
+			if (parseVar(d.second, idx, why) == 1) {
+				debug.variables[d.first] = idx;
+			}
+		}
+	}
 
 	std::string where(int line) const {
 		return lineError(_fileName, line, "");
@@ -857,8 +873,14 @@ class Assembler {
 bool assembleBytecode(const std::string &source, const std::string &fileName,
                       const std::map<std::string, long> &symbols, std::vector<uint8_t> &out,
                       std::map<std::string, long> *labels, std::string &err) {
+	return assembleBytecode(source, fileName, symbols, out, labels, nullptr, err);
+}
+
+bool assembleBytecode(const std::string &source, const std::string &fileName,
+                      const std::map<std::string, long> &symbols, std::vector<uint8_t> &out,
+                      std::map<std::string, long> *labels, AssemblyDebug *debug, std::string &err) {
 	Assembler a(fileName, symbols);
-	return a.run(source, out, labels, err);
+	return a.run(source, out, labels, debug, err);
 }
 
 } // namespace orvkit

@@ -79,7 +79,7 @@ bool ownedByBuild(const std::string &name, const std::vector<ManifestEntry> &man
 	for (char &c : lower) {
 		c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 	}
-	if (lower == "memlist.bin") {
+	if (lower == "memlist.bin" || name == kDebugInfoFileName) {
 		return true;
 	}
 	if (lower.size() == 6 && lower.compare(0, 4, "bank") == 0 && std::isxdigit(static_cast<unsigned char>(lower[4])) &&
@@ -150,6 +150,25 @@ bool moveIntoPlace(const std::string &staging, const std::string &outDir, const 
 	}
 	fs::remove(staging, ec);
 	return true;
+}
+
+// The debug information of the bytecode entries, beside the catalogue; a
+// file the manifest copies under the same name is left alone.
+bool writeDebugInfo(const GameDebugInfo &debug, const std::vector<ManifestEntry> &manifest, const std::string &dir,
+                    std::vector<std::string> &notes, std::string &err) {
+	if (debug.bytecode.empty()) {
+		return true;
+	}
+	for (const ManifestEntry &m : manifest) {
+		if (m.format == "file" && std::filesystem::path(m.source).filename().string() == kDebugInfoFileName) {
+			notes.push_back(std::string("note: no debug information written: the manifest's file ") + m.source +
+			                " takes the name " + kDebugInfoFileName);
+			return true;
+		}
+	}
+	const std::string text = formatDebugInfo(debug);
+	return writeFileBytes((std::filesystem::path(dir) / kDebugInfoFileName).string(),
+	                      std::vector<uint8_t>(text.begin(), text.end()), err);
 }
 
 } // namespace
@@ -307,7 +326,7 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 	}
 	std::vector<WrittenEntry> written;
 	if (!writeGameDirectory(staging, entries, written, err) || !copyManifestFiles(manifest, staging, err) ||
-	    !moveIntoPlace(staging, outDir, manifest, err)) {
+	    !writeDebugInfo(ctx.debug, manifest, staging, notes, err) || !moveIntoPlace(staging, outDir, manifest, err)) {
 		std::error_code ec;
 		std::filesystem::remove_all(staging, ec);
 		return false;

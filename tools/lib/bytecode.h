@@ -18,6 +18,20 @@ bool assembleBytecode(const std::string &source, const std::string &fileName,
                       const std::map<std::string, long> &symbols, std::vector<uint8_t> &out,
                       std::map<std::string, long> *labels, std::string &err);
 
+// What the assembler tells a debugger about the bytes it wrote.
+struct AssemblyDebug {
+	struct Line {
+		uint32_t offset; // first byte of a statement
+		int line;        // its line in the source, from 1
+	};
+	std::vector<Line> lines;                  // every instruction and data statement, in offset order
+	std::map<std::string, uint8_t> variables; // each `.define` name that stands for a variable
+};
+// The same, filling `debug` as well when it is given.
+bool assembleBytecode(const std::string &source, const std::string &fileName,
+                      const std::map<std::string, long> &symbols, std::vector<uint8_t> &out,
+                      std::map<std::string, long> *labels, AssemblyDebug *debug, std::string &err);
+
 // Prints bytecode as assembly that assembles back to the same bytes. Bytes
 // that do not decode as an instruction are written with `.byte`.
 std::string disassembleBytecode(const uint8_t *code, size_t size);

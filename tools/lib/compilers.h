@@ -3,6 +3,8 @@
 #ifndef ORVKIT_COMPILERS_H
 #define ORVKIT_COMPILERS_H
 
+#include "debug_info.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -21,6 +23,9 @@ struct PngImage;
 // manifest order, so a source can use the names of the entries above it.
 struct BuildContext {
 	std::map<std::string, long> symbols;
+	// What the assembler recorded of each bytecode entry, for the debug
+	// information written beside the game.
+	GameDebugInfo debug;
 };
 
 // What a compiler gets for one manifest entry.
