@@ -136,23 +136,18 @@ struct BitWriter {
 
 } // namespace
 
-static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, std::string &err) {
-	const size_t n = in.size();
-	if (n == 0) {
-		err = "empty data cannot be packed";
-		return false;
-	}
-	if (n > MAX_PACK_INPUT) {
-		err = "data of " + std::to_string(n) + " bytes is larger than 65535";
-		return false;
-	}
-	std::vector<uint8_t> r(in.rbegin(), in.rend());
+// The cheapest parse of the reversed data `r` that the unpacker can restore
+// in place: choice[i] is the step taken at reversed position i, and the
+// returned number is the stream's length in bits (INF when no parse keeps
+// every write behind the words still to be loaded).
+static uint32_t chooseSteps(const std::vector<uint8_t> &r, std::vector<Step> &choice) {
+	const size_t n = r.size();
 	std::vector<MatchInfo> mi;
 	findMatches(r, mi);
 
 	// f[i]: fewest bits that produce r[i..n) within the in-place rule.
 	std::vector<uint32_t> f(n + 1, INF);
-	std::vector<Step> choice(n + 1);
+	choice.assign(n + 1, Step{LIT_SHORT, 1, 0});
 	f[n] = 0;
 	auto lowestFree = [n](size_t p) { return uint64_t(n - 1 - p); }; // data index of reversed position p
 	auto unloadedBytes = [](uint64_t remainingBits) { return 4 * (remainingBits / 32); };
@@ -207,13 +202,12 @@ static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, 
 		f[i] = best;
 		choice[i] = bestStep;
 	}
-	if (f[0] == INF) {
-		err = "the data cannot be restored in place (it does not shrink enough towards its start)";
-		return false;
-	}
+	return f[0];
+}
 
-	BitWriter bw;
-	bw.bits.reserve(f[0]);
+// The bits of the chosen steps, in the order the unpacker takes them.
+static void writeSteps(const std::vector<uint8_t> &r, const std::vector<Step> &choice, BitWriter &bw) {
+	const size_t n = r.size();
 	for (size_t i = 0; i < n;) {
 		const Step &s = choice[i];
 		// Decision bits as the unpacker takes them: one or two selector bits,
@@ -252,13 +246,14 @@ static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, 
 		}
 		i += s.len;
 	}
-	const size_t totalBits = bw.bits.size();
-	if (totalBits != f[0]) {
-		err = "internal error: stream length differs from the parse";
-		return false;
-	}
+}
+
+// Lays the bits out as the stream's words (the last words of the stream are
+// taken first), then the first word, the check word and the unpacked size.
+static bool layOutStream(const std::vector<uint8_t> &bits, size_t n, std::vector<uint8_t> &out, std::string &err) {
+	const size_t totalBits = bits.size();
 	// The first word holds the leftover bits below its marker, so that every
-	// later word is full (the in-place rule above counts on that).
+	// later word is full (the in-place rule of the parse counts on that).
 	const size_t b0 = totalBits % 32;
 	const size_t k = totalBits / 32;
 	const size_t streamSize = 12 + 4 * k;
@@ -270,14 +265,14 @@ static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, 
 	out.assign(streamSize, 0);
 	uint32_t w0 = uint32_t(1) << b0;
 	for (size_t b = 0; b < b0; ++b) {
-		w0 |= uint32_t(bw.bits[b]) << b;
+		w0 |= uint32_t(bits[b]) << b;
 	}
 	uint32_t check = w0;
 	for (size_t j = 1; j <= k; ++j) {
 		uint32_t w = 0;
 		const size_t base = b0 + 32 * (j - 1);
 		for (size_t b = 0; b < 32; ++b) {
-			w |= uint32_t(bw.bits[base + b]) << b;
+			w |= uint32_t(bits[base + b]) << b;
 		}
 		check ^= w;
 		WRITE_BE_UINT32(&out[streamSize - 12 - 4 * j], w);
@@ -286,6 +281,33 @@ static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, 
 	WRITE_BE_UINT32(&out[streamSize - 8], check);
 	WRITE_BE_UINT32(&out[streamSize - 4], uint32_t(n));
 	return true;
+}
+
+static bool packImpl(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, std::string &err) {
+	const size_t n = in.size();
+	if (n == 0) {
+		err = "empty data cannot be packed";
+		return false;
+	}
+	if (n > MAX_PACK_INPUT) {
+		err = "data of " + std::to_string(n) + " bytes is larger than 65535";
+		return false;
+	}
+	std::vector<uint8_t> r(in.rbegin(), in.rend());
+	std::vector<Step> choice;
+	const uint32_t totalBits = chooseSteps(r, choice);
+	if (totalBits == INF) {
+		err = "the data cannot be restored in place (it does not shrink enough towards its start)";
+		return false;
+	}
+	BitWriter bw;
+	bw.bits.reserve(totalBits);
+	writeSteps(r, choice, bw);
+	if (bw.bits.size() != totalBits) {
+		err = "internal error: stream length differs from the parse";
+		return false;
+	}
+	return layOutStream(bw.bits, n, out, err);
 }
 
 bool packData(const std::vector<uint8_t> &in, std::vector<uint8_t> &out, std::string &err) {
