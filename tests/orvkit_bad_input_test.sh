@@ -91,6 +91,23 @@ for sub in list check extract pack unpack asm disasm build play new; do
 	"$ORVKIT" "$sub" >out.txt 2>err.txt
 	check "'$sub' without arguments is bad usage" test $? -eq 2
 done
+# Bad usage of play names what is wrong: an option it does not know (even
+# as the last word, where a value would be missing), one without its value.
+while IFS='|' read -r args message; do
+	# shellcheck disable=SC2086
+	"$ORVKIT" $args >out.txt 2>err.txt </dev/null
+	rc=$?
+	check "'$args' is bad usage (got $rc)" test "$rc" -eq 2
+	check "'$args' says \"$message\" (got: $(head -c 200 err.txt))" grep -qF -- "$message" err.txt
+done <<'TABLE'
+play game-bank-dir --bogus|unknown option '--bogus'
+play game-bank-dir --bogus 3|unknown option '--bogus'
+play game-bank-dir -x|unknown option '-x'
+play game-bank-dir --frames|option '--frames' needs a value
+play game-bank-dir --frames 0|--frames needs a positive number, not '0'
+play game-bank-dir other|unexpected argument 'other'
+TABLE
+
 "$ORVKIT" >out.txt 2>err.txt
 check "no subcommand is bad usage" test $? -eq 2
 "$ORVKIT" nosuch >out.txt 2>err.txt

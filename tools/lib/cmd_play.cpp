@@ -72,9 +72,8 @@ bool checkOutputFile(const char *path, std::string &err) {
 	return true;
 }
 
-} // namespace
-
-int cmdPlay(int argc, char **argv) {
+// What the command line asks for.
+struct PlayOptions {
 	const char *dataDir = 0;
 	const char *savePath = ".";
 	const char *inputPath = 0;
@@ -84,117 +83,133 @@ int cmdPlay(int argc, char **argv) {
 	unsigned long mask = DEBUG_SLOTS;
 	unsigned long idleLimit = DEFAULT_IDLE_LIMIT;
 	unsigned long seed = 0;
+};
+
+// The options that take a value, checked for being known before their value
+// is looked for, so that a misspelt option is named as unknown.
+const char *const kValueOptions[] = {"--frames", "--debug",    "--idle-limit", "--seed",
+                                     "--input",  "--savepath", "--png-dir",    "--wav"};
+
+bool isValueOption(const char *arg) {
+	for (const char *name : kValueOptions) {
+		if (std::strcmp(arg, name) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+// Sets the option `arg` from `value`; an exit status (2) for a bad value,
+// -1 when it was taken.
+int setOption(PlayOptions &o, const char *arg, const char *value) {
+	if (std::strcmp(arg, "--frames") == 0) {
+		if (!parseCount(value, 0xFFFFFFFFUL, o.frames) || o.frames == 0) {
+			return usageError("--frames needs a positive number, not '%s'", value);
+		}
+	} else if (std::strcmp(arg, "--debug") == 0) {
+		if (!parseCount(value, 0xFFFF, o.mask)) {
+			return usageError("--debug needs a mask from 0 to 0xFFFF, not '%s'", value);
+		}
+	} else if (std::strcmp(arg, "--idle-limit") == 0) {
+		if (!parseCount(value, 0xFFFFFFFFUL, o.idleLimit)) {
+			return usageError("--idle-limit needs a number, not '%s'", value);
+		}
+	} else if (std::strcmp(arg, "--seed") == 0) {
+		if (!parseCount(value, 0xFFFF, o.seed)) {
+			return usageError("--seed needs a number from 0 to 65535, not '%s'", value);
+		}
+	} else if (std::strcmp(arg, "--input") == 0) {
+		o.inputPath = value;
+	} else if (std::strcmp(arg, "--savepath") == 0) {
+		o.savePath = value;
+	} else if (std::strcmp(arg, "--png-dir") == 0) {
+		o.pngDir = value;
+	} else if (std::strcmp(arg, "--wav") == 0) {
+		o.wavPath = value;
+	}
+	return -1;
+}
+
+// Reads the command line into `o`: -1 to go on, or the exit status (0 for
+// --help, 2 for bad usage).
+int parseOptions(int argc, char **argv, PlayOptions &o) {
 	for (int i = 0; i < argc; ++i) {
 		const char *arg = argv[i];
 		if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
 			std::fputs(kPlayUsage, stdout);
 			return 0;
 		}
-		if (arg[0] == '-' && arg[1] != '-' && arg[1] != '\0') {
-			return usageError("unknown option '%s'", arg);
-		}
-		if (arg[0] == '-' && arg[1] == '-') {
-			const char *value = (i + 1 < argc) ? argv[i + 1] : 0;
-			if (!value) {
-				return usageError("option '%s' needs a value", arg);
-			}
-			++i;
-			if (std::strcmp(arg, "--frames") == 0) {
-				if (!parseCount(value, 0xFFFFFFFFUL, frames) || frames == 0) {
-					return usageError("--frames needs a positive number, not '%s'", value);
-				}
-			} else if (std::strcmp(arg, "--debug") == 0) {
-				if (!parseCount(value, 0xFFFF, mask)) {
-					return usageError("--debug needs a mask from 0 to 0xFFFF, not '%s'", value);
-				}
-			} else if (std::strcmp(arg, "--idle-limit") == 0) {
-				if (!parseCount(value, 0xFFFFFFFFUL, idleLimit)) {
-					return usageError("--idle-limit needs a number, not '%s'", value);
-				}
-			} else if (std::strcmp(arg, "--seed") == 0) {
-				if (!parseCount(value, 0xFFFF, seed)) {
-					return usageError("--seed needs a number from 0 to 65535, not '%s'", value);
-				}
-			} else if (std::strcmp(arg, "--input") == 0) {
-				inputPath = value;
-			} else if (std::strcmp(arg, "--savepath") == 0) {
-				savePath = value;
-			} else if (std::strcmp(arg, "--png-dir") == 0) {
-				pngDir = value;
-			} else if (std::strcmp(arg, "--wav") == 0) {
-				wavPath = value;
-			} else {
+		if (arg[0] == '-' && arg[1] != '\0') {
+			if (!isValueOption(arg)) {
 				return usageError("unknown option '%s'", arg);
 			}
-		} else if (!dataDir) {
-			dataDir = arg;
+			if (i + 1 >= argc) {
+				return usageError("option '%s' needs a value", arg);
+			}
+			const int status = setOption(o, arg, argv[++i]);
+			if (status >= 0) {
+				return status;
+			}
+		} else if (!o.dataDir) {
+			o.dataDir = arg;
 		} else {
 			return usageError("unexpected argument '%s'", arg);
 		}
 	}
-	if (!dataDir) {
+	if (!o.dataDir) {
 		return usageError("%s", "missing game directory");
 	}
+	return -1;
+}
 
+// Gives the platform its input, captures and limits; false after saying
+// what failed. Output paths are checked before the run, so that a long run
+// does not end in a failure to write its result.
+bool prepareStub(const PlayOptions &o, HeadlessStub &stub) {
 	std::string err;
-	if (!checkDirectory(dataDir, err)) {
+	if (!checkDirectory(o.dataDir, err)) {
 		std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
-		return 1;
+		return false;
 	}
-	HeadlessStub stub;
-	if (inputPath) {
+	if (o.inputPath) {
 		std::vector<uint8_t> bytes;
-		if (!readInputFile(inputPath, bytes, err)) {
+		if (!readInputFile(o.inputPath, bytes, err)) {
 			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
-			return 1;
+			return false;
 		}
 		const std::string text(bytes.begin(), bytes.end());
-		if (!stub.setInputScript(text.c_str(), &err, inputPath)) {
+		if (!stub.setInputScript(text.c_str(), &err, o.inputPath)) {
 			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
-			return 1;
+			return false;
 		}
 	}
-	// Output paths are checked before the run, so that a long run does not end
-	// in a failure to write its result.
-	if (wavPath && !checkOutputFile(wavPath, err)) {
+	if (o.wavPath && !checkOutputFile(o.wavPath, err)) {
 		std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
-		return 1;
+		return false;
 	}
-	if (pngDir) {
-		if (mkdir(pngDir, 0777) != 0 && errno != EEXIST) {
-			std::fprintf(stderr, "orvkit play: unable to create '%s': %s\n", pngDir, std::strerror(errno));
-			return 1;
+	if (o.pngDir) {
+		if (mkdir(o.pngDir, 0777) != 0 && errno != EEXIST) {
+			std::fprintf(stderr, "orvkit play: unable to create '%s': %s\n", o.pngDir, std::strerror(errno));
+			return false;
 		}
-		if (!checkDirectory(pngDir, err)) {
+		if (!checkDirectory(o.pngDir, err)) {
 			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
-			return 1;
+			return false;
 		}
-		stub.setPngDir(pngDir);
+		stub.setPngDir(o.pngDir);
 	}
-	if (wavPath) {
-		stub.setWavPath(wavPath);
+	if (o.wavPath) {
+		stub.setWavPath(o.wavPath);
 	}
-	stub.setFrameLimit((uint32)frames);
-	// A run without an end of its own says now and then how far it is, when
-	// someone is watching.
-	const bool progress = frames == 0 && isatty(STDERR_FILENO);
-	if (progress) {
-		stub.setProgressEvery(PROGRESS_FRAMES);
-	}
-	stub.setIdleLimit((uint32)idleLimit);
-	stub.setTimeSeed((uint32)seed);
+	stub.setFrameLimit((uint32)o.frames);
+	stub.setIdleLimit((uint32)o.idleLimit);
+	stub.setTimeSeed((uint32)o.seed);
 	stub.setPrintMessages(true);
+	return true;
+}
 
-	g_debugMask = (uint16)mask;
-	// Same life as the interpreter's: the Game runs start-up, the frame loop and
-	// shutdown, including the platform's init and destroy.
-	Game *game = new Game(&stub, dataDir, savePath);
-	game->run();
-	delete game;
-
-	if (progress && stub.frameCount() >= PROGRESS_FRAMES) {
-		std::fputc('\n', stderr);
-	}
+// The closing line and the run's own failures: the exit status.
+int reportRun(const PlayOptions &o, const HeadlessStub &stub) {
 	std::printf("frames %u hash %016llx\n", (unsigned)stub.frameCount(), (unsigned long long)stub.frameHash());
 	std::fflush(stdout);
 	if (stub.outputFailed()) {
@@ -202,10 +217,42 @@ int cmdPlay(int argc, char **argv) {
 		return 1;
 	}
 	if (stub.idleLimitHit()) {
-		std::fprintf(stderr, "orvkit play: stopped after %lu frames in a row without a page shown\n", idleLimit);
+		std::fprintf(stderr, "orvkit play: stopped after %lu frames in a row without a page shown\n", o.idleLimit);
 		return 1;
 	}
 	return 0;
+}
+
+} // namespace
+
+int cmdPlay(int argc, char **argv) {
+	PlayOptions o;
+	const int status = parseOptions(argc, argv, o);
+	if (status >= 0) {
+		return status;
+	}
+	HeadlessStub stub;
+	if (!prepareStub(o, stub)) {
+		return 1;
+	}
+	// A run without an end of its own says now and then how far it is, when
+	// someone is watching.
+	const bool progress = o.frames == 0 && isatty(STDERR_FILENO);
+	if (progress) {
+		stub.setProgressEvery(PROGRESS_FRAMES);
+	}
+
+	g_debugMask = (uint16)o.mask;
+	// Same life as the interpreter's: the Game runs start-up, the frame loop and
+	// shutdown, including the platform's init and destroy.
+	Game *game = new Game(&stub, o.dataDir, o.savePath);
+	game->run();
+	delete game;
+
+	if (progress && stub.frameCount() >= PROGRESS_FRAMES) {
+		std::fputc('\n', stderr);
+	}
+	return reportRun(o, stub);
 }
 
 } // namespace orvkit
