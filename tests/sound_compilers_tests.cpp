@@ -193,7 +193,8 @@ TEST(ModuleCompiler, MistakesNameTheLineAndTheFault) {
 	    {"row_ms 558", "t.mod:1: row_ms is 1..557"},
 	    {"instrument 1 snd 40\norder 0\npattern 0\n", "t.mod:0: no tempo"},
 	    {"tempo 7050\npattern 0\n", "t.mod:0: no order list"},
-	    {"tempo 7050\norder 0 1\npattern 0\n", "t.mod:0: pattern 1 is in the order list but not defined"},
+	    {"tempo 7050\norder 0 1\npattern 0\n", "t.mod:2: pattern 1 is in the order list but not defined"},
+	    {"tempo 7050\norder 0\n\norder 0 5\npattern 0\n", "t.mod:4: pattern 5 is in the order list but not defined"},
 	    {"tempo 7050\norder 0\n" + std::string("order") +
 	         [] {
 		         std::string s;

@@ -122,32 +122,167 @@ int notePeriod(const std::string &name) {
 	return tables[name[2] - '0'][semitone];
 }
 
-bool compileModuleText(const std::string &text, const std::string &name, const std::map<std::string, long> &symbols,
-                       std::vector<uint8_t> &out, std::string &err) {
-	long tempo = -1;
-	Instrument slots[NUM_SLOTS];
-	std::vector<int> orders;
-	std::map<int, Pattern> patterns;
-	Pattern *current = nullptr;
-	// Instrument numbers used by cells, with the line of first use.
-	std::map<int, int> usedSlots;
+namespace {
 
-	std::istringstream in(text);
-	std::string line;
-	int lineNo = 0;
-	auto fail = [&](const std::string &msg) {
-		err = lineError(name, lineNo, msg);
-		return false;
+// Reads a module's text line by line into its parts (tempo, instruments,
+// orders, patterns), then checks and writes them. Every failure names the
+// line that caused it.
+class ModuleParser {
+  public:
+	ModuleParser(const std::string &name, const std::map<std::string, long> &symbols, std::string &err)
+	    : _name(name), _symbols(symbols), _err(err) {}
+
+	bool parse(const std::string &text) {
+		std::istringstream in(text);
+		std::string line;
+		while (std::getline(in, line)) {
+			++_lineNo;
+			stripComment(line);
+			if (!parseLine(line)) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	bool check() {
+		for (const auto &u : _usedSlots) {
+			if (!_slots[u.first - 1].defined) {
+				_lineNo = u.second;
+				return fail("instrument " + std::to_string(u.first) + " is not defined");
+			}
+		}
+		for (const auto &o : _orders) {
+			if (!_patterns.count(o.pattern)) {
+				_lineNo = o.line;
+				return fail("pattern " + std::to_string(o.pattern) + " is in the order list but not defined");
+			}
+		}
+		// What is missing altogether belongs to no line.
+		_lineNo = 0;
+		if (_tempo < 0) {
+			return fail("no tempo (give 'tempo' or 'row_ms')");
+		}
+		if (_orders.empty()) {
+			return fail("no order list");
+		}
+		return true;
+	}
+
+	void write(std::vector<uint8_t> &out) const {
+		const int numPatterns = _patterns.rbegin()->first + 1;
+		out.assign(HEADER_SIZE + numPatterns * PATTERN_SIZE, 0);
+		WRITE_BE_UINT16(&out[0], (uint16_t)_tempo);
+		for (int i = 0; i < NUM_SLOTS; ++i) {
+			uint8_t *r = &out[2 + i * 4];
+			WRITE_BE_UINT16(r, (uint16_t)_slots[i].resNum);
+			WRITE_BE_UINT16(r + 2, (uint16_t)_slots[i].volume);
+		}
+		out[SfxPlayer::MODULE_NUM_ORDERS] = (uint8_t)_orders.size();
+		for (size_t i = 0; i < _orders.size(); ++i) {
+			out[SfxPlayer::MODULE_ORDER_TABLE + i] = (uint8_t)_orders[i].pattern;
+		}
+		for (const auto &p : _patterns) {
+			uint8_t *base = &out[HEADER_SIZE + p.first * PATTERN_SIZE];
+			for (size_t i = 0; i < p.second.cells.size(); ++i) {
+				const Cell &c = p.second.cells[i];
+				WRITE_BE_UINT16(base + i * 4, c.note1);
+				WRITE_BE_UINT16(base + i * 4 + 2, c.note2);
+			}
+		}
+	}
+
+  private:
+	struct Order {
+		int pattern;
+		int line; // where the order list names it
 	};
 
-	auto parseCell = [&](const std::string &src, Cell &cell) -> bool {
-		const std::vector<std::string> w = words(src);
+	const std::string &_name;
+	const std::map<std::string, long> &_symbols;
+	std::string &_err;
+	int _lineNo = 0;
+	long _tempo = -1;
+	Instrument _slots[NUM_SLOTS];
+	std::vector<Order> _orders;
+	std::map<int, Pattern> _patterns;
+	Pattern *_current = nullptr;
+	// Instrument numbers used by cells, with the line of first use.
+	std::map<int, int> _usedSlots;
+
+	bool fail(const std::string &msg) {
+		_err = lineError(_name, _lineNo, msg);
+		return false;
+	}
+
+	bool parseLine(const std::string &line) {
+		const std::vector<std::string> w = words(line);
 		if (w.empty()) {
 			return true;
 		}
+		const size_t colon = line.find(':');
+		const std::string first = lower(w[0]);
+		if (colon != std::string::npos && std::isdigit((unsigned char)first[0])) {
+			return parseRow(line, colon);
+		}
+		if (first == "tempo" || first == "row_ms") {
+			return parseTempo(first, w);
+		}
+		if (first == "instrument") {
+			return parseInstrument(w);
+		}
+		if (first == "order") {
+			return parseOrder(w);
+		}
+		if (first == "pattern") {
+			return parsePattern(w);
+		}
+		return fail("unknown statement '" + w[0] + "'");
+	}
+
+	// "ROW: CELL | CELL | CELL | CELL" inside a pattern.
+	bool parseRow(const std::string &line, size_t colon) {
+		long row;
+		const std::vector<std::string> rowWords = words(line.substr(0, colon));
+		if (rowWords.size() != 1 || !parseNumberIn(rowWords[0], 0, ROWS - 1, row)) {
+			return fail("row number '" + line.substr(0, colon) + "' is not 0..63");
+		}
+		if (!_current) {
+			return fail("row outside a pattern (no 'pattern' statement above)");
+		}
+		if (_current->seen[row]) {
+			return fail("row " + std::to_string(row) + " given twice");
+		}
+		_current->seen[row] = true;
+		const std::string rest = line.substr(colon + 1);
+		std::vector<std::string> cells;
+		size_t start = 0;
+		for (;;) {
+			const size_t bar = rest.find('|', start);
+			cells.push_back(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+			if (bar == std::string::npos) {
+				break;
+			}
+			start = bar + 1;
+		}
+		if (cells.size() > CHANNELS) {
+			return fail("more than four cells in a row");
+		}
+		for (size_t ch = 0; ch < cells.size(); ++ch) {
+			if (!parseCell(cells[ch], _current->cells[row * CHANNELS + ch])) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+	// The cell's first word: a note, a period, a rest, a stop, a mark or two
+	// raw words. Sets isNote for the forms that need an instrument; true
+	// when the cell is complete with it (mark and raw take nothing more).
+	bool parseCellHead(const std::vector<std::string> &w, Cell &cell, bool &isNote, bool &complete) {
 		const std::string head = lower(w[0]);
-		size_t next = 1;
-		bool isNote = false;
+		isNote = false;
+		complete = false;
 		if (head == "." || head == "---") {
 			cell.note1 = 0;
 		} else if (head == "off") {
@@ -168,7 +303,7 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			}
 			cell.note1 = (uint16_t)a;
 			cell.note2 = (uint16_t)b;
-			return true;
+			complete = true;
 		} else if (head.size() > 1 && head[0] == 'p') {
 			long period;
 			if (!parseNumberIn(head.substr(1), MIN_PERIOD, MAX_PERIOD, period)) {
@@ -184,6 +319,22 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			cell.note1 = (uint16_t)period;
 			isNote = true;
 		}
+		return true;
+	}
+
+	bool parseCell(const std::string &src, Cell &cell) {
+		const std::vector<std::string> w = words(src);
+		if (w.empty()) {
+			return true;
+		}
+		bool isNote, complete;
+		if (!parseCellHead(w, cell, isNote, complete)) {
+			return false;
+		}
+		if (complete) {
+			return true;
+		}
+		size_t next = 1;
 		long slot = 0, effect = 0, arg = 0;
 		if (next < w.size() && !(w[next].size() > 1 && (w[next][0] == 'v' || w[next][0] == 'V'))) {
 			if (!parseNumberIn(w[next], 1, NUM_SLOTS, slot)) {
@@ -210,167 +361,104 @@ bool compileModuleText(const std::string &text, const std::string &name, const s
 			return fail("a note needs an instrument");
 		}
 		if (slot) {
-			usedSlots.emplace((int)slot, lineNo);
+			_usedSlots.emplace((int)slot, _lineNo);
 		}
 		cell.note2 = (uint16_t)(slot << 12 | effect << 8 | arg);
 		return true;
-	};
+	}
 
-	while (std::getline(in, line)) {
-		++lineNo;
-		stripComment(line);
-		const std::vector<std::string> w = words(line);
-		if (w.empty()) {
-			continue;
+	bool parseTempo(const std::string &first, const std::vector<std::string> &w) {
+		long v;
+		if (_tempo >= 0) {
+			return fail("the tempo is given twice");
 		}
-		const size_t colon = line.find(':');
-		const std::string first = lower(w[0]);
-		if (colon != std::string::npos && std::isdigit((unsigned char)first[0])) {
-			long row;
-			const std::vector<std::string> rowWords = words(line.substr(0, colon));
-			if (rowWords.size() != 1 || !parseNumberIn(rowWords[0], 0, ROWS - 1, row)) {
-				return fail("row number '" + line.substr(0, colon) + "' is not 0..63");
-			}
-			if (!current) {
-				return fail("row outside a pattern (no 'pattern' statement above)");
-			}
-			if (current->seen[row]) {
-				return fail("row " + std::to_string(row) + " given twice");
-			}
-			current->seen[row] = true;
-			std::string rest = line.substr(colon + 1);
-			std::vector<std::string> cells;
-			size_t start = 0;
-			for (;;) {
-				const size_t bar = rest.find('|', start);
-				cells.push_back(rest.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-				if (bar == std::string::npos) {
-					break;
-				}
-				start = bar + 1;
-			}
-			if (cells.size() > CHANNELS) {
-				return fail("more than four cells in a row");
-			}
-			for (size_t ch = 0; ch < cells.size(); ++ch) {
-				if (!parseCell(cells[ch], current->cells[row * CHANNELS + ch])) {
-					return false;
-				}
-			}
-			continue;
+		if (w.size() != 2 || !parseNumberIn(w[1], 0, 0xFFFFFFFF, v)) {
+			return fail("expected '" + first + " NUMBER'");
 		}
-		if (first == "tempo" || first == "row_ms") {
-			long v;
-			if (tempo >= 0) {
-				return fail("the tempo is given twice");
+		if (first == "tempo") {
+			if (v < 1 || v > 0xFFFF) {
+				return fail("tempo is 1..65535");
 			}
-			if (w.size() != 2 || !parseNumberIn(w[1], 0, 0xFFFFFFFF, v)) {
-				return fail("expected '" + first + " NUMBER'");
-			}
-			if (first == "tempo") {
-				if (v < 1 || v > 0xFFFF) {
-					return fail("tempo is 1..65535");
-				}
-				tempo = v;
-			} else {
-				if (v < 1 || v > 557) {
-					return fail("row_ms is 1..557");
-				}
-				// The smallest tempo t with t * 60 / 7050 = v.
-				tempo = (v * 7050 + 59) / 60;
-			}
-		} else if (first == "instrument") {
-			long slot, resNum, volume;
-			if (w.size() != 4) {
-				return fail("expected 'instrument N SAMPLE VOLUME'");
-			}
-			if (!parseNumberIn(w[1], 1, NUM_SLOTS, slot)) {
-				return fail("instrument number '" + w[1] + "' is not 1..15");
-			}
-			if (slots[slot - 1].defined) {
-				return fail("instrument " + w[1] + " defined twice");
-			}
-			if (!parseNumberIn(w[2], 0, 0xFFFFFFFF, resNum)) {
-				const auto it = symbols.find(w[2]);
-				if (it == symbols.end()) {
-					return fail("unknown sample '" + w[2] + "'");
-				}
-				resNum = it->second;
-			}
-			if (resNum < 1 || resNum > 0xFFFF) {
-				return fail("sample '" + w[2] + "' is catalogue index " + std::to_string(resNum) + ", not 1..65535");
-			}
-			if (!parseNumberIn(w[3], 0, 255, volume)) {
-				return fail("volume '" + w[3] + "' is not 0..255");
-			}
-			slots[slot - 1].resNum = resNum;
-			slots[slot - 1].volume = volume;
-			slots[slot - 1].defined = true;
-		} else if (first == "order") {
-			if (w.size() < 2) {
-				return fail("expected 'order PATTERN ...'");
-			}
-			for (size_t i = 1; i < w.size(); ++i) {
-				long p;
-				if (!parseNumberIn(w[i], 0, MAX_PATTERNS - 1, p)) {
-					return fail("pattern number '" + w[i] + "' is not 0..62");
-				}
-				if (orders.size() == MAX_ORDERS) {
-					return fail("more than 128 orders");
-				}
-				orders.push_back((int)p);
-			}
-		} else if (first == "pattern") {
-			long p;
-			if (w.size() != 2 || !parseNumberIn(w[1], 0, MAX_PATTERNS - 1, p)) {
-				return fail("expected 'pattern N' with N 0..62");
-			}
-			if (patterns.count((int)p)) {
-				return fail("pattern " + w[1] + " defined twice");
-			}
-			current = &patterns[(int)p];
+			_tempo = v;
 		} else {
-			return fail("unknown statement '" + w[0] + "'");
+			if (v < 1 || v > 557) {
+				return fail("row_ms is 1..557");
+			}
+			// The smallest tempo t with t * 60 / 7050 = v.
+			_tempo = (v * 7050 + 59) / 60;
 		}
+		return true;
 	}
-	for (const auto &u : usedSlots) {
-		if (!slots[u.first - 1].defined) {
-			lineNo = u.second;
-			return fail("instrument " + std::to_string(u.first) + " is not defined");
+
+	bool parseInstrument(const std::vector<std::string> &w) {
+		long slot, resNum, volume;
+		if (w.size() != 4) {
+			return fail("expected 'instrument N SAMPLE VOLUME'");
 		}
-	}
-	lineNo = 0;
-	if (tempo < 0) {
-		return fail("no tempo (give 'tempo' or 'row_ms')");
-	}
-	if (orders.empty()) {
-		return fail("no order list");
-	}
-	for (int p : orders) {
-		if (!patterns.count(p)) {
-			return fail("pattern " + std::to_string(p) + " is in the order list but not defined");
+		if (!parseNumberIn(w[1], 1, NUM_SLOTS, slot)) {
+			return fail("instrument number '" + w[1] + "' is not 1..15");
 		}
-	}
-	const int numPatterns = patterns.rbegin()->first + 1;
-	out.assign(HEADER_SIZE + numPatterns * PATTERN_SIZE, 0);
-	WRITE_BE_UINT16(&out[0], (uint16_t)tempo);
-	for (int i = 0; i < NUM_SLOTS; ++i) {
-		uint8_t *r = &out[2 + i * 4];
-		WRITE_BE_UINT16(r, (uint16_t)slots[i].resNum);
-		WRITE_BE_UINT16(r + 2, (uint16_t)slots[i].volume);
-	}
-	out[SfxPlayer::MODULE_NUM_ORDERS] = (uint8_t)orders.size();
-	for (size_t i = 0; i < orders.size(); ++i) {
-		out[SfxPlayer::MODULE_ORDER_TABLE + i] = (uint8_t)orders[i];
-	}
-	for (const auto &p : patterns) {
-		uint8_t *base = &out[HEADER_SIZE + p.first * PATTERN_SIZE];
-		for (size_t i = 0; i < p.second.cells.size(); ++i) {
-			const Cell &c = p.second.cells[i];
-			WRITE_BE_UINT16(base + i * 4, c.note1);
-			WRITE_BE_UINT16(base + i * 4 + 2, c.note2);
+		if (_slots[slot - 1].defined) {
+			return fail("instrument " + w[1] + " defined twice");
 		}
+		if (!parseNumberIn(w[2], 0, 0xFFFFFFFF, resNum)) {
+			const auto it = _symbols.find(w[2]);
+			if (it == _symbols.end()) {
+				return fail("unknown sample '" + w[2] + "'");
+			}
+			resNum = it->second;
+		}
+		if (resNum < 1 || resNum > 0xFFFF) {
+			return fail("sample '" + w[2] + "' is catalogue index " + std::to_string(resNum) + ", not 1..65535");
+		}
+		if (!parseNumberIn(w[3], 0, 255, volume)) {
+			return fail("volume '" + w[3] + "' is not 0..255");
+		}
+		_slots[slot - 1].resNum = resNum;
+		_slots[slot - 1].volume = volume;
+		_slots[slot - 1].defined = true;
+		return true;
 	}
+
+	bool parseOrder(const std::vector<std::string> &w) {
+		if (w.size() < 2) {
+			return fail("expected 'order PATTERN ...'");
+		}
+		for (size_t i = 1; i < w.size(); ++i) {
+			long p;
+			if (!parseNumberIn(w[i], 0, MAX_PATTERNS - 1, p)) {
+				return fail("pattern number '" + w[i] + "' is not 0..62");
+			}
+			if (_orders.size() == MAX_ORDERS) {
+				return fail("more than 128 orders");
+			}
+			_orders.push_back(Order{(int)p, _lineNo});
+		}
+		return true;
+	}
+
+	bool parsePattern(const std::vector<std::string> &w) {
+		long p;
+		if (w.size() != 2 || !parseNumberIn(w[1], 0, MAX_PATTERNS - 1, p)) {
+			return fail("expected 'pattern N' with N 0..62");
+		}
+		if (_patterns.count((int)p)) {
+			return fail("pattern " + w[1] + " defined twice");
+		}
+		_current = &_patterns[(int)p];
+		return true;
+	}
+};
+
+} // namespace
+
+bool compileModuleText(const std::string &text, const std::string &name, const std::map<std::string, long> &symbols,
+                       std::vector<uint8_t> &out, std::string &err) {
+	ModuleParser parser(name, symbols, err);
+	if (!parser.parse(text) || !parser.check()) {
+		return false;
+	}
+	parser.write(out);
 	return true;
 }
 
