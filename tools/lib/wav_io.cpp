@@ -139,15 +139,85 @@ struct Lcg {
 
 } // namespace
 
-bool generateTone(const std::string &text, const std::string &name, std::vector<int8_t> &pcm, std::string &err) {
-	ToneSpec t;
+namespace {
+
+// Sets one key of a tone description from its value; false with the
+// message (for the line's error) when the key or value is bad.
+bool setToneKey(ToneSpec &t, const std::string &key, const std::string &value, std::string &msg) {
+	if (key == "wave") {
+		if (value != "sine" && value != "square" && value != "triangle" && value != "saw" && value != "noise") {
+			msg = "unknown wave '" + value + "' (sine, square, triangle, saw, noise)";
+			return false;
+		}
+		t.wave = value;
+		return true;
+	}
+	// Counts are whole numbers; the other keys measure and may have a fraction.
+	if (key == "length" || key == "lead_in" || key == "seed") {
+		const int64_t hi = key == "seed" ? 4294967295LL : MAX_SAMPLE_COUNT;
+		int64_t n;
+		if (parseNumber(value, 0, hi, n) != NUMBER_OK) {
+			msg = key + " must be a whole number 0.." + std::to_string(hi);
+			return false;
+		}
+		if (key == "length") {
+			t.length = (long)n;
+		} else if (key == "lead_in") {
+			t.leadIn = (long)n;
+		} else {
+			t.seed = (uint32_t)n;
+		}
+		return true;
+	}
+	struct Range {
+		const char *key;
+		double *field;
+		double lo, hi;
+	};
+	const Range ranges[] = {
+	    {"rate", &t.rate, 1, 100000},
+	    {"length_ms", &t.lengthMs, 0, 1e7},
+	    {"freq", &t.freq, 0, 1e6},
+	    {"freq_end", &t.freqEnd, 0, 1e6},
+	    {"duty", &t.duty, 1, 99},
+	    {"amplitude", &t.amplitude, 1, 127},
+	    {"noise", &t.noise, 0, 100},
+	    {"attack_ms", &t.attackMs, 0, 1e7},
+	    {"decay_ms", &t.decayMs, 0, 1e7},
+	    {"sustain", &t.sustain, 0, 100},
+	    {"release_ms", &t.releaseMs, 0, 1e7},
+	};
+	for (const Range &r : ranges) {
+		if (key != r.key) {
+			continue;
+		}
+		double v;
+		const NumberStatus st = parseMeasure(value, r.lo, r.hi, v);
+		if (st == NUMBER_MALFORMED) {
+			msg = "'" + value + "' is not a number";
+			return false;
+		}
+		if (st == NUMBER_OUT_OF_RANGE) {
+			std::ostringstream m;
+			m << key << " " << value << " out of range " << r.lo << ".." << r.hi;
+			msg = m.str();
+			return false;
+		}
+		*r.field = v;
+		if (key == "length_ms") {
+			t.haveLengthMs = true;
+		}
+		return true;
+	}
+	msg = "unknown key '" + key + "'";
+	return false;
+}
+
+// Reads a tone description, one "key value" a line.
+bool parseToneSpec(const std::string &text, const std::string &name, ToneSpec &t, std::string &err) {
 	std::istringstream in(text);
 	std::string line;
 	int lineNo = 0;
-	auto fail = [&](const std::string &msg) {
-		err = lineError(name, lineNo, msg);
-		return false;
-	};
 	while (std::getline(in, line)) {
 		++lineNo;
 		const size_t hash = line.find('#');
@@ -155,87 +225,57 @@ bool generateTone(const std::string &text, const std::string &name, std::vector<
 			line.erase(hash);
 		}
 		std::istringstream ls(line);
-		std::string key, value, extra;
+		std::string key, value, extra, msg;
 		if (!(ls >> key)) {
 			continue;
 		}
 		if (!(ls >> value) || (ls >> extra)) {
-			return fail("expected 'key value'");
-		}
-		if (key == "wave") {
-			if (value != "sine" && value != "square" && value != "triangle" && value != "saw" && value != "noise") {
-				return fail("unknown wave '" + value + "' (sine, square, triangle, saw, noise)");
-			}
-			t.wave = value;
+			msg = "expected 'key value'";
+		} else if (setToneKey(t, key, value, msg)) {
 			continue;
 		}
-		// Counts are whole numbers; the other keys measure and may have a fraction.
-		if (key == "length" || key == "lead_in" || key == "seed") {
-			const int64_t hi = key == "seed" ? 4294967295LL : MAX_SAMPLE_COUNT;
-			int64_t n;
-			if (parseNumber(value, 0, hi, n) != NUMBER_OK) {
-				return fail(key + " must be a whole number 0.." + std::to_string(hi));
-			}
-			if (key == "length") {
-				t.length = (long)n;
-			} else if (key == "lead_in") {
-				t.leadIn = (long)n;
-			} else {
-				t.seed = (uint32_t)n;
-			}
-			continue;
-		}
-		struct Range {
-			const char *key;
-			double *field;
-			double lo, hi;
-		};
-		const Range ranges[] = {
-		    {"rate", &t.rate, 1, 100000},
-		    {"length_ms", &t.lengthMs, 0, 1e7},
-		    {"freq", &t.freq, 0, 1e6},
-		    {"freq_end", &t.freqEnd, 0, 1e6},
-		    {"duty", &t.duty, 1, 99},
-		    {"amplitude", &t.amplitude, 1, 127},
-		    {"noise", &t.noise, 0, 100},
-		    {"attack_ms", &t.attackMs, 0, 1e7},
-		    {"decay_ms", &t.decayMs, 0, 1e7},
-		    {"sustain", &t.sustain, 0, 100},
-		    {"release_ms", &t.releaseMs, 0, 1e7},
-		};
-		bool known = false;
-		for (const Range &r : ranges) {
-			if (key == r.key) {
-				double v;
-				const NumberStatus st = parseMeasure(value, r.lo, r.hi, v);
-				if (st == NUMBER_MALFORMED) {
-					return fail("'" + value + "' is not a number");
-				}
-				if (st == NUMBER_OUT_OF_RANGE) {
-					std::ostringstream m;
-					m << key << " " << value << " out of range " << r.lo << ".." << r.hi;
-					return fail(m.str());
-				}
-				*r.field = v;
-				known = true;
-			}
-		}
-		if (key == "length_ms") {
-			t.haveLengthMs = true;
-		}
-		if (!known) {
-			return fail("unknown key '" + key + "'");
-		}
+		err = lineError(name, lineNo, msg);
+		return false;
 	}
-	lineNo = 0;
-	if (t.length >= 0 && t.haveLengthMs) {
-		return fail("give either length or length_ms, not both");
+	return true;
+}
+
+// The wave's value at phase fraction `frac` (0..1), -1..1.
+double waveValue(const ToneSpec &t, double frac, Lcg &lcg) {
+	if (t.wave == "sine") {
+		return std::sin(2 * M_PI * frac);
 	}
-	const double n = t.length >= 0 ? (double)t.length : std::floor(t.lengthMs * t.rate / 1000.0 + 0.5);
-	if (n + t.leadIn > (double)MAX_SAMPLE_COUNT) {
-		return fail("the tone holds more than " + std::to_string(MAX_SAMPLE_COUNT) + " samples");
+	if (t.wave == "square") {
+		return frac < t.duty / 100.0 ? 1.0 : -1.0;
 	}
-	const long count = (long)n;
+	if (t.wave == "triangle") {
+		return 1.0 - 4.0 * std::fabs(frac - 0.5);
+	}
+	if (t.wave == "saw") {
+		return 2.0 * frac - 1.0;
+	}
+	return lcg.next();
+}
+
+// The envelope at `ms` into a tone of `totalMs`: attack, decay to the
+// sustain level, and the release at the end.
+double envelope(const ToneSpec &t, double ms, double totalMs) {
+	double env;
+	if (ms < t.attackMs) {
+		env = ms / t.attackMs;
+	} else if (ms < t.attackMs + t.decayMs) {
+		env = 1.0 - (1.0 - t.sustain / 100.0) * (ms - t.attackMs) / t.decayMs;
+	} else {
+		env = t.sustain / 100.0;
+	}
+	if (t.releaseMs > 0 && totalMs - ms < t.releaseMs) {
+		env *= (totalMs - ms) / t.releaseMs;
+	}
+	return env;
+}
+
+// `count` samples of the tone after its lead-in of silence.
+void synthesizeTone(const ToneSpec &t, long count, std::vector<int8_t> &pcm) {
 	const double freqEnd = t.freqEnd < 0 ? t.freq : t.freqEnd;
 	const double totalMs = count * 1000.0 / t.rate;
 	Lcg lcg = {t.seed};
@@ -243,39 +283,34 @@ bool generateTone(const std::string &text, const std::string &name, std::vector<
 	double phase = 0;
 	for (long i = 0; i < count; ++i) {
 		const double f = count > 1 ? t.freq + (freqEnd - t.freq) * i / (count - 1) : t.freq;
-		const double frac = phase - std::floor(phase);
-		double v;
-		if (t.wave == "sine") {
-			v = std::sin(2 * M_PI * frac);
-		} else if (t.wave == "square") {
-			v = frac < t.duty / 100.0 ? 1.0 : -1.0;
-		} else if (t.wave == "triangle") {
-			v = 1.0 - 4.0 * std::fabs(frac - 0.5);
-		} else if (t.wave == "saw") {
-			v = 2.0 * frac - 1.0;
-		} else {
-			v = lcg.next();
-		}
+		double v = waveValue(t, phase - std::floor(phase), lcg);
 		if (t.noise > 0 && t.wave != "noise") {
 			const double k = t.noise / 100.0;
 			v = v * (1.0 - k) + lcg.next() * k;
 		}
-		const double ms = i * 1000.0 / t.rate;
-		double env;
-		if (ms < t.attackMs) {
-			env = ms / t.attackMs;
-		} else if (ms < t.attackMs + t.decayMs) {
-			env = 1.0 - (1.0 - t.sustain / 100.0) * (ms - t.attackMs) / t.decayMs;
-		} else {
-			env = t.sustain / 100.0;
-		}
-		if (t.releaseMs > 0 && totalMs - ms < t.releaseMs) {
-			env *= (totalMs - ms) / t.releaseMs;
-		}
-		long s = std::lround(v * env * t.amplitude);
+		const long s = std::lround(v * envelope(t, i * 1000.0 / t.rate, totalMs) * t.amplitude);
 		pcm.push_back((int8_t)(s > 127 ? 127 : (s < -128 ? -128 : s)));
 		phase += f / t.rate;
 	}
+}
+
+} // namespace
+
+bool generateTone(const std::string &text, const std::string &name, std::vector<int8_t> &pcm, std::string &err) {
+	ToneSpec t;
+	if (!parseToneSpec(text, name, t, err)) {
+		return false;
+	}
+	if (t.length >= 0 && t.haveLengthMs) {
+		err = lineError(name, 0, "give either length or length_ms, not both");
+		return false;
+	}
+	const double n = t.length >= 0 ? (double)t.length : std::floor(t.lengthMs * t.rate / 1000.0 + 0.5);
+	if (n + t.leadIn > (double)MAX_SAMPLE_COUNT) {
+		err = lineError(name, 0, "the tone holds more than " + std::to_string(MAX_SAMPLE_COUNT) + " samples");
+		return false;
+	}
+	synthesizeTone(t, (long)n, pcm);
 	return true;
 }
 
