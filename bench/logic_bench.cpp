@@ -52,6 +52,10 @@ void BM_BytecodeLoop(benchmark::State &state) {
 		logic._yield = 0;
 		logic._callDepth = 0;
 		logic._sliceBudget = Logic::SLICE_INSTRUCTION_BUDGET;
+		// A new frame each run, with no platform to ask for a quit: the
+		// budget is only looked at once it is spent.
+		logic._frameWork = 0;
+		logic._frameCheck = Logic::FRAME_WORK_BUDGET + 1;
 		logic._pc = res._partBytecode;
 		logic.executeScript();
 		benchmark::DoNotOptimize(logic._scriptVars[3]);

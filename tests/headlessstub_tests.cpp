@@ -203,6 +203,39 @@ TEST(HeadlessStub, AudioIsPulledAt44100SamplesPerVirtualSecond) {
 	stub.destroy();
 }
 
+// A frame time of 32767 units of 20 ms: the clock and the timers go through
+// the whole of it, but one frame adds at most 10 s of sound, mixed and
+// written; the next frame's sound is whole again.
+TEST(HeadlessStub, OneFrameAddsAtMostTenSecondsOfSound) {
+	const testsupport::TempDir tmp("orv-headless");
+	ASSERT_TRUE(tmp.ok());
+	const std::string wav = tmp.path + "/out.wav";
+	HeadlessStub stub;
+	stub.setWavPath(wav.c_str());
+	AudioLog audio = {0, 0, 0};
+	stub.init("t");
+	stub.startAudio(countingAudio, &audio);
+	TimerLog log = {&stub, {}, {}, 0, 0};
+	log.id = stub.addTimer(20, loggingTimer, &log);
+	std::vector<uint8> page(HeadlessStub::PAGE_BYTES);
+	testsupport::captureStderr();
+	stub.sleep(32767u * 20);
+	stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	stub.sleep(20000);
+	stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	stub.sleep(20);
+	stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	const std::string err = testsupport::capturedStderr();
+	EXPECT_EQ(32767u * 20 + 20020, stub.nowMs());
+	EXPECT_EQ((32767u * 20 + 20020) / 20, log.firedAt.size());
+	EXPECT_EQ(441000u + 441000u + 882u, audio.samples);
+	EXPECT_EQ("WARNING: HeadlessStub: frame 1 lasts more than 10000 ms; the rest of it is left out of the sound!\n",
+	          err);
+	stub.removeTimer(log.id);
+	stub.destroy();
+	EXPECT_EQ(44u + 441000u + 441000u + 882u, readFile(wav).size());
+}
+
 TEST(HeadlessStub, ScriptEventsTakeEffectAfterTheirFrame) {
 	HeadlessStub stub;
 	std::string err;

@@ -3,6 +3,7 @@
 // the headless platform with the part's segments set directly, the last ones
 // on a whole game directory written by the test.
 #include "bytecode.h"
+#include "child_process.h"
 #include "game.h"
 #include "gamedir.h"
 #include "headlessstub.h"
@@ -688,15 +689,25 @@ TEST(Logic, QuitAlreadySetLetsOnlyTheFirstLiveThreadRun) {
 
 // Sets quit and pause from the first poll of a pause wait, as a key press
 // drained during the wait does.
+// With quitAtPollQuit, the platform's quit check finds a quit, as a
+// termination signal that has just come in.
 class QuitDuringPauseStub : public HeadlessStub {
   public:
 	bool armed = false;
 	bool alsoPause = true; // false: a quit alone (the window closed, a signal)
+	bool quitAtPollQuit = false;
+	int quitPolls = 0;
 	void pollEvents() override {
 		HeadlessStub::pollEvents();
 		if (armed) {
 			_input.quit = true;
 			_input.pause = alsoPause;
+		}
+	}
+	void pollQuit() override {
+		++quitPolls;
+		if (quitAtPollQuit) {
+			_input.quit = true;
 		}
 	}
 };
@@ -760,6 +771,150 @@ TEST(Logic, QuitDuringAThreadEndsTheFrameAfterIt) {
 	logic.runScripts();                    // thread 2 displays, the wait's poll sets quit
 	EXPECT_EQ(1, logic._scriptVars[0x40]); // thread 1 ran, thread 3 did not
 	EXPECT_FALSE(stub._input.pause);
+}
+
+// ---------------------------------------------------------------------------
+// The frame's work budget
+
+// Thread 0 starts threads 1..63 at `loop` and yields; from the next frame on
+// every thread runs `body` `rounds` times in its slice (within its own budget
+// of instructions), then `last`, adds 1 to v10 and yields. v2 is the round
+// counter.
+std::string busyThreads(const std::string &body, int rounds, const std::string &last = "") {
+	std::string src = "seti VAR_DISPLAY_DELAY, 1\n";
+	for (int t = 1; t < VM_NUM_THREADS; ++t) {
+		src += "setthread " + std::to_string(t) + ", loop\n";
+	}
+	src += "yield\nloop: seti v2, " + std::to_string(rounds) + "\nround:\n" + body + "\ndjnz v2, round\n" + last +
+	       "\naddi v10, 1\nyield\njmp loop\n";
+	return src;
+}
+
+// 2^24 - 1 djnz in 255 rounds of 65,536: just within one slice.
+const char kDjnzBody[] = "seti v1, 0\ninner: djnz v1, inner";
+
+// A group of 16 groups of 254 copies of a polygon that covers the page at zoom
+// 255: 4,081 shapes in one drawing, just within its limit of shapes.
+std::string pageCoveringGroups(orvkit::BuildContext &ctx) {
+	std::string src = "polygon full 5\n0,0 81,0 81,51 0,51\nend\ngroup g254 0,0\n";
+	for (int i = 0; i < 254; ++i) {
+		src += "full 0,0\n";
+	}
+	src += "end\ngroup big 0,0\n";
+	for (int i = 0; i < 16; ++i) {
+		src += "g254 0,0\n";
+	}
+	return src + "end\n";
+}
+
+// Each kind of heavy instruction, and the cheapest one, run by 64 threads:
+// without a budget for the frame as a whole such a frame lasts from seconds
+// (djnz) to half an hour (the drawing). Every one ends with the budget's
+// error, well before the deadline of the child.
+TEST(LogicDeathTest, SixtyFourBusyThreadsEndAtTheFramesWorkBudget) {
+	orvkit::BuildContext ctx;
+	std::vector<uint8> shapes;
+	std::string err;
+	ASSERT_TRUE(orvkit::compileShapeText(pageCoveringGroups(ctx), "t.shp", "s", ctx, shapes, err)) << err;
+	const std::string big = std::to_string(ctx.symbols.at("s.big"));
+	struct Case {
+		const char *name;
+		std::string body;
+		int rounds;
+	};
+	const Case cases[] = {
+	    {"djnz", kDjnzBody, 255},
+	    {"draw", "draw " + big + ", 160, 100, 255", 16000},
+	    {"fillpage", "fillpage 0, 1", 16000},
+	    {"copypage", "copypage 0, 1", 16000},
+	    {"text", "text 3, 0, 0, 3", 16000},
+	    {"sound", "sound 1, 10, 63, 0", 16000},
+	    {"music", "music 0, 0, 0", 16000},
+	    {"load", "load 0", 16000},
+	};
+	for (const Case &c : cases) {
+		const std::string src = busyThreads(c.body, c.rounds);
+		const ChildResult r = runInChild(
+		    [&] {
+			    Rig rig;
+			    rig.shapes = shapes;
+			    rig.load(src);
+			    for (int i = 0; i < 3; ++i) {
+				    rig.frame();
+			    }
+			    return 0;
+		    },
+		    120);
+		EXPECT_FALSE(r.timedOut) << c.name;
+		EXPECT_EQ(255, r.status) << c.name << ": " << r.err.substr(0, 300);
+		EXPECT_THAT(r.err, HasSubstr("ERROR: Logic::executeScript() ec=0xFFB the frame ran past its work budget of "
+		                             "33554432 units (all threads together) without a display, in thread "))
+		    << c.name;
+	}
+}
+
+// The same fills stay within the budget with a display at the end of each
+// thread's slice: each display starts a new frame.
+TEST(Logic, ADisplayStartsTheFramesWorkAgain) {
+	Rig rig;
+	rig.load(busyThreads("fillpage 0, 1", 16000, "display 0"));
+	rig.logic._fastMode = 1;
+	rig.frame();
+	rig.frame();
+	EXPECT_EQ(64, rig.var(10));
+}
+
+// A quit that the platform reports while the threads run ends the frame at
+// the next check, within the first thread's slice.
+TEST(Logic, AQuitEndsABusyFrame) {
+	QuitRig rig;
+	std::vector<uint8> code = assemble(busyThreads(kDjnzBody, 255));
+	rig.res._currentPartId = 16002;
+	rig.res._partBytecode = code.data();
+	rig.res._partBytecodeSize = (uint32)code.size();
+	rig.logic.startPart(16002);
+	rig.logic.setupThreads();
+	rig.logic.runScripts();
+	rig.stub.quitAtPollQuit = true;
+	const ChildResult r = runInChild(
+	    [&] {
+		    rig.logic.setupThreads();
+		    rig.logic.runScripts();
+		    return (rig.stub.quitPolls == 1 ? 0 : 10) + (rig.logic._scriptVars[10] == 0 ? 0 : 20);
+	    },
+	    60);
+	EXPECT_FALSE(r.timedOut);
+	EXPECT_EQ(0, r.status) << "10: the platform was not asked once, 20: a thread finished its slice";
+}
+
+// A quit ends the display's wait: the frame time is slept in pieces of 100 ms
+// with a look for a quit between them, so even 32767 units of 20 ms hold off
+// a quit for one piece only. Without a quit the whole time is waited.
+TEST(Logic, AQuitEndsTheFrameWait) {
+	const int16 delays[] = {1500, 32767};
+	for (const int16 delay : delays) {
+		for (const bool quit : {true, false}) {
+			QuitRig rig;
+			std::vector<uint8> code = assemble("display 0\nhalt\n");
+			rig.res._currentPartId = 16002;
+			rig.res._partBytecode = code.data();
+			rig.res._partBytecodeSize = (uint32)code.size();
+			rig.logic.startPart(16002);
+			rig.logic._scriptVars[VAR_DISPLAY_DELAY] = delay;
+			rig.stub.quitAtPollQuit = quit;
+			g_lastFrameTime = 0;
+			rig.logic.setupThreads();
+			testsupport::captureStderr();
+			rig.logic.runScripts();
+			const std::string err = testsupport::capturedStderr();
+			EXPECT_EQ(quit ? 100u : (uint64_t)delay * 20, rig.stub.nowMs()) << delay << " " << quit;
+			// The headless player's sound of one frame stops at 10 s.
+			EXPECT_EQ(quit ? ""
+			               : "WARNING: HeadlessStub: frame 1 lasts more than 10000 ms; the rest of it is left "
+			                 "out of the sound!\n",
+			          err);
+		}
+	}
 }
 
 // ---------------------------------------------------------------------------

@@ -71,6 +71,58 @@ run_until_term 1 --datapath=game --savepath="/$long"
 rc=$?
 check "an overlong --savepath is harmless (got $rc)" test "$rc" -eq 0
 
+# A long frame time: the display's wait looks for the quit between pieces of
+# 100 ms, so SIGTERM after 1 s ends the run long before the frame's 30 s (or
+# 655 s) are over; the kill 5 s later only keeps a hang from holding the test.
+for delay in 1500 32767; do
+	mkdir -p "src-delay$delay"
+	cp src/palette.bin src/shapes.bin "src-delay$delay/"
+	printf 'seti VAR_DISPLAY_DELAY, %s\nloop: fillpage 0, 1\ndisplay 0\nyield\njmp loop\n' "$delay" \
+		>"src-delay$delay/code.asm"
+	sed 's/raw code.bin/asm code.asm/' src/manifest.txt >"src-delay$delay/manifest.txt"
+	"$ORVKIT" build "src-delay$delay/manifest.txt" "game-delay$delay" >build.log 2>&1 || cat build.log
+	timeout --preserve-status -k 5 -s TERM 1 "$ORV" --datapath="game-delay$delay" --savepath=saves \
+		>out.txt 2>err.txt </dev/null
+	rc=$?
+	check "SIGTERM ends the wait of a frame time of $delay x 20 ms, with status 0 (got $rc)" test "$rc" -eq 0
+done
+
+# 64 threads, each drawing 16,000 times a group of 4,081 polygons that cover
+# the page, within the budget of its slice: the frame's work budget ends the
+# run with its error (at once, long before the signal would).
+mkdir -p src-busy
+cp src/palette.bin src-busy/
+{
+	echo 'polygon full 5'
+	echo '0,0 81,0 81,51 0,51'
+	echo 'end'
+	echo 'group g254 0,0'
+	for _ in $(seq 254); do echo 'full 0,0'; done
+	echo 'end'
+	echo 'group big 0,0'
+	for _ in $(seq 16); do echo 'g254 0,0'; done
+	echo 'end'
+} >src-busy/shapes.txt
+{
+	for t in $(seq 63); do echo "setthread $t, loop"; done
+	echo 'yield'
+	echo 'loop: seti v2, 16000'
+	echo 'round: draw shapes.big, 160, 100, 255'
+	echo 'djnz v2, round'
+	echo 'yield'
+	echo 'jmp loop'
+} >src-busy/code.asm
+cat >src-busy/manifest.txt <<'MANIFEST'
+20 pal palette 0 1 raw palette.bin plain
+22 shapes shapes 0 1 shapes shapes.txt plain
+21 code bytecode 0 1 asm code.asm plain
+MANIFEST
+"$ORVKIT" build src-busy/manifest.txt game-busy >build.log 2>&1 || cat build.log
+timeout --preserve-status -k 5 -s TERM 10 "$ORV" --datapath=game-busy --savepath=saves >out.txt 2>err.txt </dev/null
+rc=$?
+check "the busy frame ends the run with status 255 (got $rc)" test "$rc" -eq 255
+check "with the frame budget's error" grep -q 'ERROR: Logic::executeScript() ec=0xFFB the frame ran past its work budget of 33554432 units (all threads together) without a display, in thread ' err.txt
+
 # The measuring hook: after N displayed pages orv queues the same quit event
 # by itself. The game shows a page every 20 ms, so 10 pages end well before
 # the guard's signal would.

@@ -66,6 +66,12 @@ struct Resource {
 	uint32 _partShapesSize;
 	uint32 _partShapes2Size;
 
+	// Work done since the script machine last took it, in its units (about
+	// one simple instruction's time each; Video::_work has the same): every
+	// entry read from a bank file counts the file's opening and its bytes.
+	uint32 _work;
+	enum { BANK_READ_WORK = 4096 };
+
 	Resource(Video *vid, const char *dataPath);
 
 	void allocateMemory();

@@ -500,7 +500,13 @@ void Video::drawPolygon(uint8 color, const Point &pt) {
 	if (x1 > LAST_COLUMN || x2 < 0 || y1 > LAST_ROW || y2 < 0) {
 		return;
 	}
+	// The work is that of the box clipped to the page: one unit a row, and
+	// one more per 256 pixels of its width (the rows are filled in wide
+	// stores), plus the points.
 	const int n = pg.numPoints;
+	const uint32 rows = (uint32)((y2 > LAST_ROW ? LAST_ROW : y2) - (y1 < 0 ? 0 : y1) + 1);
+	const uint32 cols = (uint32)((x2 > LAST_COLUMN ? LAST_COLUMN : x2) - (x1 < 0 ? 0 : x1) + 1);
+	_work += (uint32)n + rows + rows * cols / 256;
 	if (n < 4) {
 		return;
 	}

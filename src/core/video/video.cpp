@@ -13,7 +13,7 @@
 Video::Video(Resource *res, SystemStub *stub)
     : _resource(res), _system(stub), _pendingPalette(0xFF), _currentPalette(0), _pagePtr1(0), _pagePtr2(0),
       _pagePtr3(0), _scanline(0), _shapeCursor(0), _shapeBase(0), _shapeEnd(0), _shapeBadOffset(0), _shapeDepth(0),
-      _shapeVisits(0), _textTable(textTable) {
+      _shapeVisits(0), _work(0), _textTable(textTable) {
 	for (int i = 0; i < 4; ++i) {
 		_pages[i] = 0;
 	}
@@ -104,10 +104,12 @@ void Video::fillPage(uint8 page, uint8 color) {
 	debug(DEBUG_VIDEO, "Video::fillPage(%d, %d)", page, color);
 	uint8 *p = getPagePtr(page);
 	memset(p, (color | (color << 4)) & 0xFF, VID_PAGE_SIZE);
+	_work += PAGE_BYTES_WORK;
 }
 
 void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
 	debug(DEBUG_VIDEO, "Video::copyPage(%d, %d)", src, dst);
+	_work += PAGE_BYTES_WORK;
 	if (src < 0xFE) {
 		src &= ~0x40;
 		if (src & 0x80) {
@@ -133,6 +135,7 @@ void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
 
 void Video::copyPagePtr(const uint8 *src) {
 	debug(DEBUG_VIDEO, "Video::copyPagePtr()");
+	_work += BITMAP_WORK;
 	uint8 *dst = _pages[0];
 	for (int r = 0; r < VID_PAGE_HEIGHT; ++r) {
 		for (int g = 0; g < BITMAP_PLANE_PITCH; ++g) {
@@ -234,6 +237,7 @@ void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
 		return;
 	}
 	++_shapeVisits;
+	++_work;
 	if (!_shapeBase || _shapeCursor >= _shapeEnd) {
 		warning("Video::drawShape() offset 0x%X outside the shape segment", (unsigned)_shapeBadOffset);
 		return;
@@ -326,6 +330,7 @@ void Video::drawString(uint8 color, uint16 x, uint16 y, uint16 strId) {
 	debug(DEBUG_VIDEO, "drawString(%d, %d, %d, '%s')", color, x, y, te->str);
 	uint16 xx = x;
 	for (const char *s = te->str; *s; ++s) {
+		++_work;
 		if (*s == '\n') {
 			y += 8;
 			xx = x;

@@ -41,7 +41,11 @@ struct Video {
 		MAX_SHAPE_DEPTH = 16,
 		// Shapes one top-level drawShape may visit, all nesting included; it
 		// bounds the work of groups whose children point back at the group.
-		MAX_SHAPE_VISITS = 4096
+		MAX_SHAPE_VISITS = 4096,
+		// Work units per page of bytes filled or copied (one per 64 bytes),
+		// and for a picture's conversion from bit planes (bit by bit).
+		PAGE_BYTES_WORK = VID_PAGE_SIZE / 64,
+		BITMAP_WORK = VID_PAGE_SIZE / 4
 	};
 
 	Resource *_resource;
@@ -65,6 +69,12 @@ struct Video {
 	uint32 _shapeBadOffset;
 	uint16 _shapeDepth;
 	uint16 _shapeVisits;
+	// Work done since the script machine last took it, in its units (about
+	// one simple instruction's time each): page fills and copies count their
+	// bytes, drawing counts the shapes visited and the rows and bytes of the
+	// polygons' boxes, text its characters. The script machine charges it to
+	// the frame's work budget after every drawing or page instruction.
+	uint32 _work;
 
 	// The text table in use: the built-in one, or the game directory's
 	// text-table file read by init into `_textStore`.

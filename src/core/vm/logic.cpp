@@ -26,6 +26,7 @@ enum {
 	EC_TRUNCATED = 0xFFE,
 	EC_INVALID_OPCODE = 0xFFF,
 	EC_RUNAWAY = 0xFFC,
+	EC_FRAME_WORK = 0xFFB,
 	EC_BAD_THREAD = 0x881
 };
 
@@ -52,7 +53,7 @@ static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are 
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
     : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _thread(0), _sliceBudget(0),
-      _callDepth(0), _yield(0), _fastMode(0), _observer(0) {
+      _frameWork(0), _frameCheck(0), _callDepth(0), _yield(0), _fastMode(0), _observer(0) {
 	// The call stack is empty between frames, but its words are written into
 	// every state file: they start as zeros so that no state file holds bytes
 	// of memory that were never written.
@@ -98,7 +99,33 @@ void Logic::setupThreads() {
 	}
 }
 
+void Logic::startFrameWork() {
+	_frameWork = 0;
+	_frameCheck = QUIT_POLL_WORK;
+	_video->_work = 0;
+	_resource->_work = 0;
+}
+
+bool Logic::checkFrameWork(uint32 pos) {
+	if (_frameWork > FRAME_WORK_BUDGET) {
+		error("Logic::executeScript() ec=0x%X the frame ran past its work budget of %u units (all threads together) "
+		      "without a display, in thread %d at 0x%X",
+		      EC_FRAME_WORK, (unsigned)FRAME_WORK_BUDGET, _thread, pos);
+	}
+	if (!_system->_input.quit) {
+		_system->pollQuit();
+	}
+	if (_system->_input.quit) {
+		_yield = 1;
+		return true;
+	}
+	const uint32 next = _frameWork + QUIT_POLL_WORK;
+	_frameCheck = next > FRAME_WORK_BUDGET ? FRAME_WORK_BUDGET + 1 : next;
+	return false;
+}
+
 void Logic::runScripts() {
+	startFrameWork();
 	for (int i = 0; i < VM_NUM_THREADS; ++i) {
 		if (_threadPaused[0][i] != 0) {
 			continue;
@@ -164,8 +191,12 @@ template <bool OBSERVED> void Logic::runInstructions() {
 			error("Logic::executeScript() ec=0x%X position 0x%X outside the bytecode (0x%X bytes)", EC_BAD_POSITION,
 			      pos, size);
 		}
+		if (_frameWork >= _frameCheck && checkFrameWork(pos)) {
+			break;
+		}
 		uint8 opcode = *_pc++;
-		const uint32 cost = isHeavyInstruction(opcode) ? SLICE_HEAVY_INSTRUCTION_COST : 1;
+		const bool heavy = isHeavyInstruction(opcode);
+		const uint32 cost = heavy ? SLICE_HEAVY_INSTRUCTION_COST : 1;
 		if (_sliceBudget <= cost) {
 			error(
 			    "Logic::executeScript() ec=0x%X thread %d ran past its budget of %u instructions without a display or "
@@ -173,6 +204,7 @@ template <bool OBSERVED> void Logic::runInstructions() {
 			    EC_RUNAWAY, _thread, (unsigned)SLICE_INSTRUCTION_BUDGET, pos);
 		}
 		_sliceBudget -= cost;
+		_frameWork += cost;
 		uint32 avail = size - pos - 1;
 		// No instruction has more operand bytes than MAX_OPERAND_BYTES, so
 		// the exact size only matters near the end of the bytecode.
@@ -191,6 +223,13 @@ template <bool OBSERVED> void Logic::runInstructions() {
 			drawShapeFormB(opcode);
 		} else {
 			error("Logic::executeScript() ec=0x%X invalid opcode=0x%X", EC_INVALID_OPCODE, opcode);
+		}
+		if (heavy) {
+			// One drawing is bounded (Video::MAX_SHAPE_VISITS), so its work
+			// is charged once it is done.
+			_frameWork += _video->_work + _resource->_work;
+			_video->_work = 0;
+			_resource->_work = 0;
 		}
 	}
 }
@@ -445,13 +484,14 @@ void Logic::op_updateDisplay() {
 		const int32 elapsed = (int32)(now - g_lastFrameTime);
 		const int64_t delay = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20 - elapsed;
 		if (delay > 0) {
-			_system->sleep((uint32)delay);
+			waitFrameTime((uint32)delay);
 		}
 		g_lastFrameTime = _system->getTimeMs();
 	}
 	_scriptVars[VAR_DISPLAYED] = 0;
 	_video->updateDisplay(page);
 	_sliceBudget = SLICE_INSTRUCTION_BUDGET;
+	startFrameWork();
 	// A quit (the window closed, a termination signal, the headless frame
 	// limit reached) ends the slice here: a thread that loops over displays
 	// without yielding would otherwise never return to the frame loop.
@@ -460,6 +500,23 @@ void Logic::op_updateDisplay() {
 	}
 	if (_system->_input.quit) {
 		_yield = 1;
+	}
+}
+
+void Logic::waitFrameTime(uint32 ms) {
+	for (;;) {
+		const uint32 piece = ms < WAIT_PIECE_MS ? ms : (uint32)WAIT_PIECE_MS;
+		_system->sleep(piece);
+		ms -= piece;
+		if (ms == 0) {
+			return;
+		}
+		if (!_system->_input.quit) {
+			_system->pollQuit();
+		}
+		if (_system->_input.quit) {
+			return;
+		}
 	}
 }
 

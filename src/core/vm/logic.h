@@ -49,6 +49,8 @@ struct Logic {
 	const uint8 *_pc;
 	uint8 _thread;       // the thread whose slice runs
 	uint32 _sliceBudget; // instructions left to it before the next display
+	uint32 _frameWork;   // work units of this frame so far, every thread's together
+	uint32 _frameCheck;  // the _frameWork at which the budget and a quit are looked at next
 	uint8 _callDepth;
 	uint8 _yield;
 	uint8 _fastMode;
@@ -98,6 +100,25 @@ struct Logic {
 	// 2^24 of them are done. At most 16,384 of them fit in one slice, still far
 	// more than a game runs between two pictures.
 	enum { SLICE_HEAVY_INSTRUCTION_COST = 1 << 10 };
+	// What one frame (from a display or the start of a pass over the threads
+	// to the next of either) may do, all threads together, in work units of
+	// about one simple instruction's time: every instruction counts what it
+	// takes from its slice, and the instructions of SLICE_HEAVY_INSTRUCTION_COST
+	// add the work they did (rows and bytes filled, bytes copied, bytes read
+	// and unpacked, as Video::_work and Resource::_work count it). 2^25 units
+	// take well under a second; a game's frame takes a few thousand (the
+	// demo's busiest about 67,000). Past it the run ends with an error: 64
+	// threads of heavy drawing within their slices would otherwise hold a
+	// frame for half an hour.
+	enum { FRAME_WORK_BUDGET = 1 << 25 };
+	// How often within a frame the platform is asked for a quit (the window
+	// closed, a termination signal): a quit ends the frame at the next
+	// instruction.
+	enum { QUIT_POLL_WORK = 1 << 20 };
+	// A display's wait is slept in pieces of at most this many ms, with a
+	// look for a quit between them, so that a long frame time (up to 32767
+	// units of 20 ms) never holds off a quit.
+	enum { WAIT_PIECE_MS = 100 };
 
 	void startPart(uint16 partId);
 	void setupThreads();
@@ -105,6 +126,13 @@ struct Logic {
 	void executeScript();
 	// The instruction loop of executeScript, with or without the observer.
 	template <bool OBSERVED> void runInstructions();
+	// A new frame: its work starts from 0.
+	void startFrameWork();
+	// At _frameCheck: ends the run when the frame is past its budget; else
+	// looks for a quit, and returns true (the slice ends) when there is one.
+	bool checkFrameWork(uint32 pos);
+	// Sleeps ms (the display's frame wait), ending early on a quit.
+	void waitFrameTime(uint32 ms);
 
 	// Fetch helpers and the two drawing forms. executeScript has checked that
 	// the whole instruction lies in the bytecode before any of them runs.

@@ -58,7 +58,7 @@ HeadlessStub::HeadlessStub()
     : _frameLimit(0), _progressEvery(0), _idleLimit(0), _timeSeed(0), _pollsSinceDisplay(0), _idleLimitHit(false),
       _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false), _sleptSincePoll(false),
       _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0),
-      _wav(0), _wavBytes(0), _outputFailed(false), _printMessages(false) {
+      _frameSamples(0), _frameSoundCapped(false), _wav(0), _wavBytes(0), _outputFailed(false), _printMessages(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_page, 0, sizeof(_page));
 	memset(_palette, 0, sizeof(_palette));
@@ -141,6 +141,7 @@ void HeadlessStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uin
 		}
 	}
 	++_frameCount;
+	_frameSamples = 0;
 	_hash = fnv1a(_hash, _page, sizeof(_page));
 	_hash = fnv1a(_hash, _palette, sizeof(_palette));
 	_displayedSincePoll = true;
@@ -259,7 +260,16 @@ void HeadlessStub::advanceAudioTo(uint64_t ms) {
 	// never accumulate an error: after t ms exactly t * 44100 / 1000 samples.
 	const uint64_t due = ms * AUDIO_RATE / 1000;
 	while (_samplesDone < due) {
-		const uint64_t left = due - _samplesDone;
+		if (_frameSamples >= MAX_FRAME_SAMPLES) {
+			if (!_frameSoundCapped) {
+				warning("HeadlessStub: frame %u lasts more than %d ms; the rest of it is left out of the sound",
+				        (unsigned)_frameCount + 1, (int)MAX_FRAME_SOUND_MS);
+				_frameSoundCapped = true;
+			}
+			_samplesDone = due;
+			break;
+		}
+		const uint64_t left = std::min<uint64_t>(due - _samplesDone, MAX_FRAME_SAMPLES - _frameSamples);
 		feedAudio(left < AUDIO_CHUNK ? (uint32)left : (uint32)AUDIO_CHUNK);
 	}
 }
@@ -272,6 +282,7 @@ void HeadlessStub::feedAudio(uint32 samples) {
 		memset(_audioBuf, 0, samples);
 	}
 	_samplesDone += samples;
+	_frameSamples += samples;
 	if (_wav) {
 		// WAV stores 8-bit samples unsigned: the signed sample + 128.
 		for (uint32 i = 0; i < samples; ++i) {

@@ -39,7 +39,14 @@ class HeadlessStub : public SystemStub {
 		PALETTE_SIZE = 16 * 3,
 		AUDIO_RATE = 44100,
 		AUDIO_CHUNK = 2048,
-		MAX_TIMERS = 16
+		MAX_TIMERS = 16,
+		// The most sound one frame (from one display to the next) adds: a
+		// frame time of up to 32767 units of 20 ms would otherwise mix and
+		// write 11 minutes of sound per frame. Past it the clock and the
+		// timers go on, but no sound is mixed or written until the next
+		// display.
+		MAX_FRAME_SOUND_MS = 10000,
+		MAX_FRAME_SAMPLES = AUDIO_RATE * MAX_FRAME_SOUND_MS / 1000
 	};
 
 	// The scripted input events (public so that tests can inspect a parse).
@@ -174,6 +181,8 @@ class HeadlessStub : public SystemStub {
 	void *_audioParam;
 	uint64_t _samplesDone;  // samples of the timeline since init: mixed, or silence while stopped
 	uint64_t _samplesMixed; // of those, the ones pulled from the callback
+	uint32 _frameSamples;   // samples fed since the last display, at most MAX_FRAME_SAMPLES
+	bool _frameSoundCapped; // a frame has reached MAX_FRAME_SAMPLES (warned once)
 	uint8 _audioBuf[AUDIO_CHUNK];
 
 	FILE *_wav;
