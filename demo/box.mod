@@ -1,25 +1,26 @@
 # The music box: a slow bell tune over a hum that the scene speeds up and
-# then stops. The hum loops: once the music stops it goes on until the
+# then stops. Channel 3 marks the beats (mark 1 every 8 rows) that Ember
+# strikes the box on. The hum loops: once the music stops it goes on until the
 # scene silences the channels.
 row_ms 150
-instrument 1 ins_bell 48
-instrument 2 ins_bass 36
-instrument 3 ins_drone 30
+instrument 1 ins_bell 26
+instrument 2 ins_bass 19
+instrument 3 ins_drone 16
 order 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
 
 pattern 0
- 0: C-3 1  | C-1 2  | C-2 3
+ 0: C-3 1 | C-1 2 | C-2 3 | mark 1
  4: E-3 1  |        |
- 8: G-3 1  | G-0 2  |
+ 8: G-3 1 | G-0 2 |       | mark 1
 12: E-3 1  |        |
-16: F-3 1  | F-0 2  |
+16: F-3 1 | F-0 2 |       | mark 1
 20: A-3 1  |        |
-24: G-3 1  | G-0 2  |
+24: G-3 1 | G-0 2 |       | mark 1
 28: F-3 1  |        |
-32: E-3 1  | C-1 2  |
+32: E-3 1 | C-1 2 |       | mark 1
 36: D-3 1  |        |
-40: C-3 1  | A-0 2  |
+40: C-3 1 | A-0 2 |       | mark 1
 44: D-3 1  |        |
-48: E-3 1  | G-0 2  |
+48: E-3 1 | G-0 2 |       | mark 1
 52: D-3 1  |        |
-56: C-3 1  | C-1 2  |
+56: C-3 1 | C-1 2 |       | mark 1

@@ -1,22 +1,47 @@
-; Part 16001: the cave mouth, the one scene the player walks through.
-; Page 3 holds mist stripes that are copied onto the drawing page with a
-; scroll every frame; the window shows the valley picture of page 0 through
-; its pane; the ceiling lamp's beam brightens what lies under it. Ember walks
-; with the four directions, raises the lamp with the action button (a sound on
-; channel 0 over the music on channels 1 to 3, and a flash of palette 1), and
-; leaves the cave by walking off the right edge.
+; Part 16001: the cave mouth. Ember must light the cave's lamp to see the
+; way out, walking under two points of the roof that drip: a drip that
+; strikes Ember ends the try, and the cave starts again.
+;
+; Thread 0 draws the cave and Ember; threads 1 and 2 are the two drips (each
+; draws its drop and looks whether it strikes Ember); thread 3 draws the
+; lamp's beam and the texts, shows the page and moves Ember. Threads run in
+; number order within a frame. Page 3 holds mist stripes that are copied
+; onto the drawing page with a scroll every frame; the window shows the
+; valley picture of page 0 through its pane.
 
-.define x, v0x10
-.define y, v0x11
-.define anim, v0x12
-.define act, v0x13
-.define tmp, v0x14
-.define mist, v0x15
-.define count, v0x16
-.define sy, v0x17
-.define held, v0x18                ; the button was down in the last frame
-
+.equ THIS_PART, 16001
+.equ NEXT_PART, 16002
+.equ SCENE_PALETTE, 0
+.equ CODE_TEXT, 0x12C
+.equ FAIL_TEXT, 0x136
+.equ LAMP_X, 236
 .equ ACT_FRAMES, 12
+
+.define g_time, v0x60
+.define g_mins, v0x61
+.define g_retries, v0x62
+.define g_secret, v0x63
+.define ex, v0x50
+.define ey, v0x51
+.define pose, v0x52
+.define face, v0x53
+.define anim, v0x54
+.define etmp, v0x55
+.define t, v0x20
+.define st, v0x21
+.define cd, v0x22
+.define tmp, v0x23
+.define held, v0x24                ; the button was down in the last frame
+.define act, v0x25                 ; frames left of raising the lamp
+.define lit, v0x26                 ; the cave's lamp burns
+.define mist, v0x27
+.define count, v0x28
+.define sy, v0x29
+.define d1, v0x2A                  ; the drips' clocks
+.define d2, v0x2B
+.define dc, v0x2C                  ; the drip routine's clock, x and y
+.define dx, v0x2D
+.define dy, v0x2E
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -24,9 +49,12 @@ start:
         load ins_lead
         load ins_drum
         load snd_zap
+        load snd_step
+        load snd_hit
+        load ins_bell
         load mod_cave
         load pic_valley                 ; the valley, into page 0
-        palette 0
+        palette 5
         music mod_cave, 0, 0
         ; the mist page, drawn once
         fillpage 3, 1
@@ -37,14 +65,25 @@ stripes:
         draw cave.stripe, 160, sy
         addi sy, 20
         djnz count, stripes
-        seti x, 30
-        seti y, 150
+        seti ex, 30
+        seti ey, 150
+        seti pose, 0
+        seti face, 0
         seti anim, 0
         seti act, 0
+        seti lit, 0
         seti mist, 0
+        seti t, 0
+        seti st, 0
+        seti d1, 0
+        seti d2, 20
         seti held, 1                    ; a press that started the scene does not count
+        setthread 1, drip1
+        setthread 2, drip2
+        setthread 3, show
+        yield
 
-frame:
+scene:
         fillpage 1, 1
         addi mist, 1
         mov VAR_PAGE_SCROLL, mist
@@ -52,13 +91,87 @@ frame:
         copypage 0x83, 1                ; page 3, scrolled down by 0..15 rows
         selectpage 1
         draw cave.window, 160, 100
-        draw cave.lamp_hood, 236, 5
+        draw cave.lamp_hood, LAMP_X, 5
+        draw cave.point, 100, 11
+        draw cave.point, 170, 11
         draw cave.floor, 160, 175
         draw cave.rock, 60, 178
         draw cave.rock, 250, 174
+        jeq g_secret, 0, no_star
+        draw cave.star, 22, 96
+no_star:
         call draw_ember
-        draw cave.beam, 236, 80         ; after Ember: the beam lights Ember too
-        text 0x00A, 1, 190, 15
+        yield
+        jmp scene
+
+; The drips: each hangs at its point for 22 frames, then falls 8 pixels a
+; frame; near the floor it strikes whatever stands under it.
+drip1:
+        mov dc, d1
+        seti dx, 100
+        call drip
+        mov d1, dc
+        yield
+        jmp drip1
+drip2:
+        mov dc, d2
+        seti dx, 170
+        call drip
+        mov d2, dc
+        yield
+        jmp drip2
+
+drip:
+        addi dc, 1
+        jlt dc, 40, dr_clock
+        seti dc, 0
+dr_clock:
+        jge dc, 22, dr_fall
+        draw cave.drip, dx, 26
+        ret
+dr_fall:
+        mov dy, dc
+        addi dy, -22
+        shl dy, 3
+        addi dy, 26
+        jlt dy, 166, dr_drop
+        draw cave.splash, dx, 172
+        ret
+dr_drop:
+        draw cave.drip, dx, dy
+        jlt dy, 118, dr_done
+        mov tmp, ex
+        sub tmp, dx
+        jlt tmp, -11, dr_done
+        jgt tmp, 11, dr_done
+        jne st, 0, dr_done
+        seti pose, 7
+        call fail
+dr_done:
+        ret
+
+show:
+        jeq lit, 0, dark
+        draw cave.beam, LAMP_X, 80      ; after Ember: the beam lights Ember too
+dark:
+        call draw_hud
+        jgt t, 100, hint2
+        text 0x133, 1, 178, 15
+        text 0x134, 1, 188, 15
+        jmp hinted
+hint2:
+        jeq lit, 0, hint3
+        text 0x135, 1, 188, 15
+        jmp hinted
+hint3:
+        jlt ex, 286, hinted
+        text 0x138, 1, 188, 15
+hinted:
+        jeq g_secret, 0, unseen
+        jgt act, 0, unseen
+        jgt ex, 60, unseen
+        text 0x137, 1, 24, 14
+unseen:
         display 1
 
         ; the music ends soon: start it again
@@ -67,6 +180,7 @@ frame:
         music mod_cave, 0, 0
 
 input:
+        jne st, 0, next
         jgt act, 0, acting
         jeq VAR_INPUT_BUTTON, 0, released
         jeq held, 0, raise
@@ -74,73 +188,225 @@ input:
 released:
         seti held, 0
 walk:
-        ; walk: 4 pixels a frame sideways, 2 up or down
-        mov tmp, VAR_INPUT_LEFT_RIGHT
-        shl tmp, 2
-        add x, tmp
-        mov tmp, VAR_INPUT_UP_DOWN
-        add y, tmp
-        add y, tmp
-        jge y, 130, y_low
-        seti y, 130
-y_low:
-        jle y, 160, y_ok                ; lower, Ember's feet would reach the hint
-        seti y, 160
-y_ok:
-        jge x, 14, x_ok
-        seti x, 14
+        call walk_ember
+        jge ex, 14, x_ok
+        seti ex, 14
 x_ok:
-        jgt x, 306, leave
-        ; the walking frames advance only while a direction is held
-        jeq VAR_INPUT_DIR_MASK, 0, stand
-        addi anim, 1
-        andi anim, 7
+        jeq lit, 1, open
+        jle ex, 290, next
+        seti ex, 290
         jmp next
-stand:
-        seti anim, 0
+open:
+        jle ex, 306, next
+        call win
         jmp next
 
 raise:
         seti held, 1
         seti act, ACT_FRAMES
-        sound snd_zap, 24, 63, 0        ; channel 0: the music leaves it free
-        palette 1
+        seti pose, 8
+        sound snd_zap, 24, 30, 0        ; channel 0: the music leaves it free
+        mov tmp, ex
+        addi tmp, -LAMP_X
+        jlt tmp, -20, not_lamp
+        jgt tmp, 20, not_lamp
+        jeq lit, 1, next
+        seti lit, 1
+        palette 1                       ; the flash of the lamp taking fire
+        jmp next
+not_lamp:
+        jgt ex, 40, next
+        jeq g_secret, 1, next
+        seti g_secret, 1                ; the star in the dark corner
+        sound ins_bell, 30, 24, 0
         jmp next
 
 acting:
         addi act, -1
-        jne act, 8, next
-        palette 0
+        jne act, 8, act_done
+        palette SCENE_PALETTE
+act_done:
+        jne act, 0, next
+        seti pose, 0
 
 next:
+        call scene_tick
         yield
-        jmp frame
+        jmp show
 
-leave:
-        load 16002
-        yield
-        jmp frame
+; --- scene: begin
+; Written by scripts/make-demo-ember.py. Each scene defines THIS_PART,
+; NEXT_PART, SCENE_PALETTE, CODE_TEXT and FAIL_TEXT with .equ, and the names
+; t (frames since the scene began), st (0 playing, 1 failed, 2 leaving) and
+; cd (the countdown of states 1 and 2).
 
-; Draws Ember at (x, y): the lamp-raising frame while acting, else walking
-; frame anim / 2.
+; Draws what every scene shows over its picture: the checkpoint code in the
+; first four seconds, the fail message while Ember is hurt.
+draw_hud:
+        jgt t, 100, hud_code
+        text CODE_TEXT, 1, 2, 15
+hud_code:
+        jne st, 1, hud_done
+        text FAIL_TEXT, 1, 12, 15
+hud_done:
+        ret
+
+; Once a frame, after the display: the run's clock (g_time counts the
+; frames of the current minute, g_mins the minutes), the fade-in, and the
+; countdowns: a failed scene starts again (one retry more) a second after
+; the fault, a finished one fades out and leads to the next.
+scene_tick:
+        addi g_time, 1
+        jlt g_time, 1500, st_clock
+        seti g_time, 0
+        addi g_mins, 1
+st_clock:
+        addi t, 1
+        jne t, 3, st_fade1
+        palette 6
+st_fade1:
+        jne t, 6, st_fade2
+        palette SCENE_PALETTE
+st_fade2:
+        jeq st, 0, st_done
+        djnz cd, st_wait
+        jeq st, 1, st_retry
+        load NEXT_PART
+        ret
+st_retry:
+        addi g_retries, 1
+        load THIS_PART
+        ret
+st_wait:
+        jne st, 2, st_done
+        jne cd, 8, st_out
+        palette 6
+st_out:
+        jne cd, 4, st_done
+        palette 5
+st_done:
+        ret
+
+; Ember is hurt: the scene turns red, a thud on channel 0, and a second
+; later it starts again.
+fail:
+        jne st, 0, fail_done
+        seti st, 1
+        seti cd, 25
+        palette 7
+        sound snd_hit, 10, 36, 0
+fail_done:
+        ret
+
+; The screen is solved: a fade and the next scene.
+win:
+        jne st, 0, win_done
+        seti st, 2
+        seti cd, 12
+win_done:
+        ret
+; --- scene: end
+
+; --- ember: begin
+; Written by scripts/make-demo-ember.py.
+; Draws Ember at (ex, ey) in pose 0 standing, 1..4 walking, 5..6
+; climbing, 7 falling, 8 raising the lamp; face 0 right, 1 left.
 draw_ember:
-        jgt act, 0, e_act
-        mov tmp, anim
-        shr tmp, 1
-        jeq tmp, 0, e_0
-        jeq tmp, 1, e_1
-        jeq tmp, 2, e_2
-        draw cave.walk3, x, y
+        jeq face, 1, em_left
+        jeq pose, 0, em_idle_r
+        jeq pose, 1, em_walk0_r
+        jeq pose, 2, em_walk1_r
+        jeq pose, 3, em_walk2_r
+        jeq pose, 4, em_walk3_r
+        jeq pose, 5, em_climb0_r
+        jeq pose, 6, em_climb1_r
+        jeq pose, 7, em_fall_r
+        draw cave.em_lamp_r, ex, ey
         ret
-e_0:
-        draw cave.walk0, x, y
+em_idle_r:
+        draw cave.em_idle_r, ex, ey
         ret
-e_1:
-        draw cave.walk1, x, y
+em_walk0_r:
+        draw cave.em_walk0_r, ex, ey
         ret
-e_2:
-        draw cave.walk2, x, y
+em_walk1_r:
+        draw cave.em_walk1_r, ex, ey
         ret
-e_act:
-        draw cave.act, x, y
+em_walk2_r:
+        draw cave.em_walk2_r, ex, ey
         ret
+em_walk3_r:
+        draw cave.em_walk3_r, ex, ey
+        ret
+em_climb0_r:
+        draw cave.em_climb0_r, ex, ey
+        ret
+em_climb1_r:
+        draw cave.em_climb1_r, ex, ey
+        ret
+em_fall_r:
+        draw cave.em_fall_r, ex, ey
+        ret
+em_left:
+        jeq pose, 0, em_idle_l
+        jeq pose, 1, em_walk0_l
+        jeq pose, 2, em_walk1_l
+        jeq pose, 3, em_walk2_l
+        jeq pose, 4, em_walk3_l
+        jeq pose, 5, em_climb0_l
+        jeq pose, 6, em_climb1_l
+        jeq pose, 7, em_fall_l
+        draw cave.em_lamp_l, ex, ey
+        ret
+em_idle_l:
+        draw cave.em_idle_l, ex, ey
+        ret
+em_walk0_l:
+        draw cave.em_walk0_l, ex, ey
+        ret
+em_walk1_l:
+        draw cave.em_walk1_l, ex, ey
+        ret
+em_walk2_l:
+        draw cave.em_walk2_l, ex, ey
+        ret
+em_walk3_l:
+        draw cave.em_walk3_l, ex, ey
+        ret
+em_climb0_l:
+        draw cave.em_climb0_l, ex, ey
+        ret
+em_climb1_l:
+        draw cave.em_climb1_l, ex, ey
+        ret
+em_fall_l:
+        draw cave.em_fall_l, ex, ey
+        ret
+
+; Walks Ember with the left and right arrows, 4 pixels a frame: turns
+; it, steps through the walking frames (a step sound on channel 0
+; every fourth frame) or stands.
+walk_ember:
+        mov etmp, VAR_INPUT_LEFT_RIGHT
+        jeq etmp, 0, we_stand
+        seti face, 0
+        jgt etmp, 0, we_go
+        seti face, 1
+we_go:
+        shl etmp, 2
+        add ex, etmp
+        addi anim, 1
+        mov pose, anim
+        shr pose, 1
+        andi pose, 3
+        addi pose, 1
+        mov etmp, anim
+        andi etmp, 3
+        jne etmp, 1, we_done
+        sound snd_step, 20, 14, 0
+we_done:
+        ret
+we_stand:
+        seti pose, 0
+        ret
+; --- ember: end

@@ -1,9 +1,9 @@
 # The cave's music. It leaves channel 0 free for Ember's sound effect.
 #   mark 9  the song is about to end: the scene starts it again
 row_ms 110
-instrument 1 ins_bass 44
-instrument 2 ins_lead 30
-instrument 3 ins_drum 24
+instrument 1 ins_bass 24
+instrument 2 ins_lead 16
+instrument 3 ins_drum 13
 order 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 2
 
 pattern 0

@@ -1,161 +1,415 @@
-; Part 16002: the lamp hall. Four lamps, each run by a thread of its own that
-; blinks it at its own pace; thread 0 directs: it pauses two lamps, resumes
-; them, removes two, and starts a one-shot thread that rings a chime and
-; halts. Thread 8 draws the caption and shows the page; threads run in number
-; order, so the page is filled first (thread 0), then the lamps (1 to 4), then
-; shown (thread 8). Lamps and Ember come from the shared second shape data.
+; Part 16002: the hall of the four lamps. The lamps burn down, each at its
+; own pace, and go out; Ember relights them one by one (RETURN beside a
+; lamp) and must have all four burning at once. Should all four be dark for
+; a moment, the dark comes in and the hall starts again.
+;
+; Each lamp is a thread of its own (1 to 4) that burns its oil down and
+; draws itself; the lamps wait, paused, until Ember first moves, and burn
+; steady, paused again, once all four are lit. Thread 0 draws the hall and
+; Ember, thread 8 the texts, shows the page and takes the keys, thread 5
+; rings a chime once and ends itself. Lamps and Ember come from the shared
+; second shape data.
 
-.define t, v0x10
-.define on1, v0x21
-.define on2, v0x22
-.define on3, v0x23
-.define on4, v0x24
-.define n1, v0x31
-.define n2, v0x32
-.define n3, v0x33
-.define n4, v0x34
-.define caption, v0x18
-.define on, v0x19
-.define lx, v0x1A
-.define tmp, v0x1B
+.equ THIS_PART, 16002
+.equ NEXT_PART, 16003
+.equ SCENE_PALETTE, 4
+.equ CODE_TEXT, 0x12D
+.equ FAIL_TEXT, 0x13B
+.equ ACT_FRAMES, 10
+
+.define g_time, v0x60
+.define g_mins, v0x61
+.define g_retries, v0x62
+.define g_secret, v0x63
+.define ex, v0x50
+.define ey, v0x51
+.define pose, v0x52
+.define face, v0x53
+.define anim, v0x54
+.define etmp, v0x55
+.define t, v0x20
+.define st, v0x21
+.define cd, v0x22
+.define tmp, v0x23
+.define held, v0x24                ; the button was down in the last frame
+.define act, v0x25                 ; frames left of raising the lamp
+.define oil1, v0x31                ; frames of oil left in each lamp
+.define oil2, v0x32
+.define oil3, v0x33
+.define oil4, v0x34
+.define oil, v0x35
+.define lx, v0x36
+.define dark, v0x37                ; frames with all four lamps dark
+.define going, v0x38               ; the lamps have started burning
 
 start:
         seti VAR_DISPLAY_DELAY, 2
         load ins_bell
-        palette 4
+        load ins_bass
+        load ins_lead
+        load ins_drum
+        load snd_zap
+        load snd_step
+        load snd_hit
+        load mod_cave
+        music mod_cave, 0, 2
+        palette 5
         seti t, 0
-        seti caption, 0
-        seti on1, 1
-        seti on2, 1
-        seti on3, 1
-        seti on4, 1
-        seti n1, 1
-        seti n2, 1
-        seti n3, 1
-        seti n4, 1
+        seti st, 0
+        seti ex, 30
+        seti ey, 148
+        seti pose, 0
+        seti face, 0
+        seti act, 0
+        seti held, 1
+        seti oil1, 0
+        seti oil2, 0
+        seti oil3, 0
+        seti oil4, 0
+        seti dark, 0
+        seti going, 0
         setthread 1, lamp1
         setthread 2, lamp2
         setthread 3, lamp3
         setthread 4, lamp4
         setthread 8, show
+        pausethreads 1, 4               ; the lamps wait for Ember
         yield
 
-direct:
+hall:
         fillpage 1, 1
         selectpage 1
         draw lamps.arch, 60, 70
         draw lamps.arch, 160, 70
         draw lamps.arch, 260, 70
         draw lamps.floor, 160, 180
-        draw2 common.ember, 30, 138
-        addi t, 1
-        jne t, 40, d1
-        pausethreads 2, 3               ; lamps 2 and 3 stop where they are
-        seti caption, 1
-d1:
-        jne t, 80, d2
-        resumethreads 2, 3
-        seti caption, 2
-d2:
-        jne t, 120, d3
-        removethreads 1, 1
-        removethreads 4, 4
-        seti caption, 3
-d3:
-        jne t, 140, d4
-        setthread 5, chime
-d4:
-        jne t, 170, d5
-        load 16003
-d5:
+        call draw_ember
         yield
-        jmp direct
+        jmp hall
 
-; Each lamp: blink with its own period, drawing itself lit or dark. The
-; lamp threads share two subroutines through `on` and `lx`: a slice runs to
-; its yield without interruption, so no other thread sees them in between.
+; Each lamp burns its oil down by one a frame and draws itself: lit, then
+; flickering in its last second, then dark. The lamp threads share burn
+; through oil and lx: a slice runs to its yield without interruption, so no
+; other thread sees them in between.
 lamp1:
-        mov on, on1
-        djnz n1, l1_draw
-        seti n1, 6
-        call toggle
-        mov on1, on
-l1_draw:
+        mov oil, oil1
         seti lx, 70
-        call draw_lamp
+        call burn
+        mov oil1, oil
         yield
         jmp lamp1
-
 lamp2:
-        mov on, on2
-        djnz n2, l2_draw
-        seti n2, 9
-        call toggle
-        mov on2, on
-l2_draw:
+        mov oil, oil2
         seti lx, 140
-        call draw_lamp
+        call burn
+        mov oil2, oil
         yield
         jmp lamp2
-
 lamp3:
-        mov on, on3
-        djnz n3, l3_draw
-        seti n3, 13
-        call toggle
-        mov on3, on
-l3_draw:
+        mov oil, oil3
         seti lx, 210
-        call draw_lamp
+        call burn
+        mov oil3, oil
         yield
         jmp lamp3
-
 lamp4:
-        mov on, on4
-        djnz n4, l4_draw
-        seti n4, 4
-        call toggle
-        mov on4, on
-l4_draw:
+        mov oil, oil4
         seti lx, 280
-        call draw_lamp
+        call burn
+        mov oil4, oil
         yield
         jmp lamp4
 
-; on = 1 - on
-toggle:
-        mov tmp, on
-        seti on, 1
-        sub on, tmp
-        ret
-
-draw_lamp:
-        jeq on, 0, dark
+burn:
+        jeq oil, 0, b_dark
+        addi oil, -1
+        jgt oil, 25, b_lit
+        mov tmp, oil
+        andi tmp, 4
+        jeq tmp, 0, b_dark
+b_lit:
         draw2 common.lamp_lit, lx, 120
         ret
-dark:
+b_dark:
         draw2 common.lamp_dark, lx, 120
         ret
 
-; A one-shot thread: one chime, then it ends.
+; A one-shot thread: a chime, then it ends.
 chime:
-        sound ins_bell, 20, 50, 2
+        sound ins_bell, 24, 24, 0
         halt
 
-; The caption and the display, last in each frame.
 show:
-        text 0x00B, 6, 10, 15
-        jeq caption, 0, s_show
-        jeq caption, 1, s_1
-        jeq caption, 2, s_2
-        text 0x00E, 3, 24, 13
-        jmp s_show
-s_1:
-        text 0x00C, 3, 24, 13
-        jmp s_show
-s_2:
-        text 0x00D, 3, 24, 13
-s_show:
+        call draw_hud
+        jeq st, 2, s_done
+        text 0x139, 1, 178, 15
+        text 0x13A, 1, 188, 15
+        jmp s_shown
+s_done:
+        text 0x13C, 1, 188, 15
+s_shown:
         display 1
+
+        jne st, 0, next
+        ; all four lit: they burn steady, the door opens
+        jeq oil1, 0, not_all
+        jeq oil2, 0, not_all
+        jeq oil3, 0, not_all
+        jeq oil4, 0, not_all
+        pausethreads 1, 4
+        setthread 5, chime
+        call win
+        seti cd, 40
+        jmp next
+not_all:
+        jeq going, 0, input
+        ; all four dark: the dark comes in
+        jgt oil1, 0, lit_some
+        jgt oil2, 0, lit_some
+        jgt oil3, 0, lit_some
+        jgt oil4, 0, lit_some
+        addi dark, 1
+        jlt dark, 40, input
+        call fail
+        jmp next
+lit_some:
+        seti dark, 0
+
+input:
+        jgt act, 0, acting
+        jeq VAR_INPUT_BUTTON, 0, released
+        jeq held, 0, raise
+        jmp walk
+released:
+        seti held, 0
+walk:
+        call walk_ember
+        jeq VAR_INPUT_LEFT_RIGHT, 0, bounds
+        jeq going, 1, bounds
+        seti going, 1
+        resumethreads 1, 4              ; Ember moves: the lamps start to burn
+bounds:
+        jge ex, 14, x_ok
+        seti ex, 14
+x_ok:
+        jle ex, 306, next
+        seti ex, 306
+        jmp next
+
+raise:
+        seti held, 1
+        seti act, ACT_FRAMES
+        seti pose, 8
+        sound snd_zap, 24, 30, 0
+        ; the lamp beside Ember takes fire
+        mov tmp, ex
+        addi tmp, -70
+        jlt tmp, -18, r2
+        jgt tmp, 18, r2
+        seti oil1, 110
+r2:
+        mov tmp, ex
+        addi tmp, -140
+        jlt tmp, -18, r3
+        jgt tmp, 18, r3
+        seti oil2, 90
+r3:
+        mov tmp, ex
+        addi tmp, -210
+        jlt tmp, -18, r4
+        jgt tmp, 18, r4
+        seti oil3, 70
+r4:
+        mov tmp, ex
+        addi tmp, -280
+        jlt tmp, -18, next
+        jgt tmp, 18, next
+        seti oil4, 50
+        jmp next
+
+acting:
+        addi act, -1
+        jne act, 0, next
+        seti pose, 0
+
+next:
+        call scene_tick
         yield
         jmp show
+
+; --- scene: begin
+; Written by scripts/make-demo-ember.py. Each scene defines THIS_PART,
+; NEXT_PART, SCENE_PALETTE, CODE_TEXT and FAIL_TEXT with .equ, and the names
+; t (frames since the scene began), st (0 playing, 1 failed, 2 leaving) and
+; cd (the countdown of states 1 and 2).
+
+; Draws what every scene shows over its picture: the checkpoint code in the
+; first four seconds, the fail message while Ember is hurt.
+draw_hud:
+        jgt t, 100, hud_code
+        text CODE_TEXT, 1, 2, 15
+hud_code:
+        jne st, 1, hud_done
+        text FAIL_TEXT, 1, 12, 15
+hud_done:
+        ret
+
+; Once a frame, after the display: the run's clock (g_time counts the
+; frames of the current minute, g_mins the minutes), the fade-in, and the
+; countdowns: a failed scene starts again (one retry more) a second after
+; the fault, a finished one fades out and leads to the next.
+scene_tick:
+        addi g_time, 1
+        jlt g_time, 1500, st_clock
+        seti g_time, 0
+        addi g_mins, 1
+st_clock:
+        addi t, 1
+        jne t, 3, st_fade1
+        palette 6
+st_fade1:
+        jne t, 6, st_fade2
+        palette SCENE_PALETTE
+st_fade2:
+        jeq st, 0, st_done
+        djnz cd, st_wait
+        jeq st, 1, st_retry
+        load NEXT_PART
+        ret
+st_retry:
+        addi g_retries, 1
+        load THIS_PART
+        ret
+st_wait:
+        jne st, 2, st_done
+        jne cd, 8, st_out
+        palette 6
+st_out:
+        jne cd, 4, st_done
+        palette 5
+st_done:
+        ret
+
+; Ember is hurt: the scene turns red, a thud on channel 0, and a second
+; later it starts again.
+fail:
+        jne st, 0, fail_done
+        seti st, 1
+        seti cd, 25
+        palette 7
+        sound snd_hit, 10, 36, 0
+fail_done:
+        ret
+
+; The screen is solved: a fade and the next scene.
+win:
+        jne st, 0, win_done
+        seti st, 2
+        seti cd, 12
+win_done:
+        ret
+; --- scene: end
+
+; --- ember: begin
+; Written by scripts/make-demo-ember.py.
+; Draws Ember at (ex, ey) in pose 0 standing, 1..4 walking, 5..6
+; climbing, 7 falling, 8 raising the lamp; face 0 right, 1 left.
+draw_ember:
+        jeq face, 1, em_left
+        jeq pose, 0, em_idle_r
+        jeq pose, 1, em_walk0_r
+        jeq pose, 2, em_walk1_r
+        jeq pose, 3, em_walk2_r
+        jeq pose, 4, em_walk3_r
+        jeq pose, 5, em_climb0_r
+        jeq pose, 6, em_climb1_r
+        jeq pose, 7, em_fall_r
+        draw2 common.em_lamp_r, ex, ey
+        ret
+em_idle_r:
+        draw2 common.em_idle_r, ex, ey
+        ret
+em_walk0_r:
+        draw2 common.em_walk0_r, ex, ey
+        ret
+em_walk1_r:
+        draw2 common.em_walk1_r, ex, ey
+        ret
+em_walk2_r:
+        draw2 common.em_walk2_r, ex, ey
+        ret
+em_walk3_r:
+        draw2 common.em_walk3_r, ex, ey
+        ret
+em_climb0_r:
+        draw2 common.em_climb0_r, ex, ey
+        ret
+em_climb1_r:
+        draw2 common.em_climb1_r, ex, ey
+        ret
+em_fall_r:
+        draw2 common.em_fall_r, ex, ey
+        ret
+em_left:
+        jeq pose, 0, em_idle_l
+        jeq pose, 1, em_walk0_l
+        jeq pose, 2, em_walk1_l
+        jeq pose, 3, em_walk2_l
+        jeq pose, 4, em_walk3_l
+        jeq pose, 5, em_climb0_l
+        jeq pose, 6, em_climb1_l
+        jeq pose, 7, em_fall_l
+        draw2 common.em_lamp_l, ex, ey
+        ret
+em_idle_l:
+        draw2 common.em_idle_l, ex, ey
+        ret
+em_walk0_l:
+        draw2 common.em_walk0_l, ex, ey
+        ret
+em_walk1_l:
+        draw2 common.em_walk1_l, ex, ey
+        ret
+em_walk2_l:
+        draw2 common.em_walk2_l, ex, ey
+        ret
+em_walk3_l:
+        draw2 common.em_walk3_l, ex, ey
+        ret
+em_climb0_l:
+        draw2 common.em_climb0_l, ex, ey
+        ret
+em_climb1_l:
+        draw2 common.em_climb1_l, ex, ey
+        ret
+em_fall_l:
+        draw2 common.em_fall_l, ex, ey
+        ret
+
+; Walks Ember with the left and right arrows, 4 pixels a frame: turns
+; it, steps through the walking frames (a step sound on channel 0
+; every fourth frame) or stands.
+walk_ember:
+        mov etmp, VAR_INPUT_LEFT_RIGHT
+        jeq etmp, 0, we_stand
+        seti face, 0
+        jgt etmp, 0, we_go
+        seti face, 1
+we_go:
+        shl etmp, 2
+        add ex, etmp
+        addi anim, 1
+        mov pose, anim
+        shr pose, 1
+        andi pose, 3
+        addi pose, 1
+        mov etmp, anim
+        andi etmp, 3
+        jne etmp, 1, we_done
+        sound snd_step, 20, 14, 0
+we_done:
+        ret
+we_stand:
+        seti pose, 0
+        ret
+; --- ember: end

@@ -10,6 +10,10 @@
 .define tmp, v0x12
 .define via_title, v0x40           ; shared with the code screen (part 16008)
 .define held, v0x13                ; the button has been down since the part began
+.define g_time, v0x60              ; the run's clock, retries and secret (all scenes)
+.define g_mins, v0x61
+.define g_retries, v0x62
+.define g_secret, v0x63
 
 start:
         seti VAR_DISPLAY_DELAY, 2       ; 25 frames a second
@@ -66,6 +70,10 @@ wait:
         jmp frame
 
 begin:
+        seti g_time, 0                  ; a new run
+        seti g_mins, 0
+        seti g_retries, 0
+        seti g_secret, 0
         load 16001
         yield
         jmp frame

@@ -4,10 +4,10 @@
 #   mark 3  the prompt appears and the action button is taken
 #   mark 9  the song is about to end: the title starts it again at order 1
 row_ms 100
-instrument 1 ins_bass 50
-instrument 2 ins_lead 36
-instrument 3 ins_drum 30
-instrument 4 ins_bell 44
+instrument 1 ins_bass 27
+instrument 2 ins_lead 19
+instrument 3 ins_drum 16
+instrument 4 ins_bell 24
 order 0 1 1 1 1 1 1 1 2
 
 pattern 0

@@ -21,13 +21,18 @@ using demo::FrameInfo;
 
 // Variables the scenes keep their state in (see the demo's assembly sources).
 enum {
-	V_T = 0x10,       // most scenes: frames since the scene began
-	V_X = 0x10,       // cave: Ember's x
-	V_Y = 0x11,       // cave: Ember's y
-	V_MIST = 0x15,    // cave: the mist counter
-	V_TALLY_N = 0x10, // tally machine: the counter
-	V_CODE_N = 0x10,  // code screen: letters typed
-	V_VIA_TITLE = 0x40
+	V_X = 0x50,      // Ember's x
+	V_Y = 0x51,      // Ember's y
+	V_MIST = 0x27,   // cave: the mist counter
+	V_CODE_N = 0x10, // code screen: letters typed
+	V_VIA_TITLE = 0x40,
+	V_SCENE_T = 0x20,   // every scene of the hill: frames since it began
+	V_STATE = 0x21,     // 0 playing, 1 failed, 2 solved
+	V_END_PHASE = 0x3E, // summit: 0 the ridge, 1 the valley wakes, 2 the end
+	V_CLOCK = 0x60,     // the run's clock: frames of the current minute
+	V_MINUTES = 0x61,
+	V_RETRIES = 0x62,
+	V_SECRET = 0x63
 };
 
 const int VAR_MUSIC_MARK = 0xF4;
@@ -48,7 +53,7 @@ class DemoE2E : public ::testing::Test {
 		ASSERT_FALSE(g_dataDir.empty());
 		g_wavDir = testsupport::makeTempDir("orvdemowav");
 		s_run = new DemoRun(g_dataDir, script("playthrough.txt"), g_wavDir + "/play.wav");
-		s_run->run(1500);
+		s_run->run(1300);
 		s_wav = demo::readFile(g_wavDir + "/play.wav");
 	}
 	void SetUp() override {
@@ -162,7 +167,9 @@ int pictureMismatches(const FrameInfo &f, const orvkit::PngImage &img, int x0, i
 	return bad;
 }
 
-TEST_F(DemoE2E, VisitsEveryPartInOrderAndReturnsToTheTitle) {
+// The run that knows the way passes every checkpoint in order without a
+// retry, reaches the end screen and goes back to the title.
+TEST_F(DemoE2E, KnowingRunPassesEveryCheckpointInOrder) {
 	std::vector<uint16> order;
 	for (const FrameInfo &f : s_run->frames) {
 		if (order.empty() || order.back() != f.part) {
@@ -171,6 +178,50 @@ TEST_F(DemoE2E, VisitsEveryPartInOrderAndReturnsToTheTitle) {
 	}
 	const std::vector<uint16> expected = {16000, 16001, 16002, 16003, 16004, 16005, 16006, 16007, 16000};
 	EXPECT_EQ(order, expected);
+	const auto summit = span(16007);
+	ASSERT_NE(summit.first, 0u);
+	const FrameInfo &last = frame(summit.second);
+	EXPECT_EQ(last.vars[V_END_PHASE], 2) << "the end screen was not reached";
+	EXPECT_EQ(last.vars[V_RETRIES], 0);
+	// The end screen shows the time and the retries.
+	EXPECT_EQ(textMismatches(last, 8, 104, "TIME", 13), 0);
+	EXPECT_EQ(textMismatches(last, 8, 134, "RETRIES", 13), 0);
+	EXPECT_EQ(textMismatches(last, 8, 160, "SECRET STAR: NOT FOUND", 7), 0);
+	// The clock stopped when the great lamp took fire, in the first minute.
+	EXPECT_EQ(last.vars[V_MINUTES], 0);
+	EXPECT_GT(last.vars[V_CLOCK], 25 * 20);
+}
+
+// Each screen shows its checkpoint code, the password the code screen
+// takes, when it is reached.
+TEST_F(DemoE2E, EachScreenShowsItsCheckpointCode) {
+	const char *codes[] = {"MIST", "HALL", "SUMS", "TINT", "SING", "HIGH", "HILL"};
+	for (int i = 0; i < 7; ++i) {
+		const auto s = span((uint16)(16001 + i));
+		ASSERT_NE(s.first, 0u) << codes[i];
+		const std::string line = std::string("Checkpoint code: ") + codes[i];
+		EXPECT_EQ(textMismatches(frame(s.first + 10), 1, 2, line.c_str(), 15), 0) << codes[i];
+	}
+}
+
+// The run's sound never sits flat at the top or bottom of the 8-bit range
+// for more than two samples: nothing clips.
+TEST_F(DemoE2E, TheMixNeverClips) {
+	const size_t data = findWavData();
+	ASSERT_GT(s_wav.size(), data + 44100 * 30);
+	int runs = 0;
+	for (size_t i = data; i < s_wav.size();) {
+		const uint8 v = (uint8)s_wav[i];
+		size_t j = i + 1;
+		while (j < s_wav.size() && (uint8)s_wav[j] == v) {
+			++j;
+		}
+		if ((v == 0 || v == 255) && j - i > 2) {
+			++runs;
+		}
+		i = j;
+	}
+	EXPECT_EQ(runs, 0);
 }
 
 TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
@@ -214,218 +265,86 @@ TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
 	EXPECT_GT(loudness(sound(frame(title.first + 20).timeMs, frame(title.second).timeMs)), 1.0);
 }
 
-TEST_F(DemoE2E, CaveShowsWindowBeamMistAndEmber) {
-	const auto cave = span(16001);
-	ASSERT_GT(cave.second, cave.first + 20);
-	const orvkit::PngImage valley = readArt("valley.png");
-	for (uint32 n = cave.first + 1; n <= cave.second; ++n) {
-		const FrameInfo &f = frame(n);
-		SCOPED_TRACE("frame " + std::to_string(n));
-		// The window's pane shows page 0, where the valley picture lies.
-		EXPECT_EQ(pictureMismatches(f, valley, 104, 74, 170, 110), 0);
-		// Ember's head, at the position of this frame.
-		const int x = drawnVars(n)[V_X], y = drawnVars(n)[V_Y];
-		if (drawnVars(n)[0x13] == 0) {
-			EXPECT_EQ(f.pixel(x, y - 26), 13);
-		}
-		// The mist page is copied scrolled down by VAR_PAGE_SCROLL: a stripe
-		// (colour 2) at rows 1..5 of every 20, below it the fill (colour 1).
-		const int s = f.vars[VAR_PAGE_SCROLL];
-		EXPECT_EQ(s, f.vars[V_MIST] & 15);
-		for (int k = 1; k <= 4; ++k) {
-			EXPECT_EQ(f.pixel(300, 1 + 20 * k + s), 2) << "stripe " << k;
-			EXPECT_EQ(f.pixel(300, 1 + 20 * k + s + 8), 1) << "stripe " << k;
-		}
-		// The beam brightens the mist under it (1 and 2 become 9 and 10).
-		const int lit = f.pixel(236, 60);
-		EXPECT_TRUE(lit == 9 || lit == 10) << lit;
-		EXPECT_EQ(f.pixel(236, 60) & 7, f.pixel(300, 60));
-		// The hint at the bottom.
-		EXPECT_EQ(textMismatches(f, 1, 190, "Walk right. RETURN raises the lamp.", 15), 0);
-	}
-	// Holding right moves Ember 4 pixels a frame, holding down 2 pixels
-	// (down is held from frame 206 to 210).
-	EXPECT_EQ(frame(cave.first + 30).vars[V_X] - frame(cave.first + 25).vars[V_X], 20);
-	EXPECT_EQ(frame(205).vars[V_Y], 150);
-	EXPECT_EQ(frame(211).vars[V_Y], 160);
-}
-
-TEST_F(DemoE2E, CaveActionFlashesAndPlaysTheEffectOnChannel0) {
-	// The action press lands in the frame after frame 220.
-	const FrameInfo &before = frame(219), &flash = frame(222), &after = frame(235);
-	ASSERT_EQ(flash.part, 16001);
-	EXPECT_EQ(before.palette[0], 0);
-	// Palette 1, colour 0 is #620: 6 -> 25, 2 -> 8, 0 -> 0 in 6 bits.
-	EXPECT_EQ(flash.palette[0], 25);
-	EXPECT_EQ(flash.palette[1], 8);
-	EXPECT_EQ(after.palette[0], 0);
-	// The music plays on channels 1 to 3 and leaves channel 0 alone; the
-	// effect plays there.
-	uint8 music = 0;
-	for (uint32 n = s_run->firstFrameOf(16001); n <= 220; ++n) {
-		EXPECT_EQ(frame(n).channelsActive & 1, 0) << "frame " << n;
-		music |= frame(n).channelsActive;
-	}
-	EXPECT_EQ(music, 0x0E);
-	EXPECT_EQ(flash.channelsActive & 1, 1);
-}
-
-TEST_F(DemoE2E, LampThreadsArePausedResumedAndRemoved) {
-	const auto hall = span(16002);
-	ASSERT_GT(hall.second, hall.first + 150);
-	const int lampX[4] = {70, 140, 210, 280};
-	uint32 checked = 0;
-	bool chimed = false;
-	for (uint32 n = hall.first + 2; n <= hall.second; ++n) {
-		const FrameInfo &f = frame(n);
-		const int t = drawnVars(n)[V_T];
-		// The director posts a request at t = 40, 80 and 120; it takes effect
-		// from the frame after.
-		for (int i = 0; i < 4; ++i) {
-			bool expected = true;
-			if ((i == 1 || i == 2) && t >= 41 && t <= 80) {
-				expected = false; // paused
-			}
-			if ((i == 0 || i == 3) && t >= 121) {
-				expected = false; // removed
-			}
-			const bool drawn = f.pixel(lampX[i], 142) == 7; // the lamp's post
-			if (t % 40 >= 2 && t % 40 <= 38) {
-				EXPECT_EQ(drawn, expected) << "frame " << n << " t " << t << " lamp " << i + 1;
-				++checked;
-			}
-		}
-		chimed |= (f.channelsActive & 4) != 0;
-	}
-	EXPECT_GT(checked, 400u);
-	EXPECT_TRUE(chimed);
-	// The chime thread ended itself with halt; the removed lamps are gone.
-	const std::vector<int16> &last = frame(hall.second).vars;
-	EXPECT_GE(last[V_T], 150);
-}
-
-TEST_F(DemoE2E, TallyLightsShowEveryComparison) {
-	const auto tally = span(16003);
-	ASSERT_GT(tally.second, tally.first + 100);
-	uint32 values = 0;
-	for (uint32 n = tally.first + 1; n <= tally.second; ++n) {
-		const int v = drawnVars(n)[V_TALLY_N];
-		const bool expected[6] = {v == 5, v != 5, v > 5, v >= 5, v < 5, v <= 5};
-		for (int i = 0; i < 6; ++i) {
-			const int c = frame(n).pixel(40 + 48 * i, 70);
-			EXPECT_EQ(c, expected[i] ? 14 : 8) << "frame " << n << " n " << v << " light " << i;
-		}
-		values |= 1 << v;
-	}
-	EXPECT_EQ(values, 0x7FFu); // n took every value 0..10
-}
-
-TEST_F(DemoE2E, GalleryShowsPicturesLoadedWhileThePartRuns) {
-	const auto gallery = span(16004);
-	ASSERT_GT(gallery.second, gallery.first + 150);
-	const orvkit::PngImage lake = readArt("lake.png"), forest = readArt("forest.png");
-	for (uint32 n = gallery.first + 1; n <= gallery.second; ++n) {
-		const int t = drawnVars(n)[V_T];
-		const orvkit::PngImage &pic = (t >= 60 && t < 120) ? forest : lake;
-		EXPECT_EQ(pictureMismatches(frame(n), pic, 70, 30, 250, 130), 0) << "frame " << n << " t " << t;
-	}
-	// The sepia palette comes with the second showing of the lake: its
-	// colour 15 is #FEC.
-	const FrameInfo &late = frame(gallery.second);
-	EXPECT_EQ(late.palette[45], 63);
-	EXPECT_EQ(late.palette[46], 59);
-	EXPECT_EQ(late.palette[47], 51);
-}
-
-TEST_F(DemoE2E, MusicBoxPlaysSpeedsUpStopsAndPlaysAgain) {
-	const auto box = span(16005);
-	ASSERT_GT(box.second, box.first + 300);
-	auto timeAt = [&](int t) { return frame(box.first + t).timeMs; };
-	const double playing = loudness(sound(timeAt(10), timeAt(95)));
-	const double again = loudness(sound(timeAt(250), timeAt(310)));
-	const std::vector<uint8> silence = sound(timeAt(195), timeAt(235));
-	// After the music stops (t = 170) its looping hum goes on; load 0 at
-	// t = 190 silences it.
-	const double hum = loudness(sound(timeAt(175), timeAt(188)));
-	EXPECT_GT(playing, 1.0);
-	EXPECT_GT(hum, 1.0);
-	EXPECT_GT(again, 1.0);
-	ASSERT_FALSE(silence.empty());
-	for (size_t i = 0; i < silence.size(); ++i) {
-		ASSERT_EQ(silence[i], 128) << "sample " << i << " of the silent stretch";
-	}
-	// Between the two sequences the sounds were dropped: nothing plays.
-	EXPECT_EQ(frame(box.first + 200).channelsActive, 0);
-	// The quicker tempo: rows come faster, so more notes start per second.
-	// Count note starts as jumps from quiet to loud in 10 ms windows.
-	auto onsets = [&](uint64_t a, uint64_t b) {
-		int count = 0;
-		double prev = 100;
-		for (uint64_t ms = a; ms + 10 <= b; ms += 10) {
-			const double l = loudness(sound(ms, ms + 10));
-			if (l > prev * 1.8 && l > 3) {
-				++count;
-			}
-			prev = l;
-		}
-		return count;
+// Every challenge fails as its screen says, shows its fail state (the
+// screen turns red, the message says why) and starts the screen again
+// within two seconds, with one retry more. Screens past the cave are
+// reached through their checkpoint codes, typed on the code screen opened
+// from the cave; each starts at frame 63.
+TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
+	const std::string dir = demo::buildDemo();
+	ASSERT_FALSE(dir.empty());
+	const struct {
+		uint16 part;
+		const char *code;   // typed on the code screen, or "" for the cave
+		const char *failIn; // the input that fails
+		const char *message;
+	} cases[] = {
+	    {16001, "", "10 down right\n27 up right\n", "A drip struck Ember. Again!"}, // under a drip
+	    {16002, "hall", "80 press right\n", "The dark came in. Again!"},            // no lamp lit
+	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!"},       // 0 is not 11
+	    {16004, "tint", "80 press action\n", "The wrong picture! It fell. Again!"}, // the lake
+	    {16005, "sing", "80 press action\n", "Off the beat! The box jams. Again!"}, // no beat
+	    {16006, "high", "", "A rock! Ember falls. Again!"},                         // stays below
+	    {16007, "hill", "", "The wind threw Ember off. Again!"},                    // stays at the edge
 	};
-	const int slow = onsets(timeAt(20), timeAt(95));
-	const int fast = onsets(timeAt(105), timeAt(165));
-	const double slowRate = slow / double(timeAt(95) - timeAt(20));
-	const double fastRate = fast / double(timeAt(165) - timeAt(105));
-	EXPECT_GT(fastRate, slowRate * 1.4) << slow << " onsets slow, " << fast << " fast";
-}
-
-// Every scene but the lamp hall (whose only sound is its chime) has music
-// from its first frames to its last.
-TEST_F(DemoE2E, MusicPlaysThroughEachSceneWithASong) {
-	for (uint16 part : {16001, 16003, 16004, 16006, 16007}) {
-		const auto scene = span(part);
-		ASSERT_GT(scene.second, scene.first + 20) << part;
-		const uint64_t from = frame(scene.first + 5).timeMs, to = frame(scene.second).timeMs;
-		for (uint64_t ms = from; ms + 1000 <= to; ms += 1000) {
-			EXPECT_GT(loudness(sound(ms, ms + 1000)), 1.0) << "part " << part << " at " << ms << " ms";
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.part);
+		std::string keys = "2 press action\n";
+		if (*c.code) {
+			keys += "20 code\n";
+			for (int i = 0; i < 4; ++i) {
+				keys += std::to_string(30 + 2 * i) + " char " + c.code[i] + "\n";
+			}
 		}
-	}
-	const auto hall = span(16002);
-	EXPECT_EQ(loudness(sound(frame(hall.first + 5).timeMs, frame(hall.first + 100).timeMs)), 0.0);
-}
-
-TEST_F(DemoE2E, ClimbSwapsTheDisplayPairAndPlacesEveryDrawingForm) {
-	const auto climb = span(16006);
-	ASSERT_GT(climb.second, climb.first + 40);
-	for (uint32 n = climb.first + 1; n <= climb.second; ++n) {
-		const FrameInfo &f = frame(n);
-		SCOPED_TRACE("frame " + std::to_string(n));
-		EXPECT_NE(f.shownPage, frame(n - 1).shownPage); // display 0xFF swaps
-		EXPECT_EQ(f.pixel(310, 100), 3);                // x above 255
-		EXPECT_EQ(f.pixel(5, 100), 3);                  // x as a negative word
-		EXPECT_EQ(f.pixel(131, 197), 7);                // short form past row 199
-		const int rope = f.pixel(160, 150);             // the rope (5), or Ember on it
-		EXPECT_TRUE(rope == 5 || rope == 4 || rope == 12 || rope == 13) << rope;
-		EXPECT_EQ(f.pixel(30, 20), 15); // a star from the second shape data
-	}
-}
-
-TEST_F(DemoE2E, EndingShowsTheTextsThenTheTitleReturns) {
-	const auto end = span(16007);
-	ASSERT_GT(end.second, end.first + 200);
-	const orvkit::PngImage summit = readArt("summit.png");
-	for (uint32 n = end.first + 1; n <= end.second; ++n) {
-		const FrameInfo &f = frame(n);
-		EXPECT_EQ(textMismatches(f, 16, 20, "THE END", 15), 0) << "frame " << n;
-		if (drawnVars(n)[V_T] >= 40) {
-			EXPECT_EQ(textMismatches(f, 3, 178, "Thank you for playing.", 15), 0) << "frame " << n;
+		keys += c.failIn;
+		DemoRun run(dir, keys);
+		run.run(260);
+		const uint32 first = run.firstFrameOf(c.part);
+		ASSERT_NE(first, 0u);
+		uint32 fault = 0;
+		for (uint32 n = first; n <= run.frames.size() && !fault; ++n) {
+			if (run.frame(n).part == c.part && run.frame(n).vars[V_STATE] == 1) {
+				fault = n;
+			}
 		}
-		// The way back is shown once the button is taken.
-		const bool hint = textMismatches(f, 3, 189, "RETURN: back to the title", 11) == 0;
-		EXPECT_EQ(hint, drawnVars(n)[V_T] >= 60) << "frame " << n;
+		ASSERT_NE(fault, 0u) << "the challenge did not fail";
+		EXPECT_LT(fault, first + 100);
+		// The fail state: palette 7's dark red (#600) and the message.
+		const FrameInfo &hurt = run.frame(fault + 2);
+		EXPECT_EQ(hurt.palette[0], 25);
+		EXPECT_EQ(hurt.palette[1], 0);
+		EXPECT_EQ(textMismatches(hurt, 1, 12, c.message, 15), 0);
+		EXPECT_EQ(hurt.vars[V_RETRIES], 0);
+		// The retry: the screen starts again (its clock from 0) within 2 s.
+		uint32 again = 0;
+		for (uint32 n = fault + 1; n <= run.frames.size() && !again; ++n) {
+			if (run.frame(n).part == c.part && run.frame(n).vars[V_SCENE_T] < run.frame(n - 1).vars[V_SCENE_T]) {
+				again = n;
+			}
+		}
+		ASSERT_NE(again, 0u) << "the screen did not start again";
+		EXPECT_LE(run.frame(again).timeMs - run.frame(fault).timeMs, 2000u);
+		EXPECT_EQ(run.frame(again).vars[V_STATE], 0);
+		EXPECT_EQ(run.frame(again).vars[V_RETRIES], 1);
+		EXPECT_EQ(run.frame(again + 10).part, c.part);
 	}
-	EXPECT_EQ(pictureMismatches(frame(end.first), summit, 0, 0, 100, 100), 0);
-	const auto title = span(16000, end.second);
-	ASSERT_NE(title.first, 0u);
-	EXPECT_EQ(pictureMismatches(frame(title.first), readArt("title.png"), 0, 12, 319, 199), 0);
+}
+
+// The secret: the lamp raised in the cave's dark left corner finds a star,
+// which the end screen counts.
+TEST(DemoSecret, TheStarInTheCaveCorner) {
+	const std::string dir = demo::buildDemo();
+	ASSERT_FALSE(dir.empty());
+	DemoRun run(dir, "2 press action\n10 press action\n40 press right\n");
+	run.run(60);
+	ASSERT_GE(run.frames.size(), 50u);
+	EXPECT_EQ(run.frame(9).vars[V_SECRET], 0);
+	EXPECT_EQ(run.frame(14).vars[V_SECRET], 1);
+	EXPECT_EQ(textMismatches(run.frame(30), 1, 24, "A hidden star! Ember keeps it.", 14), 0);
+	// A new game from the title forgets it.
+	DemoRun fresh(dir, "2 press action\n");
+	fresh.run(10);
+	EXPECT_EQ(fresh.frame(8).vars[V_SECRET], 0);
 }
 
 // The title takes the action button from its first frame, with the prompt
@@ -548,10 +467,10 @@ TEST(DemoSaves, QuickLoadRestoresTheSceneSavedMidWalk) {
 	ASSERT_FALSE(dir.empty());
 	const char *saveScript = "180 press action\n"
 	                         "200 down right\n"
-	                         "215 up right\n"
+	                         "210 up right\n"
 	                         "216 save\n"
-	                         "220 down right\n"
-	                         "235 up right\n"
+	                         "220 down left\n"
+	                         "228 up left\n"
 	                         "240 load\n"
 	                         "250 quit\n";
 	DemoRun run(dir, saveScript);
@@ -561,7 +480,7 @@ TEST(DemoSaves, QuickLoadRestoresTheSceneSavedMidWalk) {
 	const FrameInfo &saved = run.frame(217), &walked = run.frame(240), &loaded = run.frame(241);
 	ASSERT_EQ(saved.part, 16001);
 	EXPECT_EQ(loaded.part, 16001);
-	EXPECT_GT(walked.vars[V_X], saved.vars[V_X] + 40);
+	EXPECT_LT(walked.vars[V_X], saved.vars[V_X] - 20);
 	EXPECT_EQ(loaded.vars[V_X], saved.vars[V_X]);
 	EXPECT_EQ(loaded.vars[V_MIST], saved.vars[V_MIST]);
 	EXPECT_TRUE(loaded.page == saved.page) << "the frame after the load differs from the frame after the save";
