@@ -71,4 +71,13 @@ check "walking right reaches the second part" grep -q "Resource::readBank(24)" w
 
 run_page manifest.md
 run_page assembly.md
+
+run_page debugger.md
+# The session it shows is the one the debugger gives, line for line.
+awk '/^prints$/ { p = 1; next } p && /^```text$/ { f = 1; next } f && /^```$/ { exit } f' \
+	"$SRC/docs/debugger.md" >debugger-expected.txt
+(cd debugger && "$ORVKIT" debug mygame/out --input keys.txt <session.txt) >debugger-got.txt 2>&1
+check "docs/debugger.md shows the session as it runs ($(diff debugger-expected.txt debugger-got.txt | head -n 3))" \
+	cmp -s debugger-expected.txt debugger-got.txt
+check "and its page is written" test -s debugger/lamp.png
 finish_checks

@@ -23,6 +23,7 @@ const Subcommand kSubcommands[] = {
     {"disasm", orvkit::cmdDisasm, "disasm IN                 disassemble bytecode"},
     {"build", orvkit::cmdBuild, "build MANIFEST OUTDIR     build a game directory from sources"},
     {"play", orvkit::cmdPlay, "play DIR [options]        run a game headless"},
+    {"debug", orvkit::cmdDebug, "debug DIR [options]       run a game headless under debugger commands"},
 };
 
 void usage(FILE *out) {

@@ -43,10 +43,6 @@ int usageError(const char *fmt, const char *arg) {
 	return 2;
 }
 
-// Frames of the loop in a row without a page shown before a run counts as
-// hung: far more than any game spends computing between two pictures.
-const unsigned long DEFAULT_IDLE_LIMIT = 1000000;
-
 // The progress line's step: 250 frames, 10 s of a game at 25 frames a second.
 const uint32 PROGRESS_FRAMES = 250;
 
@@ -171,17 +167,9 @@ bool prepareStub(const PlayOptions &o, HeadlessStub &stub) {
 		std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
 		return false;
 	}
-	if (o.inputPath) {
-		std::vector<uint8_t> bytes;
-		if (!readInputFile(o.inputPath, bytes, err)) {
-			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
-			return false;
-		}
-		const std::string text(bytes.begin(), bytes.end());
-		if (!stub.setInputScript(text.c_str(), &err, o.inputPath)) {
-			std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
-			return false;
-		}
+	if (o.inputPath && !loadInputScript(stub, o.inputPath, err)) {
+		std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
+		return false;
 	}
 	if (o.wavPath && !checkOutputFile(o.wavPath, err)) {
 		std::fprintf(stderr, "orvkit play: %s\n", err.c_str());
@@ -224,6 +212,15 @@ int reportRun(const PlayOptions &o, const HeadlessStub &stub) {
 }
 
 } // namespace
+
+bool loadInputScript(HeadlessStub &stub, const char *path, std::string &err) {
+	std::vector<uint8_t> bytes;
+	if (!readInputFile(path, bytes, err)) {
+		return false;
+	}
+	const std::string text(bytes.begin(), bytes.end());
+	return stub.setInputScript(text.c_str(), &err, path);
+}
 
 int cmdPlay(int argc, char **argv) {
 	PlayOptions o;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class HeadlessStub;
+
 namespace orvkit {
 
 int cmdList(int argc, char **argv);
@@ -20,6 +22,7 @@ int cmdAsm(int argc, char **argv);
 int cmdDisasm(int argc, char **argv);
 int cmdPlay(int argc, char **argv);
 int cmdNew(int argc, char **argv);
+int cmdDebug(int argc, char **argv);
 
 // Helpers shared by the subcommands (cmd_common.cpp).
 
@@ -36,6 +39,14 @@ bool readInputFile(const char *path, std::vector<uint8_t> &out, std::string &err
 // Takes the option `flag` out of the arguments wherever it stands: args gets
 // the others (pointers into argv), and the result says whether it was there.
 bool takeFlag(int argc, char **argv, const char *flag, std::vector<char *> &args);
+
+// Frames of the loop in a row without a page shown before a headless run
+// counts as hung: far more than any game spends computing between two pictures.
+const unsigned long DEFAULT_IDLE_LIMIT = 1000000;
+
+// Reads the input script at path into the headless player; a fault of the
+// file or of a line is told in err ("FILE:LINE: why").
+bool loadInputScript(HeadlessStub &stub, const char *path, std::string &err);
 
 // True when path is an existing directory; else err says what it is instead.
 bool checkDirectory(const char *path, std::string &err);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "debug_info.h"
 
 #include "gamedir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The debug information `orvkit build` writes beside a game (debug.txt in the
 // game directory): for each bytecode entry assembled from source, its labels,
 // the source line of every statement and the names of its variables, so that
