@@ -262,9 +262,10 @@ TEST_F(PlayerFixture, StartWithoutAModuleAddsNoTimer) {
 }
 
 // A start after a stop or the end of the song (a music start whose module
-// failed to load) plays the held module again from the order it was loaded
-// at, as long as its entry is still loaded where it was.
-TEST_F(PlayerFixture, HeldModulePlaysAgainFromItsFirstOrderAfterAStopOrTheEnd) {
+// failed to load) plays the held module again, as long as its entry is still
+// loaded where it was: after a stop from the first row of the order it had
+// reached, after the end from the order it was loaded at.
+TEST_F(PlayerFixture, HeldModulePlaysAgainFromItsOrderAfterAStopOrItsFirstOrderAfterTheEnd) {
 	// Three orders of patterns 0, 1, 2, each with its own note at row 0
 	// (channel 1, 2, 3), loaded at order 1.
 	mod = Module(7050, 3, 3);
@@ -276,8 +277,9 @@ TEST_F(PlayerFixture, HeldModulePlaysAgainFromItsFirstOrderAfterAStopOrTheEnd) {
 	struct Case {
 		const char *name;
 		int rowsBeforeTheEnd; // rows played before the stop; 128: to the end of the song
+		int order;            // the order the start plays from
 	};
-	const Case cases[] = {{"after a stop in order 2", 70}, {"after the end of the song", 128}};
+	const Case cases[] = {{"after a stop in order 2", 70, 2}, {"after the end of the song", 128, 1}};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		mixer.stopAll();
@@ -296,15 +298,16 @@ TEST_F(PlayerFixture, HeldModulePlaysAgainFromItsFirstOrderAfterAStopOrTheEnd) {
 		player.loadSfxModule(UNLOADED, 0, 0);
 		EXPECT_EQ(testsupport::capturedStderr(), "WARNING: SfxPlayer::loadSfxModule() ec=0xF8!\n");
 		player.start();
-		// then the held module plays from order 1, row 0: channel 2's note.
+		// then the held module plays from row 0 of that order: the note of
+		// channel order + 1.
 		EXPECT_EQ(player._resNum, MOD);
-		EXPECT_EQ(player._sfxMod.curOrder, 1);
+		EXPECT_EQ(player._sfxMod.curOrder, c.order);
 		EXPECT_EQ(player._sfxMod.curPos, 0);
 		EXPECT_EQ(stub.activeTimers(), 1);
 		stub.sleep(60);
-		EXPECT_FALSE(mixer._channels[1].active);
-		EXPECT_TRUE(mixer._channels[2].active);
-		EXPECT_FALSE(mixer._channels[3].active);
+		for (int ch = 1; ch < 4; ++ch) {
+			EXPECT_EQ(ch == c.order + 1, mixer._channels[ch].active) << "channel " << ch;
+		}
 		player.stop();
 	}
 }

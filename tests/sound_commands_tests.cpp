@@ -148,7 +148,7 @@ TEST_F(SoundFixture, FailedMusicLoadStillStartsTheCurrentModule) {
 	EXPECT_EQ(stub.removed, 1);
 
 	// After a stop the player still holds the module: the failed load
-	// plays it again, from the order it was loaded at.
+	// plays it again, from the first row of the order it had reached.
 	logic.snd_playMusic(0, 0, 0);
 	EXPECT_EQ(player._resNum, 0);
 	testsupport::captureStderr();

@@ -148,8 +148,13 @@ void SfxPlayer::start() {
 	}
 	if (_resNum == 0) {
 		// Stopped, or at the end of the song: the held module plays again.
+		// A stopped song goes on from the order it had reached; only one
+		// that has played to its end starts again at the order it was
+		// loaded at.
 		_resNum = _moduleNum;
-		_sfxMod.curOrder = _firstOrder;
+		if (_sfxMod.curOrder >= endOrder()) {
+			_sfxMod.curOrder = _firstOrder;
+		}
 	}
 	_sfxMod.curPos = 0;
 	_timerId = _system->addTimer(_delay, SfxPlayer::eventsCallback, this);
@@ -170,9 +175,7 @@ uint32 SfxPlayer::handleEvents() {
 		// A row that was already due when the music was stopped.
 		return 0;
 	}
-	// Orders from 128 on do not exist in the table: a count above 128 ends
-	// the song there, and a start order at or past the end ends it at once.
-	const uint8 endOrder = _sfxMod.numOrder > ORDER_TABLE_SIZE ? (uint8)ORDER_TABLE_SIZE : _sfxMod.numOrder;
+	const uint8 endOrder = this->endOrder();
 	if (_sfxMod.curOrder >= endOrder) {
 		debug(DEBUG_SOUND, "SfxPlayer::handleEvents() order 0x%X past the end of the song", _sfxMod.curOrder);
 		endSong();
@@ -199,6 +202,12 @@ uint32 SfxPlayer::handleEvents() {
 		}
 	}
 	return _delay;
+}
+
+uint8 SfxPlayer::endOrder() const {
+	// Orders from 128 on do not exist in the table: a count above 128 ends
+	// the song there, and a start order at or past the end ends it at once.
+	return _sfxMod.numOrder > ORDER_TABLE_SIZE ? (uint8)ORDER_TABLE_SIZE : _sfxMod.numOrder;
 }
 
 void SfxPlayer::endSong() {

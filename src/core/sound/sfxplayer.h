@@ -9,8 +9,9 @@
 //	playing  | set     | held         | running | start
 //
 // The module is held across a stop, the end of the song and a failed load:
-// a start in the stopped state plays it again from the order it was loaded
-// at. It is dropped only once its catalogue entry is no longer loaded where
+// a start in the stopped state plays it again from the first row of the
+// order it had reached, or, when it had played to its end, from the order it
+// was loaded at. It is dropped only once its catalogue entry is no longer loaded where
 // it was (a part change or a state load released it), since that memory may
 // now hold other data; a start then adds no timer, as in the empty state.
 //
@@ -108,6 +109,8 @@ struct SfxPlayer {
 	// End of the song (called holding the mutex): stopped, all mixer
 	// channels stopped; the caller's 0 ends the timer.
 	void endSong();
+	// One past the last order the song plays (at most the order table's size).
+	uint8 endOrder() const;
 	// True when the held module's entry (and each instrument's) is still
 	// loaded where the player took it from; instruments that are gone are
 	// silenced. Called holding the mutex.
