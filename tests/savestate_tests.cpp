@@ -170,6 +170,41 @@ TEST(SaveState, MixerChannelsFollowTheBlockAndIdleOnesComeBackNull) {
 	EXPECT_EQ(100, back.chunk.loopLen);
 }
 
+// A channel that has played and is idle now keeps its sample pointer when it
+// lies in the memory block, so that save, load and save give the same bytes;
+// outside the block (or 0: it never played) it comes back null.
+TEST(SaveState, IdleChannelsKeepAPointerIntoTheBlock) {
+	static uint8 blockA[16], blockB[16];
+	struct Case {
+		uint32 distance;
+		bool kept;
+	};
+	const Case cases[] = {
+	    {0x108, true},        {Resource::MEM_BLOCK_SIZE - 1, true}, {0, false}, {Resource::MEM_BLOCK_SIZE, false},
+	    {0xFFFFFFF0u, false}, // 16 bytes below the block
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.distance);
+		Modules a;
+		MixerChannel &idle = a.game._mixer._channels[2];
+		idle.active = 0;
+		idle.volume = 0x20;
+		idle.chunk.data = c.distance ? (uint8 *)((uintptr_t)blockA + (uintptr_t)(intptr_t)(int32)c.distance) : 0;
+		idle.chunk.len = 1063;
+		const Bytes first = saveSection(a.game._mixer, blockA);
+		Modules b;
+		loadSection(b.game._mixer, first, blockB);
+		const MixerChannel &back = b.game._mixer._channels[2];
+		if (c.kept) {
+			EXPECT_EQ((uintptr_t)blockB + c.distance, (uintptr_t)back.chunk.data);
+			EXPECT_EQ(first, saveSection(b.game._mixer, blockB));
+		} else {
+			EXPECT_EQ(nullptr, back.chunk.data);
+		}
+		EXPECT_EQ(1063, back.chunk.len);
+	}
+}
+
 TEST(SaveState, SoundSectionsAreSkippedForVersionOne) {
 	Modules a;
 	a.game._mixer._channels[2].active = 1;

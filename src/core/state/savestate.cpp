@@ -171,10 +171,16 @@ void Mixer::saveOrLoad(Serializer &ser) {
 		MixerChannel *ch = &_channels[i];
 		EntryList<9> list = mixerChannelEntries(*ch);
 		ser.saveOrLoadEntries(list.e);
-		// An idle channel's pointer is never read; it comes back null rather
-		// than as whatever address its saved distance names.
+		// An idle channel's pointer is never read, but it is kept as read
+		// when it lies in the memory block (a channel that has played and
+		// stopped), so that saving again gives the same bytes. A distance of
+		// 0 (a channel that never played: a sample starts after its header,
+		// never at the block start) or one outside the block comes back null.
 		if (sectionLoaded(ser, 2) && !ch->active) {
-			ch->chunk.data = 0;
+			const uintptr_t distance = (uintptr_t)ch->chunk.data - (uintptr_t)ser._ptrBlock;
+			if (distance == 0 || distance >= Resource::MEM_BLOCK_SIZE) {
+				ch->chunk.data = 0;
+			}
 		}
 	}
 }
