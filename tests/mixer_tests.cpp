@@ -383,10 +383,13 @@ TEST_P(MixerPathTest, RunsGiveTheSamplesOfThePerSampleMixer) {
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, MixerPathTest, ::testing::Values(Mixer::MIX_PORTABLE, Mixer::MIX_SSE2),
-                         [](const ::testing::TestParamInfo<Mixer::MixPath> &param) {
-	                         return std::string(param.param == Mixer::MIX_PORTABLE ? "Portable" : "Sse2");
-                         });
+std::string mixPathName(const ::testing::TestParamInfo<Mixer::MixPath> &info) {
+	static const char *const NAMES[] = {"Portable", "Sse2", "Ssse3"};
+	return NAMES[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, MixerPathTest,
+                         ::testing::Values(Mixer::MIX_PORTABLE, Mixer::MIX_SSE2, Mixer::MIX_SSSE3), mixPathName);
 
 TEST(MixerDeathTest, ChannelNumberAboveThreeIsAProgrammingError) {
 	CountingStub stub;

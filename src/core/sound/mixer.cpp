@@ -8,6 +8,7 @@
 // x86-64 CPUs all have SSE2; elsewhere the portable loop is the only one.
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #define ORV_MIX_SSE2 1
 #else
 #define ORV_MIX_SSE2 0
@@ -165,16 +166,113 @@ uint32 mixRunSse2(int8 *out, uint32 n, const int8 *data, uint32 lo, uint32 inc, 
 	}
 	return k;
 }
+
+// The same eight at a time with SSSE3's byte shuffle, for increments of up
+// to two source samples per output sample: the sixteen source bytes that
+// eight positions in a row can reach are loaded at once (copied first when
+// they would run past the last index, so that nothing beyond it is read).
+// Each position is a 16-bit lane, the index within the loaded bytes above
+// its fraction; one shuffle turns it into the pair of byte numbers to take,
+// another places that sample pair in its lane, the first in the low byte.
+// The pair times the weights 255 - frac (low byte) and frac (high byte) is one
+// multiply-add of unsigned by signed bytes, which cannot saturate here (at
+// most 255 * 128 in size). The division by 64 towards zero is the quotient of
+// the magnitude given the product's sign. `last` is the index of the last
+// sample that may be read.
+enum { SSSE3_MAX_INC = 512, SSSE3_MAX_INC16 = 238 };
+
+struct Ssse3Mix {
+	__m128i highBytes, lowBytes, nextByte, notLow, vol;
+
+	__attribute__((target("ssse3"))) explicit Ssse3Mix(int volume)
+	    : highBytes(_mm_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15)),
+	      lowBytes(_mm_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14)),
+	      nextByte(_mm_set1_epi16(0x0100)), notLow(_mm_set1_epi16(0x00FF)), vol(_mm_set1_epi16((int16)volume)) {}
+
+	// Eight samples of the channel, at positions p within src, in 16 bits.
+	__attribute__((target("ssse3"))) __m128i samples(__m128i src, __m128i p) const {
+		const __m128i pairs = _mm_shuffle_epi8(src, _mm_add_epi8(_mm_shuffle_epi8(p, highBytes), nextByte));
+		const __m128i weights = _mm_xor_si128(_mm_shuffle_epi8(p, lowBytes), notLow);
+		const __m128i x = _mm_maddubs_epi16(weights, pairs);
+		const __m128i t = _mm_mullo_epi16(_mm_srai_epi16(x, 8), vol);
+		return _mm_sign_epi16(_mm_srli_epi16(_mm_abs_epi16(t), 6), t);
+	}
+};
+
+// The sixteen bytes from data + base, none read past the last index.
+__attribute__((target("ssse3"))) inline __m128i loadSource(const int8 *data, uint32 base, uint32 last, int8 *tail) {
+	if (base + 16 <= last + 1) {
+		return _mm_loadu_si128((const __m128i *)(data + base));
+	}
+	memset(tail, 0, 16);
+	memcpy(tail, data + base, last + 1 - base);
+	return _mm_load_si128((const __m128i *)tail);
+}
+
+// Bytes as 16-bit lanes, sign extended.
+__attribute__((target("ssse3"))) inline __m128i widenLow(__m128i b) {
+	return _mm_srai_epi16(_mm_unpacklo_epi8(b, b), 8);
+}
+__attribute__((target("ssse3"))) inline __m128i widenHigh(__m128i b) {
+	return _mm_srai_epi16(_mm_unpackhi_epi8(b, b), 8);
+}
+
+__attribute__((target("ssse3"))) uint32 mixRunSsse3(int8 *out, uint32 n, const int8 *data, uint32 lo, uint32 inc,
+                                                    int volume, uint32 last) {
+	if (inc > SSSE3_MAX_INC) {
+		return 0;
+	}
+	const Ssse3Mix mix(volume);
+	const __m128i steps = _mm_mullo_epi16(_mm_set1_epi16((int16)inc), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+	const __m128i steps8 = _mm_set1_epi16((int16)(8 * inc));
+	alignas(16) int8 tail[16];
+	uint32 k = 0;
+	// Sixteen at a time from one load while sixteen positions stay within
+	// its bytes, then eight.
+	if (inc <= SSSE3_MAX_INC16) {
+		for (; k + 16 <= n; k += 16) {
+			const __m128i src = loadSource(data, lo >> 8, last, tail);
+			const __m128i p0 = _mm_add_epi16(_mm_set1_epi16((int16)(lo & 0xFF)), steps);
+			const __m128i p1 = _mm_add_epi16(p0, steps8);
+			const __m128i acc = _mm_loadu_si128((const __m128i *)(out + k));
+			const __m128i sum0 = _mm_add_epi16(widenLow(acc), mix.samples(src, p0));
+			const __m128i sum1 = _mm_add_epi16(widenHigh(acc), mix.samples(src, p1));
+			_mm_storeu_si128((__m128i *)(out + k), _mm_packs_epi16(sum0, sum1));
+			lo += 16 * inc;
+		}
+	}
+	for (; k + 8 <= n; k += 8) {
+		const __m128i src = loadSource(data, lo >> 8, last, tail);
+		const __m128i p = _mm_add_epi16(_mm_set1_epi16((int16)(lo & 0xFF)), steps);
+		const __m128i acc = _mm_loadl_epi64((const __m128i *)(out + k));
+		const __m128i sum = _mm_add_epi16(widenLow(acc), mix.samples(src, p));
+		_mm_storel_epi64((__m128i *)(out + k), _mm_packs_epi16(sum, sum));
+		lo += 8 * inc;
+	}
+	return k;
+}
+
+bool haveSsse3() {
+	return __builtin_cpu_supports("ssse3");
+}
 #endif
 
 } // namespace
 
 Mixer::MixPath Mixer::bestMixPath() {
-	return ORV_MIX_SSE2 ? MIX_SSE2 : MIX_PORTABLE;
+#if ORV_MIX_SSE2
+	return haveSsse3() ? MIX_SSSE3 : MIX_SSE2;
+#else
+	return MIX_PORTABLE;
+#endif
 }
 
 bool Mixer::setMixPath(MixPath path) {
-	if (path != MIX_PORTABLE && path != bestMixPath()) {
+	bool ok = path == MIX_PORTABLE;
+#if ORV_MIX_SSE2
+	ok = ok || path == MIX_SSE2 || (path == MIX_SSSE3 && haveSsse3());
+#endif
+	if (!ok) {
 		return false;
 	}
 	_mixPath = path;
@@ -262,10 +360,13 @@ void Mixer::mix(int8 *buf, int len) {
 			int8 *out = buf + j;
 			uint32 k = 0;
 #if ORV_MIX_SSE2
-			if (_mixPath == MIX_SSE2) {
-				k = mixRunSse2(out, n, data, lo, inc, ch->volume);
-				lo += k * inc;
+			if (_mixPath == MIX_SSSE3) {
+				k = mixRunSsse3(out, n, data, lo, inc, ch->volume, last);
 			}
+			if (_mixPath != MIX_PORTABLE && k == 0) {
+				k = mixRunSse2(out, n, data, lo, inc, ch->volume);
+			}
+			lo += k * inc;
 #endif
 			for (; k < n; ++k) {
 				const int8 *d = data + (lo >> 8);

@@ -59,12 +59,13 @@ struct Mixer {
 	int16 _scaledVolume[NUM_CHANNELS];
 
 	// How runs of samples are mixed: one sample at a time on every CPU, or
-	// eight at a time with SSE2 where the build has it (the best one is the
-	// default). Both give the same samples; tests run each.
-	enum MixPath { MIX_PORTABLE, MIX_SSE2 };
+	// eight at a time with SSE2 where the build has it, or with SSSE3 where
+	// the CPU has it too (the best one is the default). All give the same
+	// samples; tests run each.
+	enum MixPath { MIX_PORTABLE, MIX_SSE2, MIX_SSSE3 };
 	MixPath _mixPath;
 	static MixPath bestMixPath();
-	// False (and no change) for a path this build lacks.
+	// False (and no change) for a path this build or CPU lacks.
 	bool setMixPath(MixPath path);
 
 	explicit Mixer(SystemStub *stub);
