@@ -116,8 +116,8 @@ cp shot.png title.png
 check "the title is not the cave (the comparison can tell them apart)" \
 	test "$(difference title.png headless/frame-000198.png)" -ge 10
 
-# The title takes the key only once its prompt is up (music mark 3), so the
-# key is pressed again until the cave shows.
+# The title takes the key at once; it is pressed again until the cave shows,
+# as a press can fall before the window reads keys.
 start_cave() {
 	for _ in $(seq 15); do
 		key Return 0.2

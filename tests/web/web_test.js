@@ -242,7 +242,8 @@ function watchFrames() {
 			small.w === 640 && small.h === 480 && large.w === 960 && large.h === 720 && small.sharp,
 			`${small.w}x${small.h} in 800x800, ${large.w}x${large.h} in 1400x1000`);
 
-		// The title takes the key once its prompt is up.
+		// The title takes the key at once; it is pressed again until the cave
+		// shows, as a press can fall before the page reads keys.
 		let n = await frameCount();
 		let inCave = false;
 		for (let i = 0; i < 5 && !inCave; i++) {
