@@ -1,0 +1,140 @@
+// The bytecode assembler's parts, shared by its units: the text helpers
+// (assembler_text.cpp), the expressions and operand values
+// (assembler_values.cpp), the first pass that reads lines, directives and
+// statements and sizes them (assembler_parse.cpp), the second pass that
+// writes the bytes (assembler_encode.cpp), and the driver
+// (assembler.cpp). Nothing here is used outside the assembler.
+#ifndef ORVKIT_ASSEMBLER_INTERNAL_H
+#define ORVKIT_ASSEMBLER_INTERNAL_H
+
+#include "bytecode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvkit {
+namespace assembler {
+
+// Text helpers.
+std::string trim(const std::string &s);
+std::string lower(std::string s);
+bool isNameStart(char c);
+bool isNameChar(char c);
+bool isName(const std::string &s);
+// Removes a comment (';' or '#' outside a character literal).
+std::string stripComment(const std::string &line);
+// Splits operands at commas outside character literals.
+std::vector<std::string> splitOperands(const std::string &s);
+
+// Length of an instruction with this opcode (and condition byte, for the
+// comparison), opcode included.
+size_t instructionSize(uint8_t opcode, uint8_t cond = 0);
+
+// Statement kinds after parsing.
+enum StmtKind {
+	ST_FIXED, // a table instruction of fixed layout (isFixedLayout)
+	ST_PALETTE,
+	ST_THREADS, // the named forms of resetthreads
+	ST_COND,    // jeq..jle
+	ST_JCOND,
+	ST_DRAW_A, // draw.s
+	ST_DRAW_B, // draw, draw2
+	ST_DRAWOP,
+	ST_BYTES,
+	ST_WORDS
+};
+
+struct Stmt {
+	int line = 0;
+	StmtKind kind = ST_FIXED;
+	std::string mnemonic;
+	uint8_t opcode = 0; // ST_FIXED
+	std::vector<std::string> ops;
+	uint32_t offset = 0;
+	size_t size = 0;
+	uint8_t threadKind = 0; // ST_THREADS: the kind the named form writes
+	uint8_t condByte = 0;   // ST_COND, ST_JCOND: the condition byte chosen in the first pass
+	uint8_t drawOpcode = 0; // ST_DRAW_B, ST_DRAWOP: the opcode chosen in the first pass
+};
+
+class Assembler {
+  public:
+	Assembler(const std::string &fileName, const std::map<std::string, long> &symbols)
+	    : _fileName(fileName), _symbols(symbols) {}
+
+	bool run(const std::string &source, std::vector<uint8_t> &out, std::map<std::string, long> *labels,
+	         AssemblyDebug *debug, std::string &err);
+
+  private:
+	std::string _fileName;
+	const std::map<std::string, long> &_symbols;
+	std::map<std::string, long> _labels;
+	std::map<std::string, long> _equs;
+	std::map<std::string, std::string> _defines;
+	std::vector<Stmt> _stmts;
+
+	void collectDebug(AssemblyDebug &debug) const;
+
+	std::string where(int line) const;
+
+	bool nameTaken(const std::string &n) const;
+
+	// Evaluates an expression. With `known` false a name not yet defined is
+	// not a fault: `undefined` is set instead (first pass, forward labels).
+	bool eval(const std::string &text, bool known, long &value, bool &undefined, std::string &why) const;
+
+	// 1: `s` names a variable (index in `idx`); 0: it does not look like one;
+	// -1: it looks like one but is malformed (message in `why`).
+	int parseVar(const std::string &s, uint8_t &idx, std::string &why) const;
+
+	bool needVar(const std::string &s, uint8_t &idx, std::string &why) const;
+
+	static bool fitsByte(long v);
+	static bool fitsWord(long v);
+
+	bool byteValue(const std::string &s, uint8_t &b, std::string &why) const;
+
+	bool wordValue(const std::string &s, uint16_t &w, std::string &why) const;
+
+	// A value that must be known in the first pass (it decides a size).
+	bool earlyValue(const std::string &s, long &v, std::string &why) const;
+
+	// Width choice of an immediate whose encoding depends on its value: the
+	// value when it is known in the first pass, else `undefinedValue`
+	// (forward labels take the widest form).
+	long provisional(const std::string &s, long undefinedValue) const;
+
+	static bool hasWordPrefix(const std::string &s);
+
+	bool checkCount(const Stmt &st, size_t lo, size_t hi, std::string &err) const;
+
+	// First-pass choice of the x field of the second drawing form.
+	uint8_t formBXBits(const std::string &s) const;
+
+	uint8_t formBYBits(const std::string &s) const;
+
+	bool firstPass(const std::string &source, std::string &err);
+
+	// Sets the kind and size of a statement and makes the first-pass choices.
+	bool classify(Stmt &st, std::string &err);
+
+	static void put8(std::vector<uint8_t> &out, uint8_t b);
+	static void put16(std::vector<uint8_t> &out, uint16_t w);
+
+	// Encodes one operand of the fixed-layout kinds.
+	bool putOperand(char kind, const std::string &s, std::vector<uint8_t> &out, std::string &why) const;
+
+	// The x, y and zoom fields of the second drawing form, by the opcode bits.
+	bool putFormBFields(uint8_t op, const std::string &xs, const std::string &ys, const std::string *zs, bool raw,
+	                    std::vector<uint8_t> &out, std::string &why) const;
+
+	bool encode(const Stmt &st, std::vector<uint8_t> &out, std::string &err) const;
+};
+
+} // namespace assembler
+} // namespace orvkit
+
+#endif

@@ -1,0 +1,287 @@
+// The assembler's first pass: lines, labels, directives and statements,
+// each statement's kind, encoding and size.
+#include "assembler_internal.h"
+#include "bytecode_syntax.h"
+
+#include <cctype>
+
+namespace orvkit {
+namespace assembler {
+
+bool Assembler::checkCount(const Stmt &st, size_t lo, size_t hi, std::string &err) const {
+	size_t n = st.ops.size();
+	if (n < lo || n > hi) {
+		std::string want = (lo == hi) ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+		err = where(st.line) + "'" + st.mnemonic + "' takes " + want + " operand" + (hi == 1 ? "" : "s") + ", found " +
+		      std::to_string(n);
+		return false;
+	}
+	return true;
+}
+
+// First-pass choice of the x field of the second drawing form.
+uint8_t Assembler::formBXBits(const std::string &s) const {
+	uint8_t idx;
+	std::string why;
+	if (parseVar(s, idx, why) != 0) {
+		return DRAW_X_VARIABLE;
+	}
+	if (hasWordPrefix(s)) {
+		return DRAW_X_WORD;
+	}
+	long v = provisional(s, -1);
+	if (v >= 0 && v <= 255) {
+		return DRAW_X_BYTE;
+	}
+	if (v >= 256 && v <= 511) {
+		return DRAW_X_BYTE_PLUS_256;
+	}
+	return DRAW_X_WORD;
+}
+
+uint8_t Assembler::formBYBits(const std::string &s) const {
+	uint8_t idx;
+	std::string why;
+	if (parseVar(s, idx, why) != 0) {
+		return DRAW_Y_VARIABLE;
+	}
+	if (hasWordPrefix(s)) {
+		return 0;
+	}
+	long v = provisional(s, -1);
+	return (v >= 0 && v <= 255) ? DRAW_Y_BYTE : 0;
+}
+
+bool Assembler::firstPass(const std::string &source, std::string &err) {
+	uint32_t offset = 0;
+	int lineNo = 0;
+	size_t pos = 0;
+	while (pos <= source.size()) {
+		size_t nl = source.find('\n', pos);
+		if (nl == std::string::npos) {
+			nl = source.size();
+		}
+		std::string line = source.substr(pos, nl - pos);
+		pos = nl + 1;
+		++lineNo;
+		if (!line.empty() && line.back() == '\r') {
+			line.pop_back();
+		}
+		std::string rest = trim(stripComment(line));
+		// Labels at the start of the line.
+		for (;;) {
+			size_t j = 0;
+			while (j < rest.size() && isNameChar(rest[j])) {
+				++j;
+			}
+			if (j == 0 || j >= rest.size() || rest[j] != ':' || !isNameStart(rest[0])) {
+				break;
+			}
+			std::string name = rest.substr(0, j);
+			if (nameTaken(name)) {
+				err = where(lineNo) + "name '" + name + "' defined twice";
+				return false;
+			}
+			_labels[name] = offset;
+			rest = trim(rest.substr(j + 1));
+		}
+		if (rest.empty()) {
+			continue;
+		}
+		size_t sp = 0;
+		while (sp < rest.size() && !std::isspace(static_cast<unsigned char>(rest[sp]))) {
+			++sp;
+		}
+		Stmt st;
+		st.line = lineNo;
+		st.mnemonic = lower(rest.substr(0, sp));
+		std::string operandText = rest.substr(sp);
+		st.ops = splitOperands(operandText);
+		for (const std::string &o : st.ops) {
+			if (o.empty()) {
+				err = where(lineNo) + "empty operand";
+				return false;
+			}
+		}
+		if (st.mnemonic == ".equ" || st.mnemonic == ".define") {
+			if (!checkCount(st, 2, 2, err)) {
+				return false;
+			}
+			const std::string &name = st.ops[0];
+			if (!isName(name)) {
+				err = where(lineNo) + "bad name '" + name + "'";
+				return false;
+			}
+			if (nameTaken(name)) {
+				err = where(lineNo) + "name '" + name + "' defined twice";
+				return false;
+			}
+			if (st.mnemonic == ".define") {
+				_defines[name] = st.ops[1];
+			} else {
+				long v;
+				std::string why;
+				if (!earlyValue(st.ops[1], v, why)) {
+					err = where(lineNo) + why;
+					return false;
+				}
+				_equs[name] = v;
+			}
+			continue;
+		}
+		for (std::string &o : st.ops) {
+			auto d = _defines.find(o);
+			if (d != _defines.end()) {
+				o = d->second;
+			}
+		}
+		if (!classify(st, err)) {
+			return false;
+		}
+		st.offset = offset;
+		offset += static_cast<uint32_t>(st.size);
+		if (offset > 0x10000) {
+			err = where(lineNo) + "bytecode longer than 65536 bytes";
+			return false;
+		}
+		_stmts.push_back(st);
+	}
+	return true;
+}
+
+// Sets the kind and size of a statement and makes the first-pass choices.
+bool Assembler::classify(Stmt &st, std::string &err) {
+	const std::string &m = st.mnemonic;
+	std::string why;
+	for (uint8_t op = 0; op < OPCODE_TABLE_COUNT; ++op) {
+		if (isFixedLayout(op) && m == OPCODE_FORMS[op].mnemonic) {
+			st.kind = ST_FIXED;
+			st.opcode = op;
+			size_t n = std::char_traits<char>::length(OPCODE_FORMS[op].operands);
+			if (!checkCount(st, n, n, err)) {
+				return false;
+			}
+			st.size = instructionSize(op);
+			return true;
+		}
+	}
+	for (uint8_t c = 0; c < COMPARISON_COUNT; ++c) {
+		if (m == kCondNames[c]) {
+			st.kind = ST_COND;
+			if (!checkCount(st, 3, 3, err)) {
+				return false;
+			}
+			uint8_t idx;
+			const std::string &x = st.ops[1];
+			int r = parseVar(x, idx, why);
+			if (r < 0) {
+				err = where(st.line) + why;
+				return false;
+			}
+			if (r == 1) {
+				st.condByte = static_cast<uint8_t>(COND_VARIABLE | c);
+			} else if (hasWordPrefix(x)) {
+				st.condByte = static_cast<uint8_t>(COND_WORD | c);
+			} else {
+				long v = provisional(x, -1);
+				st.condByte = static_cast<uint8_t>(((v >= 0 && v <= 255) ? 0 : COND_WORD) | c);
+			}
+			st.size = instructionSize(OP_COND_JMP, st.condByte);
+			return true;
+		}
+	}
+	if (m == "jcond") {
+		st.kind = ST_JCOND;
+		if (!checkCount(st, 4, 4, err)) {
+			return false;
+		}
+		long c;
+		if (!earlyValue(st.ops[0], c, why)) {
+			err = where(st.line) + why;
+			return false;
+		}
+		if (c < 0 || c > 255) {
+			err = where(st.line) + "condition byte " + std::to_string(c) + " is not 0..255";
+			return false;
+		}
+		st.condByte = static_cast<uint8_t>(c);
+		st.size = instructionSize(OP_COND_JMP, st.condByte);
+		return true;
+	}
+	if (m == "palette") {
+		st.kind = ST_PALETTE;
+		st.size = instructionSize(OP_CHANGE_PALETTE);
+		return checkCount(st, 1, 2, err);
+	}
+	for (uint8_t k = 0; k < THREAD_RANGE_KIND_COUNT; ++k) {
+		if (m == kThreadRangeNames[k]) {
+			st.kind = ST_THREADS;
+			st.threadKind = k;
+			st.size = instructionSize(OP_RESET_SCRIPT);
+			return checkCount(st, 2, 2, err);
+		}
+	}
+	if (m == "draw.s") {
+		st.kind = ST_DRAW_A;
+		st.size = instructionSize(OPCODE_DRAW_SHORT);
+		return checkCount(st, 3, 3, err);
+	}
+	if (m == "draw" || m == "draw2") {
+		st.kind = ST_DRAW_B;
+		bool second = (m == "draw2");
+		if (!checkCount(st, 3, second ? 3 : 4, err)) {
+			return false;
+		}
+		uint8_t op = static_cast<uint8_t>(OPCODE_DRAW | formBXBits(st.ops[1]) | formBYBits(st.ops[2]));
+		if (second) {
+			op |= DRAW_SECOND_SEGMENT;
+		} else if (st.ops.size() == 4) {
+			uint8_t idx;
+			int r = parseVar(st.ops[3], idx, why);
+			if (r < 0) {
+				err = where(st.line) + why;
+				return false;
+			}
+			op |= (r == 1) ? DRAW_ZOOM_VARIABLE : DRAW_ZOOM_BYTE;
+		}
+		st.drawOpcode = op;
+		st.size = instructionSize(op);
+		return true;
+	}
+	if (m == "drawop") {
+		st.kind = ST_DRAWOP;
+		if (st.ops.empty()) {
+			return checkCount(st, 4, 5, err);
+		}
+		long op;
+		if (!earlyValue(st.ops[0], op, why)) {
+			err = where(st.line) + why;
+			return false;
+		}
+		if (op < 0x40 || op > 0x7F) {
+			err = where(st.line) + "drawing opcode " + std::to_string(op) + " is not 0x40..0x7F";
+			return false;
+		}
+		st.drawOpcode = static_cast<uint8_t>(op);
+		size_t nOps = 4 + drawZoomFieldSize(st.drawOpcode);
+		if (!checkCount(st, nOps, nOps, err)) {
+			return false;
+		}
+		st.size = instructionSize(st.drawOpcode);
+		return true;
+	}
+	if (m == ".byte" || m == ".word") {
+		st.kind = (m == ".byte") ? ST_BYTES : ST_WORDS;
+		if (st.ops.empty()) {
+			err = where(st.line) + "'" + m + "' needs at least one value";
+			return false;
+		}
+		st.size = st.ops.size() * (st.kind == ST_BYTES ? 1 : 2);
+		return true;
+	}
+	err = where(st.line) + "unknown mnemonic '" + m + "'";
+	return false;
+}
+
+} // namespace assembler
+} // namespace orvkit
