@@ -77,7 +77,11 @@ inline std::string demoBuildKey() {
 // directory and the first rename wins. Returns the directory, or "" with a
 // failure recorded.
 inline std::string buildDemo() {
-	const std::string root = std::string(ORV_BINARY_DIR) + "/demo-fixture";
+	// Each test program keeps its builds apart: one drops the builds that
+	// are not its own, which must not be another program's, in use.
+	std::error_code exeError;
+	const std::string program = std::filesystem::read_symlink("/proc/self/exe", exeError).filename().string();
+	const std::string root = std::string(ORV_BINARY_DIR) + "/demo-fixture/" + (exeError ? "tests" : program);
 	const std::string dir = root + "/" + demoBuildKey();
 	std::error_code ec;
 	if (std::filesystem::exists(dir + "/memlist.bin", ec)) {
