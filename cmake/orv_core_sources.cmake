@@ -24,6 +24,7 @@ set(ORV_CORE_SOURCES
   src/core/state/game_slots.cpp
   src/core/state/savestate.cpp
   src/core/state/serializer.cpp
+  src/core/state/snapshot.cpp
   src/core/state/serializer.h
   src/core/state/statecheck.cpp
   src/core/state/statecheck.h

@@ -6,7 +6,7 @@
 Game::Game(SystemStub *stub, const char *dataPath, const char *savePath)
     : _system(stub), _logic(&_mixer, &_resource, &_sfxPlayer, &_video, stub), _mixer(stub),
       _resource(&_video, dataPath), _sfxPlayer(&_mixer, &_resource, stub), _video(&_resource, stub),
-      _dataPath(dataPath), _savePath(savePath), _stateSlot(0), _setUp(false) {}
+      _dataPath(dataPath), _savePath(savePath), _stateSlot(0), _setUp(false), _frameHook(0) {}
 
 void Game::run() {
 	start();
@@ -45,6 +45,9 @@ void Game::setup() {
 }
 
 void Game::runFrame() {
+	if (_frameHook && _frameHook->beforeFrame()) {
+		return;
+	}
 	_logic.setupThreads();
 	_logic.inp_updatePlayerVars();
 	processInput();

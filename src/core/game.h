@@ -11,6 +11,14 @@
 
 struct SystemStub;
 
+// Something beside the game that may take the place of a frame: the
+// frontend's rewind, which shows kept states instead of running the scripts.
+struct FrameHook {
+	virtual ~FrameHook() {}
+	// Called before each frame; true when it did the frame's work itself.
+	virtual bool beforeFrame() = 0;
+};
+
 struct Game {
 	enum { MAX_SAVE_SLOTS = 100 };
 
@@ -23,7 +31,8 @@ struct Game {
 	const char *_dataPath;
 	const char *_savePath;
 	uint8 _stateSlot;
-	bool _setUp; // setup() completed: finish() has something to shut down
+	bool _setUp;           // setup() completed: finish() has something to shut down
+	FrameHook *_frameHook; // 0: every frame runs the scripts
 
 	Game(SystemStub *stub, const char *dataPath, const char *savePath);
 
@@ -42,6 +51,21 @@ struct Game {
 	// Both return false when they failed (and said why with a warning).
 	bool saveGameState(uint8 slot, const char *desc);
 	bool loadGameState(uint8 slot);
+
+	// Snapshots (snapshot.cpp): the whole running state, in memory only,
+	// for stepping back through the last frames. Unlike a state file a
+	// snapshot keeps everything that decides the frames to come (the
+	// memory block, the music's row and when its next row is due, the
+	// frame clock), so that play resumed from one repeats the frames that
+	// followed it. Times are kept relative to the clock: a snapshot loaded
+	// later goes on as if no time had passed since it was taken. It is
+	// only valid in the run that took it (it holds addresses).
+	static uint32 snapshotSize();
+	void saveSnapshot(uint8 *buf);
+	// With sound false, music and sound stay stopped (while stepping back).
+	void loadSnapshot(const uint8 *buf, bool sound);
+	// Shows the page on screen and its palette to the platform again.
+	void redisplay();
 
 	// Private steps of run(), public so that harnesses can drive frames themselves.
 	void setup();

@@ -19,6 +19,8 @@ struct PlayerInput {
 	bool loadRequest; // one-shot: load the current slot
 	bool turboToggle; // one-shot: flip fast mode
 	int8 slotDelta;   // signed change of the current slot
+	bool fastForward; // held: frames come at most FAST_FORWARD_FACTOR times as fast
+	bool rewind;      // held: the frontend steps back through the last frames
 };
 
 typedef void (*AudioCallback)(void *param, uint8 *stream, int len);

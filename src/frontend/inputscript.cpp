@@ -31,7 +31,8 @@ struct NamedValue {
 
 const NamedValue kKeys[] = {
     {"left", InputScript::KEY_LEFT}, {"right", InputScript::KEY_RIGHT},   {"up", InputScript::KEY_UP},
-    {"down", InputScript::KEY_DOWN}, {"action", InputScript::KEY_ACTION},
+    {"down", InputScript::KEY_DOWN}, {"action", InputScript::KEY_ACTION}, {"rewind", InputScript::KEY_REWIND},
+    {"fast", InputScript::KEY_FAST},
 };
 
 // Characters that a single letter cannot spell in a whitespace-separated script.
@@ -165,7 +166,7 @@ bool InputScript::format(const Event &ev, char *buf, size_t size) {
 	switch (ev.kind) {
 		case EV_DOWN:
 		case EV_UP:
-			if (ev.arg < 0 || ev.arg > KEY_ACTION) {
+			if (ev.arg < 0 || ev.arg > KEY_FAST) {
 				return false;
 			}
 			action = ev.kind == EV_DOWN ? "down" : "up";
@@ -227,6 +228,10 @@ void applyInputEvent(PlayerInput &input, const InputScript::Event &ev) {
 		case InputScript::EV_UP:
 			if (ev.arg == InputScript::KEY_ACTION) {
 				input.action = (ev.kind == InputScript::EV_DOWN);
+			} else if (ev.arg == InputScript::KEY_REWIND) {
+				input.rewind = (ev.kind == InputScript::EV_DOWN);
+			} else if (ev.arg == InputScript::KEY_FAST) {
+				input.fastForward = (ev.kind == InputScript::EV_DOWN);
 			} else if (ev.kind == InputScript::EV_DOWN) {
 				input.directions |= InputScript::keyBit((InputScript::Key)ev.arg);
 			} else {

@@ -13,7 +13,9 @@
 
 struct InputScript {
 	enum EventKind { EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT };
-	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION };
+	// The game's keys, then the frontend's held keys: rewind steps back
+	// through the last frames, fast runs the game at most four times as fast.
+	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION, KEY_REWIND, KEY_FAST };
 	// A key's bit in a set of held keys (the recorder keeps one): bit n is
 	// Key n, and for the four directions that is PlayerInput's DIR_* bit,
 	// so held directions and held keys are one encoding.

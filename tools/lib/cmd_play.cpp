@@ -3,6 +3,7 @@
 
 #include "game.h"
 #include "headlessstub.h"
+#include "rewind.h"
 #include "util.h"
 
 #include <cerrno>
@@ -243,7 +244,17 @@ int cmdPlay(int argc, char **argv) {
 	// Same life as the interpreter's: the Game runs start-up, the frame loop and
 	// shutdown, including the platform's init and destroy.
 	Game *game = new Game(&stub, o.dataDir, o.savePath);
+	// The rewind ring costs a snapshot a frame: it is kept only for a script
+	// that rewinds.
+	Rewinder *rewinder = 0;
+	for (const InputScript::Event &ev : stub.events()) {
+		if (ev.kind == InputScript::EV_DOWN && ev.arg == InputScript::KEY_REWIND && !rewinder) {
+			rewinder = new Rewinder(game);
+			game->_frameHook = rewinder;
+		}
+	}
 	game->run();
+	delete rewinder;
 	delete game;
 
 	if (progress && stub.frameCount() >= PROGRESS_FRAMES) {

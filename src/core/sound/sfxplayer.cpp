@@ -9,7 +9,7 @@
 
 SfxPlayer::SfxPlayer(Mixer *mix, Resource *res, SystemStub *stub)
     : _mixer(mix), _resource(res), _system(stub), _mutex(0), _timerId(0), _delay(0), _resNum(0), _moduleNum(0),
-      _firstOrder(0), _markVar(0) {
+      _firstOrder(0), _markVar(0), _rowDueMs(0) {
 	memset(&_sfxMod, 0, sizeof(_sfxMod));
 }
 
@@ -157,6 +157,7 @@ void SfxPlayer::start() {
 		}
 	}
 	_sfxMod.curPos = 0;
+	_rowDueMs = _system->getTimeMs() + _delay;
 	_timerId = _system->addTimer(_delay, SfxPlayer::eventsCallback, this);
 }
 
@@ -201,6 +202,7 @@ uint32 SfxPlayer::handleEvents() {
 			return 0;
 		}
 	}
+	_rowDueMs = _system->getTimeMs() + _delay;
 	return _delay;
 }
 

@@ -86,6 +86,9 @@ struct SfxPlayer {
 	uint16 _moduleNum; // catalogue entry of the held module (0: none)
 	uint8 _firstOrder; // the order the held module was loaded at
 	int16 *_markVar;
+	// When the row timer's next call is due (the platform's clock), while it
+	// runs: a snapshot keeps how far off that is.
+	uint32 _rowDueMs;
 
 	SfxPlayer(Mixer *mix, Resource *res, SystemStub *stub);
 

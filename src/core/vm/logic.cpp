@@ -482,7 +482,11 @@ void Logic::op_updateDisplay() {
 		// behind the last frame waits a little longer); the subtraction is
 		// done in 64 bits, as a very large elapsed time would overflow 32.
 		const int32 elapsed = (int32)(now - g_lastFrameTime);
-		const int64_t delay = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20 - elapsed;
+		int64_t frameMs = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20;
+		if (_system->_input.fastForward) {
+			frameMs /= FAST_FORWARD_FACTOR;
+		}
+		const int64_t delay = frameMs - elapsed;
 		if (delay > 0) {
 			waitFrameTime((uint32)delay);
 		}

@@ -119,6 +119,10 @@ struct Logic {
 	// look for a quit between them, so that a long frame time (up to 32767
 	// units of 20 ms) never holds off a quit.
 	enum { WAIT_PIECE_MS = 100 };
+	// While the fast-forward key is held, the display instruction waits a
+	// quarter of the frame time: the game runs at most four times as fast,
+	// unlike fast mode, which does not wait at all.
+	enum { FAST_FORWARD_FACTOR = 4 };
 
 	void startPart(uint16 partId);
 	void setupThreads();

@@ -1,0 +1,58 @@
+// Rewind: while the rewind key is held, the game steps back through the
+// states of its last frames, one state a frame, and plays on from the state
+// shown when the key is let go. The states are engine snapshots kept in a
+// RewindRing; one is taken before every frame that runs the scripts.
+//
+// A step back loads the state before the one shown, shows its picture and
+// waits a frame's time, with music and sound stopped. Letting go loads the
+// state shown once more, with sound, so that its clocks (the frame wait,
+// the music's next row) count from that moment: the frames that follow are
+// those that followed the state the first time, given the same input.
+#ifndef ORV_REWIND_H
+#define ORV_REWIND_H
+
+#include "game.h"
+#include "rewind_ring.h"
+
+#include <vector>
+
+class Rewinder : public FrameHook {
+  public:
+	enum {
+		// 32 MiB of differences. A frame of the demo takes about 1 KiB (its
+		// playthrough: 1.4 MB for 1500 frames); one that redraws its whole
+		// picture about 33 KiB, so even such frames fill 40 seconds.
+		DEFAULT_STORE_BYTES = 32 << 20,
+		// Two minutes at the demo's 25 frames a second.
+		DEFAULT_MAX_STATES = 25 * 120,
+		// A step's wait when the state names none (its frame delay is 0).
+		MIN_STEP_MS = 20
+	};
+
+	Rewinder(Game *game, uint32 storeBytes = DEFAULT_STORE_BYTES, uint32 maxStates = DEFAULT_MAX_STATES);
+
+	bool beforeFrame() override;
+
+	bool rewinding() const {
+		return _rewinding;
+	}
+	const RewindRing &ring() const {
+		return _ring;
+	}
+	RewindRing &ring() {
+		return _ring;
+	}
+	// Steps taken back since the key went down.
+	uint32 steps() const {
+		return _steps;
+	}
+
+  private:
+	Game *_game;
+	RewindRing _ring;
+	std::vector<uint8> _state;
+	bool _rewinding;
+	uint32 _steps;
+};
+
+#endif

@@ -1,0 +1,344 @@
+// Rewind and fast-forward: the ring of states and its difference encoding,
+// and, on the demo played headless, that rewinding then playing on repeats
+// the frames of the first pass, and that the fast-forward key keeps its cap.
+#include "demo_fixture.h"
+#include "inputscript.h"
+#include "rewind.h"
+#include "rewind_ring.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A state of `size` bytes that differs from seed to seed in a few places,
+// as one frame's state differs from the next.
+std::vector<uint8> stateFor(uint32 size, int seed) {
+	std::vector<uint8> s(size, 0x55);
+	for (uint32 i = (uint32)seed * 7 % 13; i < size; i += 97) {
+		s[i] = (uint8)(seed * 31 + i);
+	}
+	if (size > 0) {
+		s[size - 1] = (uint8)seed;
+	}
+	return s;
+}
+
+TEST(RewindRing, EncodeAndApplyGiveBackTheState) {
+	struct Case {
+		const char *what;
+		uint32 size;
+		std::vector<uint32> changed; // positions flipped in `to`
+	} cases[] = {
+	    {"identical", 64, {}},
+	    {"first byte", 64, {0}},
+	    {"last byte of an odd size", 61, {60}},
+	    {"a short unchanged stretch inside a run", 64, {10, 13, 20}},
+	    {"two runs far apart", 300, {5, 6, 250}},
+	    {"every byte", 40, {}},
+	    {"empty state", 0, {}},
+	};
+	for (Case &c : cases) {
+		std::vector<uint8> from = stateFor(c.size, 1);
+		std::vector<uint8> to = from;
+		if (std::string(c.what) == "every byte") {
+			for (uint8 &b : to) {
+				b ^= 0xA5;
+			}
+		}
+		for (uint32 p : c.changed) {
+			to[p] ^= 0xFF;
+		}
+		std::vector<uint8> diff(RewindRing::maxEncodedSize(c.size));
+		const uint32 n = RewindRing::encode(from.data(), to.data(), c.size, diff.data());
+		ASSERT_LE(n, diff.size()) << c.what;
+		std::vector<uint8> back = to;
+		RewindRing::apply(diff.data(), n, back.data(), c.size);
+		EXPECT_EQ(back, from) << c.what;
+		if (c.changed.empty() && std::string(c.what) != "every byte") {
+			EXPECT_EQ(n, 0u) << c.what << ": nothing changed, nothing stored";
+		}
+	}
+	// A stretch of fewer than eight unchanged bytes does not split a run.
+	std::vector<uint8> a(64, 0), b(64, 0);
+	b[10] = b[13] = b[20] = 1;
+	std::vector<uint8> diff(RewindRing::maxEncodedSize(64));
+	EXPECT_EQ(RewindRing::encode(a.data(), b.data(), 64, diff.data()), 8u + 11u);
+}
+
+TEST(RewindRing, WorstCaseFitsTheBound) {
+	// Changed bytes every ninth byte: one run each, the most runs there are.
+	const uint32 size = 1000;
+	std::vector<uint8> a(size, 0), b(size, 0);
+	for (uint32 i = 0; i < size; i += 9) {
+		b[i] = 1;
+	}
+	std::vector<uint8> diff(RewindRing::maxEncodedSize(size));
+	EXPECT_LE(RewindRing::encode(a.data(), b.data(), size, diff.data()), RewindRing::maxEncodedSize(size));
+}
+
+TEST(RewindRing, StepsBackThroughThePushedStatesNewestFirst) {
+	const uint32 size = 1000;
+	RewindRing ring(size, 1 << 16, 100);
+	EXPECT_EQ(ring.head(), nullptr);
+	EXPECT_FALSE(ring.stepBack());
+	for (int i = 0; i < 20; ++i) {
+		ring.push(stateFor(size, i).data());
+	}
+	EXPECT_EQ(ring.count(), 20u);
+	for (int i = 19; i >= 0; --i) {
+		ASSERT_NE(ring.head(), nullptr);
+		EXPECT_EQ(memcmp(ring.head(), stateFor(size, i).data(), size), 0) << "state " << i;
+		EXPECT_EQ(ring.stepBack(), i > 0) << "state " << i;
+	}
+	EXPECT_EQ(ring.count(), 1u);
+	// Pushing after stepping back goes on from the state shown.
+	ring.push(stateFor(size, 50).data());
+	ASSERT_TRUE(ring.stepBack());
+	EXPECT_EQ(memcmp(ring.head(), stateFor(size, 0).data(), size), 0);
+}
+
+TEST(RewindRing, DropsTheOldestWhenFull) {
+	const uint32 size = 1000;
+	struct Case {
+		const char *what;
+		uint32 storeBytes;
+		uint32 maxStates;
+	} cases[] = {
+	    {"the store fills", 600, 1000}, // a difference here takes about 100 bytes
+	    {"the count is reached", 1 << 20, 8},
+	};
+	for (const Case &c : cases) {
+		RewindRing ring(size, c.storeBytes, c.maxStates);
+		for (int i = 0; i < 100; ++i) {
+			ring.push(stateFor(size, i).data());
+			ASSERT_LE(ring.storedBytes(), c.storeBytes) << c.what;
+			ASSERT_LE(ring.count(), c.maxStates) << c.what;
+		}
+		const uint32 kept = ring.count();
+		EXPECT_GE(kept, 3u) << c.what;
+		EXPECT_LT(kept, 100u) << c.what;
+		// What is kept is the newest states, each whole.
+		for (uint32 k = 0; k < kept; ++k) {
+			EXPECT_EQ(memcmp(ring.head(), stateFor(size, 99 - (int)k).data(), size), 0) << c.what << " " << k;
+			EXPECT_EQ(ring.stepBack(), k + 1 < kept) << c.what;
+		}
+	}
+}
+
+TEST(RewindRing, AStateTooDifferentToKeepStartsTheHistoryAgain) {
+	const uint32 size = 256;
+	RewindRing ring(size, 64, 100);
+	ring.push(std::vector<uint8>(size, 0).data());
+	ring.push(std::vector<uint8>(size, 0xFF).data()); // a difference of 264 bytes
+	EXPECT_EQ(ring.count(), 1u);
+	EXPECT_EQ(ring.head()[0], 0xFF);
+	EXPECT_FALSE(ring.stepBack());
+}
+
+// The demo, played headless with a rewind hook.
+class DemoRewind : public ::testing::Test {
+  protected:
+	static void SetUpTestSuite() {
+		s_dataDir = demo::buildDemo();
+	}
+	void SetUp() override {
+		ASSERT_FALSE(s_dataDir.empty());
+	}
+
+	// A run of `frames` displays: each display's picture (page and
+	// palette) and, for each frame of the frame loop (one pass of
+	// Game::runFrame, which shows a page or, at a part change, none), the
+	// displays before it.
+	struct Trace {
+		std::vector<std::vector<uint8>> pictures; // [d - 1]: display d
+		std::vector<uint32> before;               // [r - 1]: before loop frame r
+	};
+
+	static Trace play(const std::string &script, uint32 frames, bool rewind) {
+		demo::DemoRun run(s_dataDir, script);
+		Rewinder rewinder(run.game.get());
+		if (rewind) {
+			run.game->_frameHook = &rewinder;
+		}
+		Trace t;
+		g_lastFrameTime = 0;
+		run.game->start();
+		while (!run.stub._input.quit && run.stub.frameCount() < frames) {
+			t.before.push_back(run.stub.frameCount());
+			run.game->runFrame();
+			if (run.stub.frameCount() > t.pictures.size()) {
+				std::vector<uint8> v(run.stub.lastPage(), run.stub.lastPage() + HeadlessStub::PAGE_BYTES);
+				v.insert(v.end(), run.stub.palette(), run.stub.palette() + HeadlessStub::PALETTE_SIZE);
+				t.pictures.push_back(v);
+			}
+			EXPECT_EQ(run.stub.frameCount(), t.pictures.size()) << "one page at most a loop frame";
+		}
+		run.game->stop();
+		return t;
+	}
+
+	static std::string s_dataDir;
+};
+
+std::string DemoRewind::s_dataDir;
+
+// One event line per event, as the script format writes it.
+std::string scriptOf(const std::vector<InputScript::Event> &events) {
+	std::string s;
+	for (const InputScript::Event &ev : events) {
+		char line[64];
+		EXPECT_TRUE(InputScript::format(ev, line, sizeof(line)));
+		s += line;
+	}
+	return s;
+}
+
+// The held keys (bit n: InputScript::Key n) once the events of frames up to
+// `frame` have come.
+uint32 heldAfter(const std::vector<InputScript::Event> &events, uint32 frame) {
+	uint32 held = 0;
+	for (const InputScript::Event &ev : events) {
+		if (ev.frame <= frame && ev.kind == InputScript::EV_DOWN) {
+			held |= 1u << ev.arg;
+		} else if (ev.frame <= frame && ev.kind == InputScript::EV_UP) {
+			held &= ~(1u << ev.arg);
+		}
+	}
+	return held;
+}
+
+TEST_F(DemoRewind, RewindingThenPlayingOnRepeatsTheFramesOfTheFirstPass) {
+	// The key goes down at display F and up at display R. Counted in loop
+	// frames of the first pass: the events of F reach loop frame rF (the
+	// first with F displays before it); the next one shows state rF (the
+	// state loop frame rF started from), each further one the state
+	// before, and play goes on from the one shown when R is reached. From
+	// there the second pass repeats the first pass's frames, given the
+	// first pass's input again.
+	struct Case {
+		const char *what;
+		const char *input; // of the first pass
+		uint32 down, up, frames;
+	} cases[] = {
+	    {"walking in the cave", "180 press action\n200 down right\n", 260, 290, 400},
+	    {"on the title, which waits for a music mark", "", 100, 150, 300},
+	    {"back over the change from the title to the cave", "180 press action\n200 down right\n", 230, 300, 420},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Trace a = play(c.input, c.frames, false);
+		ASSERT_EQ(a.pictures.size(), c.frames);
+		uint32 rF = 1;
+		while (a.before[rF - 1] < c.down) {
+			++rF;
+		}
+		// Step k (from 0) is display shownFirst + k and shows state rF - k.
+		const uint32 shownFirst = a.before[rF] + 1;
+		const uint32 x = rF - (c.up - shownFirst);
+		const uint32 g = a.before[x - 1]; // displays before loop frame x
+		std::vector<InputScript::Event> first;
+		std::string err;
+		ASSERT_TRUE(InputScript::parse(c.input, "first", first, &err)) << err;
+		std::vector<InputScript::Event> second;
+		for (const InputScript::Event &ev : first) {
+			if (ev.frame <= c.down) {
+				second.push_back(ev);
+			}
+		}
+		second.push_back({c.down, InputScript::EV_DOWN, InputScript::KEY_REWIND});
+		second.push_back({c.up, InputScript::EV_UP, InputScript::KEY_REWIND});
+		// At the release the keys are held as when loop frame x began; the
+		// events loop frame x took (those of display g) and the later ones
+		// come again, R - g displays later.
+		const uint32 wanted = heldAfter(first, g - 1);
+		const uint32 held = heldAfter(second, c.up);
+		for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_ACTION; ++k) {
+			if ((wanted ^ held) & (1u << k)) {
+				second.push_back({c.up, (wanted & (1u << k)) ? InputScript::EV_DOWN : InputScript::EV_UP, k});
+			}
+		}
+		for (const InputScript::Event &ev : first) {
+			if (ev.frame >= g) {
+				InputScript::Event again = ev;
+				again.frame = ev.frame + c.up - g;
+				second.push_back(again);
+			}
+		}
+		const uint32 more = c.up - g;
+		const Trace b = play(scriptOf(second), c.frames + more, true);
+		ASSERT_EQ(b.pictures.size(), c.frames + more);
+		for (uint32 d = 1; d < shownFirst; ++d) {
+			ASSERT_EQ(b.pictures[d - 1], a.pictures[d - 1]) << "before the rewind, display " << d;
+		}
+		// A step shows the page on screen in the state, which is the last
+		// one shown before it. A game may draw on that page after showing
+		// it (the title draws its prompt so): the picture is then the one
+		// the next frame showed.
+		for (uint32 d = shownFirst; d <= c.up; ++d) {
+			const uint32 shown = a.before[rF - (d - shownFirst) - 1];
+			ASSERT_TRUE(b.pictures[d - 1] == a.pictures[shown - 1] || b.pictures[d - 1] == a.pictures[shown])
+			    << "rewinding, display " << d << ", frame " << shown;
+		}
+		for (uint32 j = 1; g + j <= c.frames; ++j) {
+			ASSERT_EQ(b.pictures[c.up + j - 1], a.pictures[g + j - 1])
+			    << "played on, display " << c.up + j << " = frame " << g + j;
+		}
+		// The test can tell frames apart: the rewound stretch is not still.
+		EXPECT_NE(a.pictures[c.down - 1], a.pictures[g - 1]);
+	}
+}
+
+TEST_F(DemoRewind, AMinuteOfTheDemoFitsTheRing) {
+	demo::DemoRun run(s_dataDir, demo::readFile(std::string(ORV_SOURCE_DIR) + "/tests/demo/playthrough.txt"));
+	Rewinder rewinder(run.game.get());
+	run.game->_frameHook = &rewinder;
+	run.run(1500);
+	ASSERT_EQ(run.frames.size(), 1500u);
+	// Every state of the run is kept (a few frames show no page): 1500
+	// frames of 40 ms, a minute, in a small part of the store.
+	const uint32 kept = rewinder.ring().count();
+	EXPECT_GE(kept, 1500u);
+	EXPECT_LT(rewinder.ring().storedBytes(), (uint32)Rewinder::DEFAULT_STORE_BYTES / 4);
+	RecordProperty("snapshot_bytes", (int)Game::snapshotSize());
+	RecordProperty("states_kept", (int)kept);
+	RecordProperty("stored_bytes", (int)rewinder.ring().storedBytes());
+	RecordProperty("ring_memory_bytes", (int)rewinder.ring().memoryBytes());
+	// And all of it can be stepped back through.
+	RewindRing &ring = rewinder.ring();
+	for (uint32 k = 1; k < kept; ++k) {
+		ASSERT_TRUE(ring.stepBack()) << k;
+	}
+	EXPECT_FALSE(ring.stepBack());
+}
+
+TEST_F(DemoRewind, FastForwardRunsAtFourTimesTheSpeedAndNoFaster) {
+	// The virtual clock's time between displays: the title's 40 ms a frame,
+	// a quarter of that while the key is held, none in the game's own fast
+	// mode, which the key leaves as it is.
+	struct Case {
+		const char *what;
+		const char *input;
+		uint64_t msPerFrame;
+	} cases[] = {
+	    {"normal", "", 40},
+	    {"fast-forward held", "0 down fast\n", 10},
+	    {"fast-forward let go", "0 down fast\n30 up fast\n", 40},
+	    {"the game's fast mode", "0 turbo\n", 0},
+	    {"fast mode and fast-forward", "0 turbo\n0 down fast\n", 0},
+	};
+	for (const Case &c : cases) {
+		demo::DemoRun run(s_dataDir, c.input);
+		run.run(100);
+		ASSERT_EQ(run.frames.size(), 100u) << c.what;
+		for (uint32 n = 50; n < 100; ++n) {
+			ASSERT_EQ(run.frame(n + 1).timeMs - run.frame(n).timeMs, c.msPerFrame) << c.what << ", frame " << n;
+		}
+	}
+}
+
+} // namespace
