@@ -384,12 +384,13 @@ TEST_P(MixerPathTest, RunsGiveTheSamplesOfThePerSampleMixer) {
 }
 
 std::string mixPathName(const ::testing::TestParamInfo<Mixer::MixPath> &info) {
-	static const char *const NAMES[] = {"Portable", "Sse2", "Ssse3"};
+	static const char *const NAMES[] = {"Portable", "Sse2", "Ssse3", "Simd32"};
 	return NAMES[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MixerPathTest,
-                         ::testing::Values(Mixer::MIX_PORTABLE, Mixer::MIX_SSE2, Mixer::MIX_SSSE3), mixPathName);
+                         ::testing::Values(Mixer::MIX_PORTABLE, Mixer::MIX_SSE2, Mixer::MIX_SSSE3, Mixer::MIX_SIMD32),
+                         mixPathName);
 
 TEST(MixerDeathTest, ChannelNumberAboveThreeIsAProgrammingError) {
 	CountingStub stub;

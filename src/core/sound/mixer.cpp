@@ -13,6 +13,13 @@
 #else
 #define ORV_MIX_SSE2 0
 #endif
+// 32-bit ARM from v6 on has two 16-bit lanes in a register (ACLE's SIMD32).
+#if defined(__ARM_FEATURE_SIMD32) && !defined(__ARM_BIG_ENDIAN)
+#include <arm_acle.h>
+#define ORV_MIX_SIMD32 1
+#else
+#define ORV_MIX_SIMD32 0
+#endif
 
 void makeSampleChunk(MixerChunk *mc, const uint8 *res, uint32 resSize) {
 	memset(mc, 0, sizeof(*mc));
@@ -125,6 +132,44 @@ inline int8 mixSample(int8 acc, int a, int b, uint32 frac, const int16 *scaled) 
 	const int x = (255 - (int)frac) * a + (int)frac * b;
 	return CLAMP.v[(uint32)(acc + scaled[(uint32)(x + 0x8000) >> 8] + CLAMP_BIAS)];
 }
+
+#if ORV_MIX_SIMD32
+// The weights of a fraction for a sample pair in two 16-bit lanes: 255 - frac
+// in the low one, frac in the high one.
+struct PairWeights {
+	uint32 w[256];
+	constexpr PairWeights() : w() {
+		for (uint32 f = 0; f < 256; ++f) {
+			w[f] = (255 - f) | f << 16;
+		}
+	}
+};
+constexpr PairWeights WEIGHTS;
+
+// The run's samples one at a time with two lanes: a 16-bit load takes the
+// sample and the next (the first in the low byte), the bytes are spread and
+// sign extended into two lanes, one dual multiply-add interpolates them, and
+// the add to the buffer saturates to 8 bits in one instruction. The product
+// rounds down by an arithmetic shift, as the volume table expects.
+// byValue is the volume table from its middle, indexed by the rounded-down
+// value itself. Kept out of line, so that both tables stay plain pointers
+// the loads index by a shifted register.
+__attribute__((noinline)) void mixSamplesSimd32(int8 *out, int8 *end, const int8 *data, uint32 lo, uint32 inc,
+                                                const int16 *byValue, const uint32 *weights) {
+	for (; out != end; ++out) {
+		uint16 h;
+		memcpy(&h, data + (lo >> 8), 2);
+		const int32 x = __smuad(__sxtb16((uint32)h | (uint32)h << 8), weights[lo & 0xFF]);
+		*out = (int8)__ssat(*out + byValue[x >> 8], 8);
+		lo += inc;
+	}
+}
+
+uint32 mixRunSimd32(int8 *out, uint32 n, const int8 *data, uint32 lo, uint32 inc, const int16 *scaled) {
+	mixSamplesSimd32(out, out + n, data, lo, inc, scaled + 128, WEIGHTS.w);
+	return n;
+}
+#endif
 
 #if ORV_MIX_SSE2
 // The run's samples eight at a time, as many whole groups of eight as it
@@ -262,6 +307,8 @@ bool haveSsse3() {
 Mixer::MixPath Mixer::bestMixPath() {
 #if ORV_MIX_SSE2
 	return haveSsse3() ? MIX_SSSE3 : MIX_SSE2;
+#elif ORV_MIX_SIMD32
+	return MIX_SIMD32;
 #else
 	return MIX_PORTABLE;
 #endif
@@ -271,6 +318,9 @@ bool Mixer::setMixPath(MixPath path) {
 	bool ok = path == MIX_PORTABLE;
 #if ORV_MIX_SSE2
 	ok = ok || path == MIX_SSE2 || (path == MIX_SSSE3 && haveSsse3());
+#endif
+#if ORV_MIX_SIMD32
+	ok = ok || path == MIX_SIMD32;
 #endif
 	if (!ok) {
 		return false;
@@ -367,6 +417,12 @@ void Mixer::mix(int8 *buf, int len) {
 				k = mixRunSse2(out, n, data, lo, inc, ch->volume);
 			}
 			lo += k * inc;
+#endif
+#if ORV_MIX_SIMD32
+			if (_mixPath == MIX_SIMD32) {
+				k = mixRunSimd32(out, n, data, lo, inc, scaled);
+				lo += k * inc;
+			}
 #endif
 			for (; k < n; ++k) {
 				const int8 *d = data + (lo >> 8);
