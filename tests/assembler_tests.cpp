@@ -340,6 +340,82 @@ TEST(Assembler, CompileAssemblyExportsLabels) {
 	EXPECT_EQ(src + ":2: undefined name 'nothing'", err);
 }
 
+// .include reads another file where it stands, relative to the including
+// file, nested; its labels, constants and names are the includer's, and its
+// faults name its own file and line.
+TEST(Assembler, IncludeReadsSharedFiles) {
+	TempDir dir;
+	std::filesystem::create_directories(dir.path + "/lib");
+	ASSERT_TRUE(writeText(dir.path + "/lib/consts.inc", ".equ RED, 9\n.define x, v0x10\n"));
+	ASSERT_TRUE(writeText(dir.path + "/lib/tick.inc",
+	                      "; the shared routine\n.include \"consts.inc\"\ntick: addi x, RED\n        ret\n"));
+	const std::string src = dir.path + "/main.asm";
+	ASSERT_TRUE(writeText(src, "start: call tick\n        jmp start\n.include \"lib/tick.inc\"\nafter: seti x, RED\n"));
+	orvkit::BuildContext ctx;
+	orvkit::CompileInput in;
+	in.entryName = "main";
+	in.sourcePath = src;
+	std::vector<uint8_t> out;
+	std::string err;
+	ASSERT_TRUE(orvkit::compileAssembly(in, ctx, out, err)) << err;
+	EXPECT_EQ("04 00 06 07 00 00 03 10 00 09 05 00 10 00 09", hexBytes(out));
+	EXPECT_EQ(6, ctx.symbols["main.tick"]);
+	EXPECT_EQ(11, ctx.symbols["main.after"]);
+
+	const struct {
+		const char *main;
+		const char *inc;
+		std::string message; // after the directory
+	} faults[] = {
+	    {"yield\n.include \"bad.inc\"\n", "yield\n\njpm 1\n", "/bad.inc:3: unknown mnemonic 'jpm'"},
+	    {".include \"none.inc\"\n", "", "/main.asm:1: cannot read included file '" + dir.path + "/none.inc'"},
+	    {".include bad.inc\n", "", "/main.asm:1: '.include' takes a file name in double quotes"},
+	    {"\n.include \"bad.inc\"\n", ".include \"bad.inc\"\n", "/bad.inc:1: includes nested more than 16 deep"},
+	    {"tick: yield\n.include \"bad.inc\"\n", "tick: ret\n", "/bad.inc:1: name 'tick' defined twice"},
+	};
+	for (const auto &f : faults) {
+		ASSERT_TRUE(writeText(src, f.main));
+		ASSERT_TRUE(writeText(dir.path + "/bad.inc", f.inc));
+		EXPECT_FALSE(orvkit::compileAssembly(in, ctx, out, err)) << f.main;
+		EXPECT_EQ(dir.path + f.message, err) << f.main;
+	}
+}
+
+// A label starting with @ belongs to the label above it: routines may use
+// the same local names, and they are not exported to the build.
+TEST(Assembler, LocalLabelsBelongToTheirRoutine) {
+	TempDir dir;
+	const std::string src = dir.path + "/two.asm";
+	ASSERT_TRUE(writeText(src, "first: jeq v1, 0, @done\n        addi v1, -1\n@done: ret\n"
+	                           "second: jeq v2, 0, @done\n@loop: djnz v2, @loop\n@done: ret\n"
+	                           "        jmp first@done\n"));
+	orvkit::BuildContext ctx;
+	orvkit::CompileInput in;
+	in.entryName = "two";
+	in.sourcePath = src;
+	std::vector<uint8_t> out;
+	std::string err;
+	ASSERT_TRUE(orvkit::compileAssembly(in, ctx, out, err)) << err;
+	EXPECT_EQ("0A 00 01 00 00 0A 03 01 FF FF 05 "
+	          "0A 00 02 00 00 15 09 02 00 11 05 "
+	          "07 00 0A",
+	          hexBytes(out));
+	EXPECT_EQ(11, ctx.symbols["two.second"]);
+	EXPECT_EQ(0u, ctx.symbols.count("two.second@done"));
+	const struct {
+		const char *source;
+		const char *message;
+	} faults[] = {
+	    {"a: yield\n@x: yield\n@x: yield\n", ":3: name 'a@x' defined twice"},
+	    {"a: jmp @x\nb: @x: yield\n", ":1: undefined name 'a@x'"},
+	};
+	for (const auto &f : faults) {
+		ASSERT_TRUE(writeText(src, f.source));
+		EXPECT_FALSE(orvkit::compileAssembly(in, ctx, out, err)) << f.source;
+		EXPECT_EQ(src + f.message, err) << f.source;
+	}
+}
+
 int run(int (*cmd)(int, char **), std::vector<std::string> args) {
 	std::vector<char *> argv;
 	for (std::string &a : args) {

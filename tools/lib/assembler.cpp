@@ -26,12 +26,18 @@ bool Assembler::run(const std::string &source, std::vector<uint8_t> &out, std::m
 		}
 		if (out.size() - before != st.size) {
 			// Both passes size statements by the same rules; a mismatch is a bug here.
-			err = where(st.line) + "internal error: size changed between passes";
+			err = where(st) + "internal error: size changed between passes";
 			return false;
 		}
 	}
 	if (labels) {
-		*labels = _labels;
+		// Local labels (scope@name) stay inside the file.
+		labels->clear();
+		for (const auto &l : _labels) {
+			if (l.first.find('@') == std::string::npos) {
+				labels->insert(l);
+			}
+		}
 	}
 	if (debug) {
 		collectDebug(*debug);
@@ -41,7 +47,9 @@ bool Assembler::run(const std::string &source, std::vector<uint8_t> &out, std::m
 
 void Assembler::collectDebug(AssemblyDebug &debug) const {
 	for (const Stmt &st : _stmts) {
-		debug.lines.push_back(AssemblyDebug::Line{st.offset, st.line});
+		if (st.file == 0) { // the debugger shows the main source's lines
+			debug.lines.push_back(AssemblyDebug::Line{st.offset, st.line});
+		}
 	}
 	for (const auto &d : _defines) {
 		uint8_t idx;
@@ -53,7 +61,11 @@ void Assembler::collectDebug(AssemblyDebug &debug) const {
 }
 
 std::string Assembler::where(int line) const {
-	return lineError(_fileName, line, "");
+	return lineError(_files.empty() ? _fileName : _files[_curFile], line, "");
+}
+
+std::string Assembler::where(const Stmt &st) const {
+	return lineError(_files.empty() ? _fileName : _files[st.file], st.line, "");
 }
 
 bool Assembler::nameTaken(const std::string &n) const {

@@ -222,7 +222,7 @@ bool Assembler::encode(const Stmt &st, std::vector<uint8_t> &out, std::string &e
 			break;
 	}
 	if (!ok) {
-		err = where(st.line) + why;
+		err = where(st) + why;
 	}
 	return ok;
 }

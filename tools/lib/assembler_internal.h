@@ -24,6 +24,9 @@ std::string lower(std::string s);
 bool isNameStart(char c);
 bool isNameChar(char c);
 bool isName(const std::string &s);
+// The operand with each local label name (@name) prefixed by `scope`, the
+// label it belongs to.
+std::string scopeOperand(const std::string &op, const std::string &scope);
 // Removes a comment (';' or '#' outside a character literal).
 std::string stripComment(const std::string &line);
 // Splits operands at commas outside character literals.
@@ -49,6 +52,7 @@ enum StmtKind {
 
 struct Stmt {
 	int line = 0;
+	int file = 0; // index into the assembler's file names: 0 the main source, others included
 	StmtKind kind = ST_FIXED;
 	std::string mnemonic;
 	uint8_t opcode = 0; // ST_FIXED
@@ -70,6 +74,10 @@ class Assembler {
 
   private:
 	std::string _fileName;
+	std::vector<std::string> _files; // the main source and the included files, by index
+	int _curFile = 0;                // the file the first pass is reading
+	uint32_t _offset = 0;            // the first pass's position in the bytecode
+	std::string _scope;              // the last label not starting with '@'
 	const std::map<std::string, long> &_symbols;
 	std::map<std::string, long> _labels;
 	std::map<std::string, long> _equs;
@@ -78,7 +86,9 @@ class Assembler {
 
 	void collectDebug(AssemblyDebug &debug) const;
 
+	// "FILE:LINE: " of a line of the file being read, or of a statement.
 	std::string where(int line) const;
+	std::string where(const Stmt &st) const;
 
 	bool nameTaken(const std::string &n) const;
 
@@ -117,6 +127,14 @@ class Assembler {
 	uint8_t formBYBits(const std::string &s) const;
 
 	bool firstPass(const std::string &source, std::string &err);
+	// Reads one file's lines (the main source or an included one) into the
+	// statements; `depth` counts the includes around it.
+	bool readLines(const std::string &source, int depth, std::string &err);
+	// Reads the file a `.include` line names, relative to the including file.
+	bool include(const Stmt &st, int depth, std::string &err);
+	// A name as the first pass stores it: a local label (@name) is made
+	// unique by the label it follows.
+	std::string scoped(const std::string &name) const;
 
 	// Sets the kind and size of a statement and makes the first-pass choices.
 	bool classify(Stmt &st, std::string &err);

@@ -3,16 +3,36 @@
 #include "assembler_internal.h"
 #include "bytecode_syntax.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <cctype>
 
 namespace orvkit {
 namespace assembler {
 
+namespace {
+
+const int MAX_INCLUDE_DEPTH = 16;
+
+bool readTextFile(const std::string &path, std::string &text) {
+	std::ifstream f(path, std::ios::binary);
+	if (!f) {
+		return false;
+	}
+	std::stringstream ss;
+	ss << f.rdbuf();
+	text = ss.str();
+	return !f.bad();
+}
+
+} // namespace
+
 bool Assembler::checkCount(const Stmt &st, size_t lo, size_t hi, std::string &err) const {
 	size_t n = st.ops.size();
 	if (n < lo || n > hi) {
 		std::string want = (lo == hi) ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-		err = where(st.line) + "'" + st.mnemonic + "' takes " + want + " operand" + (hi == 1 ? "" : "s") + ", found " +
+		err = where(st) + "'" + st.mnemonic + "' takes " + want + " operand" + (hi == 1 ? "" : "s") + ", found " +
 		      std::to_string(n);
 		return false;
 	}
@@ -53,7 +73,52 @@ uint8_t Assembler::formBYBits(const std::string &s) const {
 }
 
 bool Assembler::firstPass(const std::string &source, std::string &err) {
-	uint32_t offset = 0;
+	_files.assign(1, _fileName);
+	_curFile = 0;
+	_offset = 0;
+	_scope.clear();
+	return readLines(source, 0, err);
+}
+
+std::string Assembler::scoped(const std::string &name) const {
+	return (!name.empty() && name[0] == '@') ? _scope + name : name;
+}
+
+bool Assembler::include(const Stmt &st, int depth, std::string &err) {
+	if (!checkCount(st, 1, 1, err)) {
+		return false;
+	}
+	const std::string &q = st.ops[0];
+	if (q.size() < 3 || q.front() != '"' || q.back() != '"') {
+		err = where(st) + "'.include' takes a file name in double quotes";
+		return false;
+	}
+	if (depth >= MAX_INCLUDE_DEPTH) {
+		err = where(st) + "includes nested more than " + std::to_string(MAX_INCLUDE_DEPTH) + " deep";
+		return false;
+	}
+	std::string path = q.substr(1, q.size() - 2);
+	const std::string &from = _files[st.file];
+	const size_t slash = from.find_last_of('/');
+	if (path[0] != '/' && slash != std::string::npos) {
+		path = from.substr(0, slash + 1) + path;
+	}
+	std::string text;
+	if (!readTextFile(path, text)) {
+		err = where(st) + "cannot read included file '" + path + "'";
+		return false;
+	}
+	const int outer = _curFile;
+	_files.push_back(path);
+	_curFile = static_cast<int>(_files.size()) - 1;
+	if (!readLines(text, depth + 1, err)) {
+		return false;
+	}
+	_curFile = outer;
+	return true;
+}
+
+bool Assembler::readLines(const std::string &source, int depth, std::string &err) {
 	int lineNo = 0;
 	size_t pos = 0;
 	while (pos <= source.size()) {
@@ -77,12 +142,15 @@ bool Assembler::firstPass(const std::string &source, std::string &err) {
 			if (j == 0 || j >= rest.size() || rest[j] != ':' || !isNameStart(rest[0])) {
 				break;
 			}
-			std::string name = rest.substr(0, j);
+			if (rest[0] != '@') {
+				_scope = rest.substr(0, j);
+			}
+			std::string name = scoped(rest.substr(0, j));
 			if (nameTaken(name)) {
 				err = where(lineNo) + "name '" + name + "' defined twice";
 				return false;
 			}
-			_labels[name] = offset;
+			_labels[name] = _offset;
 			rest = trim(rest.substr(j + 1));
 		}
 		if (rest.empty()) {
@@ -94,6 +162,7 @@ bool Assembler::firstPass(const std::string &source, std::string &err) {
 		}
 		Stmt st;
 		st.line = lineNo;
+		st.file = _curFile;
 		st.mnemonic = lower(rest.substr(0, sp));
 		std::string operandText = rest.substr(sp);
 		st.ops = splitOperands(operandText);
@@ -102,6 +171,16 @@ bool Assembler::firstPass(const std::string &source, std::string &err) {
 				err = where(lineNo) + "empty operand";
 				return false;
 			}
+		}
+		if (st.mnemonic == ".include") {
+			if (!include(st, depth, err)) {
+				return false;
+			}
+			continue;
+		}
+		// Local labels in operands: @name is the one after the last label.
+		for (std::string &o : st.ops) {
+			o = scopeOperand(o, _scope);
 		}
 		if (st.mnemonic == ".equ" || st.mnemonic == ".define") {
 			if (!checkCount(st, 2, 2, err)) {
@@ -138,9 +217,9 @@ bool Assembler::firstPass(const std::string &source, std::string &err) {
 		if (!classify(st, err)) {
 			return false;
 		}
-		st.offset = offset;
-		offset += static_cast<uint32_t>(st.size);
-		if (offset > 0x10000) {
+		st.offset = _offset;
+		_offset += static_cast<uint32_t>(st.size);
+		if (_offset > 0x10000) {
 			err = where(lineNo) + "bytecode longer than 65536 bytes";
 			return false;
 		}
@@ -175,7 +254,7 @@ bool Assembler::classify(Stmt &st, std::string &err) {
 			const std::string &x = st.ops[1];
 			int r = parseVar(x, idx, why);
 			if (r < 0) {
-				err = where(st.line) + why;
+				err = where(st) + why;
 				return false;
 			}
 			if (r == 1) {
@@ -197,11 +276,11 @@ bool Assembler::classify(Stmt &st, std::string &err) {
 		}
 		long c;
 		if (!earlyValue(st.ops[0], c, why)) {
-			err = where(st.line) + why;
+			err = where(st) + why;
 			return false;
 		}
 		if (c < 0 || c > 255) {
-			err = where(st.line) + "condition byte " + std::to_string(c) + " is not 0..255";
+			err = where(st) + "condition byte " + std::to_string(c) + " is not 0..255";
 			return false;
 		}
 		st.condByte = static_cast<uint8_t>(c);
@@ -239,7 +318,7 @@ bool Assembler::classify(Stmt &st, std::string &err) {
 			uint8_t idx;
 			int r = parseVar(st.ops[3], idx, why);
 			if (r < 0) {
-				err = where(st.line) + why;
+				err = where(st) + why;
 				return false;
 			}
 			op |= (r == 1) ? DRAW_ZOOM_VARIABLE : DRAW_ZOOM_BYTE;
@@ -255,11 +334,11 @@ bool Assembler::classify(Stmt &st, std::string &err) {
 		}
 		long op;
 		if (!earlyValue(st.ops[0], op, why)) {
-			err = where(st.line) + why;
+			err = where(st) + why;
 			return false;
 		}
 		if (op < 0x40 || op > 0x7F) {
-			err = where(st.line) + "drawing opcode " + std::to_string(op) + " is not 0x40..0x7F";
+			err = where(st) + "drawing opcode " + std::to_string(op) + " is not 0x40..0x7F";
 			return false;
 		}
 		st.drawOpcode = static_cast<uint8_t>(op);
@@ -273,13 +352,13 @@ bool Assembler::classify(Stmt &st, std::string &err) {
 	if (m == ".byte" || m == ".word") {
 		st.kind = (m == ".byte") ? ST_BYTES : ST_WORDS;
 		if (st.ops.empty()) {
-			err = where(st.line) + "'" + m + "' needs at least one value";
+			err = where(st) + "'" + m + "' needs at least one value";
 			return false;
 		}
 		st.size = st.ops.size() * (st.kind == ST_BYTES ? 1 : 2);
 		return true;
 	}
-	err = where(st.line) + "unknown mnemonic '" + m + "'";
+	err = where(st) + "unknown mnemonic '" + m + "'";
 	return false;
 }
 

@@ -27,11 +27,28 @@ std::string lower(std::string s) {
 }
 
 bool isNameStart(char c) {
-	return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+	return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@';
 }
 
 bool isNameChar(char c) {
-	return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+	return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@';
+}
+
+std::string scopeOperand(const std::string &op, const std::string &scope) {
+	std::string out;
+	bool quoted = false;
+	for (size_t i = 0; i < op.size(); ++i) {
+		const char c = op[i];
+		if (c == '\'') {
+			quoted = !quoted;
+		}
+		// '@' that starts a name (not inside one, nor a character literal)
+		if (c == '@' && !quoted && (i == 0 || !isNameChar(op[i - 1]))) {
+			out += scope;
+		}
+		out += c;
+	}
+	return out;
 }
 
 bool isName(const std::string &s) {
