@@ -10,10 +10,12 @@ its "ember" marker lines.
 
 A drawing instruction takes its shape offset as a constant, so drawing "the
 pose held in a variable" is a chain of comparisons; the script writes that
-chain, and the walking routine every walking scene shares, into the scenes'
-assembly sources, between their "ember" marker lines. The routines use the
-names ex, ey (position), pose, face (0 right, 1 left), anim and etmp, which
-each scene defines.
+chain, and the walking routine every walking scene shares, into the files
+the scenes include: demo/shared/ember_cave.inc, ember_box.inc (drawn from
+those parts' own shapes) and ember_common.inc (from the second shape data).
+It also writes the digits (into common.shp) and the routine that draws a
+number with them (demo/shared/digits.inc). The routines use the names of
+demo/shared/vars.inc.
 
     scripts/make-demo-ember.py
 """
@@ -90,17 +92,17 @@ def routines(draw):
         "; Draws Ember at (ex, ey) in pose 0 standing, 1..4 walking, 5..6",
         "; climbing, 7 falling, 8 raising the lamp; face 0 right, 1 left.",
         "draw_ember:",
-        "        jeq face, 1, em_left",
+        "        jeq face, 1, @left",
     ]
     for side in ("r", "l"):
         if side == "l":
-            out.append("em_left:")
+            out.append("@left:")
         for i, (pose, _) in enumerate(POSES[:-1]):
-            out.append(f"        jeq pose, {i}, em_{pose}_{side}")
+            out.append(f"        jeq pose, {i}, @{pose}_{side}")
         out.append(f"        {draw}em_{POSES[-1][0]}_{side}, ex, ey")
         out.append("        ret")
         for pose, _ in POSES[:-1]:
-            out += [f"em_{pose}_{side}:", f"        {draw}em_{pose}_{side}, ex, ey", "        ret"]
+            out += [f"@{pose}_{side}:", f"        {draw}em_{pose}_{side}, ex, ey", "        ret"]
     out += [
         "",
         "; Walks Ember with the left and right arrows, 4 pixels a frame: turns",
@@ -108,11 +110,11 @@ def routines(draw):
         "; every fourth frame) or stands.",
         "walk_ember:",
         "        mov etmp, VAR_INPUT_LEFT_RIGHT",
-        "        jeq etmp, 0, we_stand",
+        "        jeq etmp, 0, @stand",
         "        seti face, 0",
-        "        jgt etmp, 0, we_go",
+        "        jgt etmp, 0, @go",
         "        seti face, 1",
-        "we_go:",
+        "@go:",
         "        shl etmp, 2",
         "        add ex, etmp",
         "        addi anim, 1",
@@ -122,91 +124,15 @@ def routines(draw):
         "        addi pose, 1",
         "        mov etmp, anim",
         "        andi etmp, 3",
-        "        jne etmp, 1, we_done",
+        "        jne etmp, 1, @done",
         "        sound snd_step, 20, 14, 0",
-        "we_done:",
+        "@done:",
         "        ret",
-        "we_stand:",
+        "@stand:",
         "        seti pose, 0",
         "        ret",
     ]
     return "\n".join(out) + "\n"
-
-
-def scene_block():
-    """What every scene of the hill does alike: the clock, the fades, the
-    checkpoint code, the fail state and its retry, the way out."""
-    return """; Written by scripts/make-demo-ember.py. Each scene defines THIS_PART,
-; NEXT_PART, SCENE_PALETTE, CODE_TEXT and FAIL_TEXT with .equ, and the names
-; t (frames since the scene began), st (0 playing, 1 failed, 2 leaving) and
-; cd (the countdown of states 1 and 2).
-
-; Draws what every scene shows over its picture: the checkpoint code in the
-; first four seconds, the fail message while Ember is hurt.
-draw_hud:
-        jgt t, 100, hud_code
-        text CODE_TEXT, 1, 2, 15
-hud_code:
-        jne st, 1, hud_done
-        text FAIL_TEXT, 1, 12, 15
-hud_done:
-        ret
-
-; Once a frame, after the display: the run's clock (g_time counts the
-; frames of the current minute, g_mins the minutes), the fade-in, and the
-; countdowns: a failed scene starts again (one retry more) a second after
-; the fault, a finished one fades out and leads to the next.
-scene_tick:
-        addi g_time, 1
-        jlt g_time, 1500, st_clock
-        seti g_time, 0
-        addi g_mins, 1
-st_clock:
-        addi t, 1
-        jne t, 3, st_fade1
-        palette 6
-st_fade1:
-        jne t, 6, st_fade2
-        palette SCENE_PALETTE
-st_fade2:
-        jeq st, 0, st_done
-        djnz cd, st_wait
-        jeq st, 1, st_retry
-        load NEXT_PART
-        ret
-st_retry:
-        addi g_retries, 1
-        load THIS_PART
-        ret
-st_wait:
-        jne st, 2, st_done
-        jne cd, 8, st_out
-        palette 6
-st_out:
-        jne cd, 4, st_done
-        palette 5
-st_done:
-        ret
-
-; Ember is hurt: the scene turns red, a thud on channel 0, and a second
-; later it starts again.
-fail:
-        jne st, 0, fail_done
-        seti st, 1
-        seti cd, 25
-        palette 7
-        sound snd_hit, 10, 36, 0
-fail_done:
-        ret
-
-; The screen is solved: a fade and the next scene.
-win:
-        jne st, 0, win_done
-        seti st, 2
-        seti cd, 12
-win_done:
-        ret
-"""
 
 
 # Seven-segment digits: segments a (top), b, c (right, top to bottom), d
@@ -237,22 +163,22 @@ def digit_routines():
            "draw_number:",
            "        mov ntmp, num",
            "        seti nd, 0",
-           "dn_tens:",
-           "        jlt ntmp, 10, dn_ones",
+           "@tens:",
+           "        jlt ntmp, 10, @ones",
            "        addi ntmp, -10",
            "        addi nd, 1",
-           "        jmp dn_tens",
-           "dn_ones:",
+           "        jmp @tens",
+           "@ones:",
            "        addi nx, -20",
            "        call draw_digit",
            "        addi nx, 20",
            "        mov nd, ntmp",
            "draw_digit:"]
     for d in range(9):
-        out.append(f"        jeq nd, {d}, dd_{d}")
+        out.append(f"        jeq nd, {d}, @d{d}")
     out += ["        draw2 common.digit9, nx, ny", "        ret"]
     for d in range(9):
-        out += [f"dd_{d}:", f"        draw2 common.digit{d}, nx, ny", "        ret"]
+        out += [f"@d{d}:", f"        draw2 common.digit{d}, nx, ny", "        ret"]
     return "\n".join(out) + "\n"
 
 
@@ -267,16 +193,15 @@ def main():
     demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo")
     for shp in ("cave.shp", "box.shp", "common.shp"):
         replace_between(os.path.join(demo, shp), "# --- ember: begin\n", "# --- ember: end\n", shapes())
-    for asm, draw in (("cave.asm", "draw cave."), ("box.asm", "draw box."), ("lamps.asm", "draw2 common."),
-                      ("ascent.asm", "draw2 common."), ("end.asm", "draw2 common."),
-                      ("gallery.asm", "draw2 common."), ("tally.asm", "draw2 common.")):
-        replace_between(os.path.join(demo, asm), "; --- ember: begin\n", "; --- ember: end\n", routines(draw))
+    # The parts with the second shape data draw Ember from it; the cave and
+    # the music box, which have none, from their own shapes.
+    for name, draw in (("cave", "draw cave."), ("box", "draw box."), ("common", "draw2 common.")):
+        with open(os.path.join(demo, "shared", f"ember_{name}.inc"), "w") as f:
+            f.write(routines(draw))
     replace_between(os.path.join(demo, "common.shp"), "# --- digits: begin\n", "# --- digits: end\n",
                     digit_shapes())
-    for asm in ("tally.asm", "end.asm"):
-        replace_between(os.path.join(demo, asm), "; --- digits: begin\n", "; --- digits: end\n", digit_routines())
-    for asm in ("cave.asm", "lamps.asm", "tally.asm", "gallery.asm", "box.asm", "ascent.asm", "end.asm"):
-        replace_between(os.path.join(demo, asm), "; --- scene: begin\n", "; --- scene: end\n", scene_block())
+    with open(os.path.join(demo, "shared", "digits.inc"), "w") as f:
+        f.write(digit_routines())
 
 
 if __name__ == "__main__":
