@@ -36,7 +36,6 @@ enum {
 };
 
 const int VAR_MUSIC_MARK = 0xF4;
-const int VAR_PAGE_SCROLL = 0xF9;
 
 // Input scripts of the runs (tests/demo/*.txt).
 std::string script(const char *name) {
