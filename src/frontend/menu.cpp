@@ -1,0 +1,406 @@
+#include "menu.h"
+#include "font.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const char *const kMainEntries[] = {"Resume", "Save", "Load", "Options", "Quit"};
+enum { MAIN_RESUME, MAIN_SAVE, MAIN_LOAD, MAIN_OPTIONS, MAIN_QUIT, MAIN_COUNT };
+enum { OPT_FULLSCREEN, OPT_SCALE, OPT_VOLUME, OPT_BACK, OPT_COUNT };
+enum { CONFIRM_NO, CONFIRM_YES, CONFIRM_COUNT };
+
+const uint32 PANEL = 0xE0101830;
+const uint32 TEXT = 0xFFFFFFFF;
+const uint32 DIM = 0xFF9098A8;
+const uint32 HIGHLIGHT = 0xFFE0B030;
+const uint32 USED = 0xFF50C060;
+
+// Layout, in screen pixels.
+enum {
+	LIST_X = 100,
+	LIST_Y = 70,
+	LIST_W = 120,
+	LINE_H = 16,
+	CELL_X = 10,
+	CELL_Y = 36,
+	CELL_W = 100,
+	CELL_H = 84,
+	THUMB_DX = 10,
+	THUMB_DY = 4
+};
+
+void fillRect(uint32 *c, int x, int y, int w, int h, uint32 colour) {
+	for (int j = y < 0 ? 0 : y; j < y + h && j < Menu::SCREEN_H; ++j) {
+		for (int i = x < 0 ? 0 : x; i < x + w && i < Menu::SCREEN_W; ++i) {
+			c[j * Menu::SCREEN_W + i] = colour;
+		}
+	}
+}
+
+void frameRect(uint32 *c, int x, int y, int w, int h, uint32 colour) {
+	fillRect(c, x, y, w, 1, colour);
+	fillRect(c, x, y + h - 1, w, 1, colour);
+	fillRect(c, x, y, 1, h, colour);
+	fillRect(c, x + w - 1, y, 1, h, colour);
+}
+
+void drawText(uint32 *c, int x, int y, const char *s, uint32 colour) {
+	for (int n = 0; s[n]; ++n) {
+		const uint8 ch = (uint8)s[n];
+		if (ch < FONT_FIRST_CHAR || ch >= FONT_FIRST_CHAR + FONT_NUM_GLYPHS) {
+			continue;
+		}
+		const uint8 *glyph = font + (ch - FONT_FIRST_CHAR) * 8;
+		for (int gy = 0; gy < 8; ++gy) {
+			for (int gx = 0; gx < 8; ++gx) {
+				const int px = x + n * 8 + gx;
+				const int py = y + gy;
+				if ((glyph[gy] & (0x80 >> gx)) && px >= 0 && px < Menu::SCREEN_W && py >= 0 && py < Menu::SCREEN_H) {
+					c[py * Menu::SCREEN_W + px] = colour;
+				}
+			}
+		}
+	}
+}
+
+void drawCentred(uint32 *c, int y, const char *s, uint32 colour) {
+	drawText(c, (Menu::SCREEN_W - (int)strlen(s) * 8) / 2, y, s, colour);
+}
+
+} // namespace
+
+Menu::Menu() : _view(VIEW_CLOSED), _entry(0), _slot(0), _page(-1), _changed(false) {
+	_options.fullscreen = false;
+	_options.scale = 1;
+	_options.volume = 100;
+	_options.muted = false;
+}
+
+void Menu::open(const char *saveDir, uint8 currentSlot) {
+	_saveDir = saveDir ? saveDir : ".";
+	_slot = currentSlot < NUM_SLOTS ? currentSlot : 0;
+	_page = -1;
+	enter(VIEW_MAIN);
+}
+
+void Menu::close() {
+	_view = VIEW_CLOSED;
+	_changed = true;
+}
+
+void Menu::setOptions(const Options &o) {
+	_options = o;
+	_changed = true;
+}
+
+void Menu::enter(View v) {
+	_view = v;
+	_entry = 0;
+	_changed = true;
+	if (v == VIEW_SAVE || v == VIEW_LOAD) {
+		readPage();
+	}
+}
+
+// The slots are read again whenever a page is shown, so a save made since
+// shows.
+void Menu::readPage() {
+	_page = _slot / SLOTS_PER_PAGE;
+	for (int i = 0; i < SLOTS_PER_PAGE; ++i) {
+		const int s = _page * SLOTS_PER_PAGE + i;
+		if (s < NUM_SLOTS) {
+			readSlotThumb(_saveDir.c_str(), (uint8)s, _thumbs[i]);
+		} else {
+			_thumbs[i] = SlotThumb();
+		}
+	}
+}
+
+void Menu::moveSlot(int delta) {
+	int s = _slot + delta;
+	s = s < 0 ? 0 : s >= NUM_SLOTS ? NUM_SLOTS - 1 : s;
+	_slot = s;
+	if (_slot / SLOTS_PER_PAGE != _page) {
+		readPage();
+	}
+	_changed = true;
+}
+
+int Menu::entryCount() const {
+	switch (_view) {
+		case VIEW_MAIN:
+			return MAIN_COUNT;
+		case VIEW_OPTIONS:
+			return OPT_COUNT;
+		case VIEW_CONFIRM:
+			return CONFIRM_COUNT;
+		case VIEW_SAVE:
+		case VIEW_LOAD:
+			return SLOTS_PER_PAGE;
+		case VIEW_CLOSED:
+			break;
+	}
+	return 0;
+}
+
+void Menu::entryRect(int i, int &x, int &y, int &w, int &h) const {
+	if (_view == VIEW_SAVE || _view == VIEW_LOAD) {
+		x = CELL_X + (i % SLOT_COLUMNS) * (CELL_W + 1);
+		y = CELL_Y + (i / SLOT_COLUMNS) * (CELL_H + 4);
+		w = CELL_W - 2;
+		h = CELL_H;
+		return;
+	}
+	x = LIST_X;
+	y = LIST_Y + i * LINE_H;
+	w = LIST_W;
+	h = LINE_H - 2;
+}
+
+Menu::Action Menu::choose() {
+	Action a = {ACTION_NONE, 0};
+	switch (_view) {
+		case VIEW_MAIN:
+			switch (_entry) {
+				case MAIN_RESUME:
+					close();
+					a.kind = ACTION_RESUME;
+					break;
+				case MAIN_SAVE:
+					enter(VIEW_SAVE);
+					break;
+				case MAIN_LOAD:
+					enter(VIEW_LOAD);
+					break;
+				case MAIN_OPTIONS:
+					enter(VIEW_OPTIONS);
+					break;
+				case MAIN_QUIT:
+					close();
+					a.kind = ACTION_QUIT;
+					break;
+			}
+			break;
+		case VIEW_SAVE:
+			if (thumb(_slot).used) {
+				enter(VIEW_CONFIRM);
+			} else {
+				close();
+				a.kind = ACTION_SAVE;
+				a.value = _slot;
+			}
+			break;
+		case VIEW_LOAD:
+			// An empty slot has nothing to load: the list stays.
+			if (thumb(_slot).used) {
+				close();
+				a.kind = ACTION_LOAD;
+				a.value = _slot;
+			}
+			break;
+		case VIEW_CONFIRM:
+			if (_entry == CONFIRM_YES) {
+				close();
+				a.kind = ACTION_SAVE;
+				a.value = _slot;
+			} else {
+				enter(VIEW_SAVE);
+			}
+			break;
+		case VIEW_OPTIONS:
+			if (_entry == OPT_FULLSCREEN) {
+				a.kind = ACTION_FULLSCREEN;
+			} else if (_entry == OPT_BACK) {
+				enter(VIEW_MAIN);
+				_entry = MAIN_OPTIONS;
+			}
+			break;
+		case VIEW_CLOSED:
+			break;
+	}
+	return a;
+}
+
+Menu::Action Menu::command(Command c) {
+	Action none = {ACTION_NONE, 0};
+	if (_view == VIEW_CLOSED) {
+		return none;
+	}
+	const bool slots = _view == VIEW_SAVE || _view == VIEW_LOAD;
+	switch (c) {
+		case CMD_UP:
+		case CMD_DOWN: {
+			const int d = c == CMD_UP ? -1 : 1;
+			if (slots) {
+				moveSlot(d * SLOT_COLUMNS);
+			} else {
+				const int n = entryCount();
+				_entry = (_entry + d + n) % n;
+				_changed = true;
+			}
+			return none;
+		}
+		case CMD_LEFT:
+		case CMD_RIGHT: {
+			const int d = c == CMD_LEFT ? -1 : 1;
+			if (slots) {
+				moveSlot(d);
+			} else if (_view == VIEW_OPTIONS && (_entry == OPT_SCALE || _entry == OPT_VOLUME)) {
+				Action a = {_entry == OPT_SCALE ? ACTION_SCALE : ACTION_VOLUME, d};
+				return a;
+			} else if (_view == VIEW_CONFIRM) {
+				_entry = 1 - _entry;
+				_changed = true;
+			}
+			return none;
+		}
+		case CMD_SELECT:
+			return choose();
+		case CMD_BACK:
+			if (_view == VIEW_MAIN) {
+				close();
+				Action a = {ACTION_RESUME, 0};
+				return a;
+			}
+			enter(_view == VIEW_CONFIRM ? VIEW_SAVE : VIEW_MAIN);
+			return none;
+	}
+	return none;
+}
+
+Menu::Action Menu::tap(int x, int y) {
+	Action none = {ACTION_NONE, 0};
+	if (_view == VIEW_CLOSED) {
+		return none;
+	}
+	const bool slots = _view == VIEW_SAVE || _view == VIEW_LOAD;
+	// "< Back" in the top left corner of every view, and the arrows beside
+	// the slot pages.
+	if (y < 24 && x < 80) {
+		return command(CMD_BACK);
+	}
+	if (slots && y >= SCREEN_H - 24) {
+		if (x < SCREEN_W / 2) {
+			moveSlot(-SLOTS_PER_PAGE);
+		} else {
+			moveSlot(SLOTS_PER_PAGE);
+		}
+		return none;
+	}
+	for (int i = 0; i < entryCount(); ++i) {
+		int ex, ey, ew, eh;
+		entryRect(i, ex, ey, ew, eh);
+		if (x >= ex && x < ex + ew && y >= ey && y < ey + eh) {
+			if (slots) {
+				_slot = _page * SLOTS_PER_PAGE + i;
+				if (_slot >= NUM_SLOTS) {
+					_slot = NUM_SLOTS - 1;
+					return none;
+				}
+			} else {
+				_entry = i;
+			}
+			_changed = true;
+			// Scale and volume: the left half of the entry steps down.
+			if (_view == VIEW_OPTIONS && (i == OPT_SCALE || i == OPT_VOLUME)) {
+				Action a = {i == OPT_SCALE ? ACTION_SCALE : ACTION_VOLUME, x < ex + ew / 2 ? -1 : 1};
+				return a;
+			}
+			return choose();
+		}
+	}
+	return none;
+}
+
+void Menu::render(uint32 *canvas) {
+	_changed = false;
+	memset(canvas, 0, SCREEN_W * SCREEN_H * sizeof(uint32));
+	if (_view == VIEW_CLOSED) {
+		return;
+	}
+	fillRect(canvas, 0, 0, SCREEN_W, SCREEN_H, PANEL);
+	if (_view != VIEW_MAIN) {
+		drawText(canvas, 6, 8, "< Back", DIM);
+	}
+	char line[48];
+	switch (_view) {
+		case VIEW_MAIN:
+		case VIEW_OPTIONS:
+		case VIEW_CONFIRM: {
+			const char *title = _view == VIEW_MAIN ? "Menu" : _view == VIEW_OPTIONS ? "Options" : "";
+			if (_view == VIEW_CONFIRM) {
+				snprintf(line, sizeof(line), "Save over slot %d?", _slot);
+				title = line;
+			}
+			drawCentred(canvas, 40, title, TEXT);
+			for (int i = 0; i < entryCount(); ++i) {
+				char text[40];
+				if (_view == VIEW_MAIN) {
+					snprintf(text, sizeof(text), "%s", kMainEntries[i]);
+				} else if (_view == VIEW_CONFIRM) {
+					snprintf(text, sizeof(text), "%s", i == CONFIRM_YES ? "Yes" : "No");
+				} else if (i == OPT_FULLSCREEN) {
+					snprintf(text, sizeof(text), "Full screen %s", _options.fullscreen ? "on" : "off");
+				} else if (i == OPT_SCALE) {
+					snprintf(text, sizeof(text), "< Scale %dx >", _options.scale);
+				} else if (i == OPT_VOLUME) {
+					if (_options.muted) {
+						snprintf(text, sizeof(text), "< Muted >");
+					} else {
+						snprintf(text, sizeof(text), "< Volume %d%% >", _options.volume);
+					}
+				} else {
+					snprintf(text, sizeof(text), "Back");
+				}
+				int x, y, w, h;
+				entryRect(i, x, y, w, h);
+				if (i == _entry) {
+					fillRect(canvas, x, y, w, h, HIGHLIGHT);
+				}
+				drawText(canvas, x + (w - (int)strlen(text) * 8) / 2, y + (h - 8) / 2, text,
+				         i == _entry ? PANEL : TEXT);
+			}
+			break;
+		}
+		case VIEW_SAVE:
+		case VIEW_LOAD: {
+			drawCentred(canvas, 8, _view == VIEW_SAVE ? "Save to slot" : "Load slot", TEXT);
+			for (int i = 0; i < SLOTS_PER_PAGE; ++i) {
+				const int s = _page * SLOTS_PER_PAGE + i;
+				if (s >= NUM_SLOTS) {
+					break;
+				}
+				const SlotThumb &t = _thumbs[i];
+				int x, y, w, h;
+				entryRect(i, x, y, w, h);
+				if (s == _slot) {
+					fillRect(canvas, x, y, w, h, HIGHLIGHT);
+				}
+				frameRect(canvas, x + THUMB_DX - 1, y + THUMB_DY - 1, SlotThumb::W + 2, SlotThumb::H + 2,
+				          t.used ? USED : DIM);
+				if (t.hasImage) {
+					for (int ty = 0; ty < SlotThumb::H; ++ty) {
+						for (int tx = 0; tx < SlotThumb::W; ++tx) {
+							const uint8 *p = t.rgb + (ty * SlotThumb::W + tx) * 3;
+							canvas[(y + THUMB_DY + ty) * SCREEN_W + x + THUMB_DX + tx] =
+							    0xFF000000u | ((uint32)p[0] << 16) | ((uint32)p[1] << 8) | p[2];
+						}
+					}
+				}
+				const uint32 ink = s == _slot ? PANEL : TEXT;
+				snprintf(line, sizeof(line), "%sSlot %d", t.used ? "* " : "", s);
+				drawText(canvas, x + 6, y + THUMB_DY + SlotThumb::H + 6, line, ink);
+				drawText(canvas, x + 6, y + THUMB_DY + SlotThumb::H + 18, t.used ? t.when : "empty",
+				         s == _slot ? PANEL : DIM);
+			}
+			snprintf(line, sizeof(line), "< page %d of %d >", _page + 1,
+			         (NUM_SLOTS + SLOTS_PER_PAGE - 1) / SLOTS_PER_PAGE);
+			drawCentred(canvas, SCREEN_H - 16, line, DIM);
+			break;
+		}
+		case VIEW_CLOSED:
+			break;
+	}
+}

@@ -1,0 +1,116 @@
+// The player's menu, drawn by the frontend over the picture (never into the
+// game's pages): resume, save and load with a list of the state slots (each
+// with its picture, its time and whether it is used; saving over a used slot
+// asks first), the options, and quit. It is steered with six commands (the
+// arrow keys, Return and Escape, or a gamepad's) or by touch and mouse: a
+// tap on an entry chooses it.
+//
+// Views and what leads between them:
+//
+//	view     | entries                                 | back goes to
+//	closed   | -                                       | -
+//	main     | Resume, Save, Load, Options, Quit       | closed (resume)
+//	save     | the slots, six a page                   | main
+//	load     | the slots                               | main
+//	confirm  | No, Yes (overwrite the slot chosen)     | save
+//	options  | Full screen, Scale, Volume, Back        | main
+//
+// The menu only decides; what is chosen comes back as an Action that the
+// platform carries out (a save, a load, a setting).
+#ifndef ORV_MENU_H
+#define ORV_MENU_H
+
+#include "slotthumbs.h"
+
+#include <string>
+
+class Menu {
+  public:
+	enum {
+		SCREEN_W = 320,
+		SCREEN_H = 240,
+		NUM_SLOTS = 100,
+		SLOT_COLUMNS = 3,
+		SLOT_ROWS = 2,
+		SLOTS_PER_PAGE = SLOT_COLUMNS * SLOT_ROWS
+	};
+	enum Command { CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_SELECT, CMD_BACK };
+	enum View { VIEW_CLOSED, VIEW_MAIN, VIEW_SAVE, VIEW_LOAD, VIEW_CONFIRM, VIEW_OPTIONS };
+	enum ActionKind {
+		ACTION_NONE,
+		ACTION_RESUME,     // the menu closed
+		ACTION_SAVE,       // value: the slot
+		ACTION_LOAD,       // value: the slot
+		ACTION_FULLSCREEN, // switch full screen and window
+		ACTION_SCALE,      // value: +1 or -1
+		ACTION_VOLUME,     // value: +1 or -1 (a step)
+		ACTION_QUIT
+	};
+	struct Action {
+		ActionKind kind;
+		int value;
+	};
+	// The settings the options view shows, as the platform has them.
+	struct Options {
+		bool fullscreen;
+		int scale;
+		int volume;
+		bool muted;
+	};
+
+	Menu();
+
+	// Opens the main view, the slot list at `currentSlot`, reading the
+	// slots of `saveDir`.
+	void open(const char *saveDir, uint8 currentSlot);
+	void close();
+	bool isOpen() const {
+		return _view != VIEW_CLOSED;
+	}
+	View view() const {
+		return _view;
+	}
+	// The entry chosen in the view (for the slot views: the slot).
+	int selected() const {
+		return _view == VIEW_SAVE || _view == VIEW_LOAD ? _slot : _entry;
+	}
+	void setOptions(const Options &o);
+
+	Action command(Command c);
+	// A tap or click at (x, y) on the 320 x 240 screen.
+	Action tap(int x, int y);
+
+	// True when the menu looks different since the last render.
+	bool changed() const {
+		return _changed;
+	}
+	// Draws the menu on a 320 x 240 canvas of 0xAARRGGBB pixels; where the
+	// alpha is 0 the picture shows through. Nothing is drawn when closed.
+	void render(uint32 *canvas);
+
+	// What the slot list shows of slot `slot` (one of the page shown).
+	const SlotThumb &thumb(int slot) const {
+		return _thumbs[slot % SLOTS_PER_PAGE];
+	}
+
+	// Where entry `i` of the view lies on the screen (for taps and tests).
+	void entryRect(int i, int &x, int &y, int &w, int &h) const;
+	int entryCount() const;
+
+  private:
+	void enter(View v);
+	void readPage();
+	Action choose();
+	void moveSlot(int delta);
+
+	View _view;
+	int _entry;
+	int _slot;
+	int _page; // slot page read into _thumbs
+	bool _changed;
+	std::string _saveDir;
+	Options _options;
+	SlotThumb _thumbs[SLOTS_PER_PAGE];
+};
+
+#endif
