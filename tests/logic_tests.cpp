@@ -50,8 +50,8 @@ std::vector<uint8> compileShapes(const std::string &src) {
 
 // A machine on the headless platform whose current part is set up by hand:
 // startPart with the current part id keeps the segments given here.
-struct Rig {
-	HeadlessStub stub;
+template <class Stub> struct BasicRig {
+	Stub stub;
 	Resource res;
 	Video vid;
 	Mixer mix;
@@ -61,7 +61,7 @@ struct Rig {
 	std::vector<uint8> shapes;
 	std::vector<uint8> shapes2;
 
-	Rig()
+	BasicRig()
 	    : res(&vid, "/nonexistent/orv-logic-test"), vid(&res, &stub), mix(&stub), sfx(&mix, &res, &stub),
 	      logic(&mix, &res, &sfx, &vid, &stub) {
 		stub.init("test");
@@ -71,7 +71,7 @@ struct Rig {
 		logic.init();
 		g_lastFrameTime = 0;
 	}
-	~Rig() {
+	~BasicRig() {
 		sfx.free();
 		mix.free();
 		stub.destroy();
@@ -101,6 +101,7 @@ struct Rig {
 		return logic._scriptVars[i];
 	}
 };
+using Rig = BasicRig<HeadlessStub>;
 
 // ---------------------------------------------------------------------------
 // Instructions
@@ -951,6 +952,42 @@ TEST(Logic, DisplayWaitsForTheFrameTime) {
 		EXPECT_EQ(r.expectedWaitMs, rig.stub.nowMs() - before) << r.delay << " " << r.elapsedMs;
 		EXPECT_EQ(rig.stub.nowMs(), g_lastFrameTime);
 	}
+}
+
+// The frame timer starts at the platform's clock at start-up: a machine
+// started at 1000 ms waits the first frame's time from then.
+TEST(Logic, TheFrameTimerStartsAtThePlatformsClock) {
+	Rig rig;
+	rig.load("display 0\nhalt");
+	rig.stub.sleep(1000);
+	rig.logic.init();
+	rig.logic._scriptVars[VAR_DISPLAY_DELAY] = 5;
+	rig.frame();
+	EXPECT_EQ(1100u, rig.stub.nowMs());
+}
+
+// A platform that shows the first page at once has no earlier frame to keep
+// time with; the second frame keeps time with the first. The headless player
+// waits for the first frame too.
+struct FirstFrameAtOnceStub : HeadlessStub {
+	bool showsFirstFrameAtOnce() override {
+		return true;
+	}
+};
+
+template <class Stub> uint64_t twoFramesEndAt() {
+	BasicRig<Stub> rig;
+	rig.load("display 0\ndisplay 0\nhalt");
+	rig.logic._scriptVars[VAR_DISPLAY_DELAY] = 5;
+	rig.frame();
+	EXPECT_EQ(2u, rig.stub.frameCount());
+	EXPECT_EQ(rig.stub.nowMs(), g_lastFrameTime);
+	return rig.stub.nowMs();
+}
+
+TEST(Logic, OnlyAPlatformThatAsksShowsTheFirstFrameAtOnce) {
+	EXPECT_EQ(200u, twoFramesEndAt<HeadlessStub>());
+	EXPECT_EQ(100u, twoFramesEndAt<FirstFrameAtOnceStub>());
 }
 
 TEST(Logic, FastModeNeverWaitsAndKeepsLastFrameTime) {

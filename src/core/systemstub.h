@@ -56,6 +56,13 @@ struct SystemStub {
 
 	virtual void sleep(uint32 duration) = 0;
 	virtual uint32 getTimeMs() = 0;
+	// True where the first page is shown as soon as it is drawn: a real-time
+	// platform has no earlier frame to keep time with. The headless player's
+	// virtual clock paces the first frame from start-up like every later one,
+	// as runs always have, so that their frames and sound stay the same.
+	virtual bool showsFirstFrameAtOnce() {
+		return false;
+	}
 	// The value the script's time-seed variable starts from: the wall clock's
 	// seconds on a real machine, a fixed number where runs must repeat.
 	virtual uint32 getTimeSeed() = 0;

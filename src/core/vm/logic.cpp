@@ -53,7 +53,7 @@ static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are 
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
     : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _thread(0), _sliceBudget(0),
-      _frameWork(0), _frameCheck(0), _callDepth(0), _yield(0), _fastMode(0), _observer(0) {
+      _frameWork(0), _frameCheck(0), _callDepth(0), _yield(0), _fastMode(0), _framePaced(false), _observer(0) {
 	// The call stack is empty between frames, but its words are written into
 	// every state file: they start as zeros so that no state file holds bytes
 	// of memory that were never written.
@@ -67,6 +67,9 @@ void Logic::init() {
 	_scriptVars[VAR_START_FLAGS] = 0x81;
 	_scriptVars[VAR_TIME_SEED] = (int16)(uint16)(_system->getTimeSeed() & 0xFFFF);
 	_fastMode = 0;
+	// The frame timer starts at the platform's clock at start-up.
+	g_lastFrameTime = _system->getTimeMs();
+	_framePaced = false;
 	_sfxPlayer->_markVar = &_scriptVars[VAR_MUSIC_MARK];
 }
 
@@ -477,21 +480,24 @@ void Logic::op_updateDisplay() {
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_updateDisplay(%d)", page);
 	inp_handleSpecialKeys();
 	if (_fastMode == 0) {
-		uint32 now = _system->getTimeMs();
-		// The elapsed time is a signed 32-bit difference (a clock slightly
-		// behind the last frame waits a little longer); the subtraction is
-		// done in 64 bits, as a very large elapsed time would overflow 32.
-		const int32 elapsed = (int32)(now - g_lastFrameTime);
-		int64_t frameMs = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20;
-		if (_system->_input.fastForward) {
-			frameMs /= FAST_FORWARD_FACTOR;
-		}
-		const int64_t delay = frameMs - elapsed;
-		if (delay > 0) {
-			waitFrameTime((uint32)delay);
+		if (_framePaced || !_system->showsFirstFrameAtOnce()) {
+			uint32 now = _system->getTimeMs();
+			// The elapsed time is a signed 32-bit difference (a clock slightly
+			// behind the last frame waits a little longer); the subtraction is
+			// done in 64 bits, as a very large elapsed time would overflow 32.
+			const int32 elapsed = (int32)(now - g_lastFrameTime);
+			int64_t frameMs = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20;
+			if (_system->_input.fastForward) {
+				frameMs /= FAST_FORWARD_FACTOR;
+			}
+			const int64_t delay = frameMs - elapsed;
+			if (delay > 0) {
+				waitFrameTime((uint32)delay);
+			}
 		}
 		g_lastFrameTime = _system->getTimeMs();
 	}
+	_framePaced = true;
 	_scriptVars[VAR_DISPLAYED] = 0;
 	_video->updateDisplay(page);
 	_sliceBudget = SLICE_INSTRUCTION_BUDGET;

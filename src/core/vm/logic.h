@@ -54,6 +54,7 @@ struct Logic {
 	uint8 _callDepth;
 	uint8 _yield;
 	uint8 _fastMode;
+	bool _framePaced;         // a page was shown since init: every later one keeps time with the one before
 	LogicObserver *_observer; // 0 unless a debugger follows the machine
 
 	Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub);
