@@ -1,5 +1,7 @@
 #include "build.h"
+#include "child_process.h"
 #include "commands.h"
+#include "compilers.h"
 #include "debug_info.h"
 #include "gamedir.h"
 #include "manifest.h"
@@ -13,7 +15,10 @@
 #include <string.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <map>
 #include <unistd.h>
 
 using namespace orvkit;
@@ -296,6 +301,177 @@ TEST(Build, RebuildReplacesItsOwnFilesOnly) {
 	ASSERT_TRUE(readFileBytes(game + "/memlist.bin", after, err));
 	EXPECT_TRUE(before == after) << "a failed rebuild leaves the game as it was";
 	EXPECT_TRUE(std::filesystem::exists(game + "/bank01"));
+}
+
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string &s) {
+	return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+// Every file of a game directory with its bytes, by name.
+std::map<std::string, std::vector<uint8_t>> filesOf(const std::string &dir) {
+	std::map<std::string, std::vector<uint8_t>> files;
+	for (const auto &e : std::filesystem::directory_iterator(dir)) {
+		std::string err;
+		if (e.is_regular_file()) {
+			readFileBytes(e.path().string(), files[e.path().filename().string()], err);
+		}
+	}
+	return files;
+}
+
+// A process id that is not running: a child that has ended and been reaped.
+long deadPid() {
+	const pid_t pid = fork();
+	if (pid == 0) {
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return (long)pid;
+}
+
+} // namespace
+
+// A rebuild that cannot finish (the new bank02 meets a directory of that
+// name) fails before the old game is touched: its catalogue and banks stay.
+TEST(Build, AReplacementThatCannotFinishLeavesTheOldGameWhole) {
+	TempDir src, out;
+	writePartSources(src.path);
+	std::string err;
+	const std::string game = out.path + "/game";
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", bytesOf(kPart16000), err));
+	std::vector<std::string> notes;
+	ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+	const auto before = filesOf(game);
+	ASSERT_TRUE(std::filesystem::create_directory(game + "/bank02"));
+	const std::string two = std::string(kPart16000) + "1 snd sample 0 2 raw p.pal plain\n";
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", bytesOf(two), err));
+	EXPECT_FALSE(buildGame(src.path + "/m.txt", game, notes, err));
+	EXPECT_NE(err.find("/bank02' is not a file of an earlier build, and the build makes 'bank02'"), std::string::npos)
+	    << err;
+	EXPECT_EQ(before, filesOf(game)) << "the old game is as it was";
+	EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(out.path), std::filesystem::directory_iterator()))
+	    << "no staging directory is left behind";
+}
+
+// A new game directory's mode is what the umask leaves of 0777, as for any
+// directory made with mkdir; a rebuild keeps the mode the directory had, and
+// the files that are not the build's, directories and links among them.
+TEST(Build, TheGameDirectoryFollowsTheUmaskAndARebuildKeepsItAndOtherFiles) {
+	TempDir src, out;
+	writePartSources(src.path);
+	std::string err;
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", bytesOf(kPart16000), err));
+	std::vector<std::string> notes;
+	const mode_t saved = umask(0);
+	for (const mode_t mask : {(mode_t)022, (mode_t)002, (mode_t)077}) {
+		umask(mask);
+		const std::string game = out.path + "/game" + std::to_string(mask);
+		ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+		struct stat st;
+		ASSERT_EQ(0, stat(game.c_str(), &st));
+		EXPECT_EQ(0777 & ~mask, st.st_mode & 07777) << "umask " << mask;
+	}
+	umask(saved);
+	const std::string game = out.path + "/game18"; // made under umask 022
+	ASSERT_EQ(0, chmod(game.c_str(), 0750));
+	ASSERT_TRUE(writeFileBytes(game + "/orv.s00", {1, 2, 3}, err));
+	ASSERT_TRUE(std::filesystem::create_directory(game + "/shots"));
+	ASSERT_TRUE(writeFileBytes(game + "/shots/a.png", {4, 5}, err));
+	std::filesystem::create_symlink("orv.s00", game + "/orv.s01");
+	ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+	struct stat st;
+	ASSERT_EQ(0, stat(game.c_str(), &st));
+	EXPECT_EQ(0750u, st.st_mode & 07777);
+	std::vector<uint8_t> bytes;
+	EXPECT_TRUE(readFileBytes(game + "/orv.s00", bytes, err) && bytes == std::vector<uint8_t>({1, 2, 3}));
+	EXPECT_TRUE(readFileBytes(game + "/shots/a.png", bytes, err) && bytes == std::vector<uint8_t>({4, 5}));
+	EXPECT_EQ("orv.s00", std::filesystem::read_symlink(game + "/orv.s01").string());
+	EXPECT_TRUE(std::filesystem::exists(game + "/memlist.bin"));
+}
+
+// A build killed before it finished leaves its staging directory (named with
+// its process id); the next build of the same directory removes it, and puts
+// back a game that was swapped out while the directory was missing. The
+// staging directory of a build that still runs is left alone.
+TEST(Build, TheStagingOfAKilledBuildIsCleanedByTheNext) {
+	TempDir src, out;
+	writePartSources(src.path);
+	std::string err;
+	ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", bytesOf(kPart16000), err));
+	const std::string game = out.path + "/game";
+	const std::string dead = std::to_string(deadPid());
+	const std::string stale = out.path + "/.game.orvkit-" + dead + "-abcdef";
+	const std::string live = out.path + "/.game.orvkit-" + std::to_string((long)getpid()) + "-ghijkl";
+	const std::string swappedOut = out.path + "/.game.orvkit-old-" + dead + "-mnopqr";
+	for (const std::string &d : {stale, live, swappedOut}) {
+		ASSERT_TRUE(std::filesystem::create_directory(d));
+	}
+	ASSERT_TRUE(writeFileBytes(stale + "/bank01", {9}, err));
+	ASSERT_TRUE(writeFileBytes(swappedOut + "/orv.s00", {7}, err));
+	std::vector<std::string> notes;
+	ASSERT_TRUE(buildGame(src.path + "/m.txt", game, notes, err)) << err;
+	EXPECT_FALSE(std::filesystem::exists(stale));
+	EXPECT_FALSE(std::filesystem::exists(swappedOut));
+	EXPECT_TRUE(std::filesystem::exists(live));
+	std::vector<uint8_t> bytes;
+	EXPECT_TRUE(readFileBytes(game + "/orv.s00", bytes, err) && bytes == std::vector<uint8_t>({7}))
+	    << "the swapped-out game's state file is kept";
+	EXPECT_TRUE(std::filesystem::exists(game + "/memlist.bin"));
+}
+
+// Sources are read only from regular files, opened without waiting: a FIFO
+// (of every format, and as a `file` line) fails at once instead of holding
+// the build, a device such as /dev/zero is refused, and a source larger
+// than its format's limit stops the build before it is read.
+TEST(Build, SourcesAreRegularFilesOfBoundedSize) {
+	TempDir src, out;
+	writePartSources(src.path);
+	std::string err;
+	ASSERT_EQ(0, mkfifo((src.path + "/fifo").c_str(), 0600));
+	const std::string big = src.path + "/big.asm";
+	ASSERT_TRUE(writeFileBytes(big, {}, err));
+	ASSERT_EQ(0, truncate(big.c_str(), (off_t)MAX_TEXT_SOURCE_BYTES + 1));
+	ASSERT_EQ(0, symlink((src.path + "/fifo").c_str(), (src.path + "/fifo.tone").c_str()));
+	ASSERT_EQ(0, symlink((src.path + "/fifo").c_str(), (src.path + "/fifo.wav").c_str()));
+	struct Case {
+		std::string line;
+		std::string message;
+	};
+	const std::string fifo = "'" + src.path + "/fifo";
+	const Case cases[] = {
+	    {"1 a sample 0 1 raw fifo plain\n", fifo + "' is not a regular file"},
+	    {"1 a sample 0 1 raw /dev/zero plain\n", "'/dev/zero' is not a regular file"},
+	    {"1 a sample 0 1 sample /dev/zero plain\n", "'/dev/zero' is not a regular file"},
+	    {"1 a sample 0 1 sample fifo.wav plain\n", fifo + ".wav' is not a regular file"},
+	    {"1 a sample 0 1 sample fifo.tone plain\n", fifo + ".tone' is not a regular file"},
+	    {"1 a module 0 1 module fifo plain\n", fifo + "' is not a regular file"},
+	    {"1 a bitmap 0 1 bitmap fifo plain\n", fifo + "' is not a regular file"},
+	    {"5 a palette 0 1 palette fifo plain\n", fifo + "' is not a regular file"},
+	    {"5 a shapes 0 1 shapes fifo plain\n", fifo + "' is not a regular file"},
+	    {"5 a bytecode 0 1 asm fifo plain\n", fifo + "' is not a regular file"},
+	    {"5 a bytecode 0 1 asm big.asm plain\n", "big.asm' is larger than 4194304 bytes"},
+	    {"file fifo\n", fifo + "' is not a regular file"},
+	};
+	for (const Case &c : cases) {
+		ASSERT_TRUE(writeFileBytes(src.path + "/m.txt", bytesOf(std::string(kPart16000) + c.line), err));
+		const ChildResult r = runInChild(
+		    [&] {
+			    std::vector<std::string> notes;
+			    std::string why;
+			    if (buildGame(src.path + "/m.txt", out.path + "/game", notes, why)) {
+				    return 0;
+			    }
+			    fprintf(stderr, "%s", why.c_str());
+			    return 1;
+		    },
+		    20);
+		EXPECT_FALSE(r.timedOut) << c.line;
+		EXPECT_EQ(1, r.status) << c.line;
+		EXPECT_NE(r.err.find(c.message), std::string::npos) << c.line << "got: " << r.err;
+	}
 }
 
 // The build writes what a debugger needs of each assembled entry beside the

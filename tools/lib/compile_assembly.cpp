@@ -9,7 +9,7 @@ namespace orvkit {
 // debugger needs of it in the build's debug information.
 bool compileAssembly(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err) {
 	std::vector<uint8_t> text;
-	if (!readFileBytes(in.sourcePath, text, err)) {
+	if (!readRegularFile(in.sourcePath, MAX_TEXT_SOURCE_BYTES, text, err)) {
 		return false;
 	}
 	BytecodeDebugInfo rec;

@@ -1,4 +1,5 @@
 #include "compilers.h"
+#include "gamedir.h"
 
 #include "png_io.h"
 #include "video.h"
@@ -21,7 +22,13 @@ enum {
 // byte the leftmost of its 8 pixels.
 bool compileBitmap(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err) {
 	PngImage img;
-	return readPng(in.sourcePath, img, err) && bitmapFromPng(img, in.sourcePath, out, err);
+	std::vector<uint8_t> bytes;
+	if (!readRegularFile(in.sourcePath, MAX_PICTURE_SOURCE_BYTES, bytes, err)) {
+		err = in.sourcePath + ": " + err;
+		return false;
+	}
+	return readPngData(bytes.data(), bytes.size(), in.sourcePath, img, err) &&
+	       bitmapFromPng(img, in.sourcePath, out, err);
 }
 
 bool bitmapFromPng(const PngImage &img, const std::string &name, std::vector<uint8_t> &out, std::string &err) {

@@ -1,8 +1,7 @@
 #include "compilers.h"
 #include "module_text.h"
 
-#include <fstream>
-#include <sstream>
+#include "gamedir.h"
 
 namespace orvkit {
 
@@ -11,14 +10,12 @@ bool compileModule(const CompileInput &in, BuildContext &ctx, std::vector<uint8_
 		err = in.sourcePath + ": modules take no options ('" + in.options.begin()->first + "')";
 		return false;
 	}
-	std::ifstream f(in.sourcePath, std::ios::binary);
-	if (!f) {
-		err = in.sourcePath + ": cannot open";
+	std::vector<uint8_t> bytes;
+	if (!readRegularFile(in.sourcePath, MAX_TEXT_SOURCE_BYTES, bytes, err)) {
+		err = in.sourcePath + ": " + err;
 		return false;
 	}
-	std::ostringstream text;
-	text << f.rdbuf();
-	return compileModuleText(text.str(), in.sourcePath, ctx.symbols, out, err);
+	return compileModuleText(std::string(bytes.begin(), bytes.end()), in.sourcePath, ctx.symbols, out, err);
 }
 
 } // namespace orvkit

@@ -2,8 +2,7 @@
 #include "numbers.h"
 #include "wav_io.h"
 
-#include <fstream>
-#include <sstream>
+#include "gamedir.h"
 
 namespace orvkit {
 
@@ -33,18 +32,17 @@ bool compileSample(const CompileInput &in, BuildContext &ctx, std::vector<uint8_
 		return false;
 	}
 	std::vector<int8_t> pcm;
-	if (endsWith(in.sourcePath, ".tone")) {
-		std::ifstream f(in.sourcePath, std::ios::binary);
-		if (!f) {
-			err = in.sourcePath + ": cannot open";
+	const bool tone = endsWith(in.sourcePath, ".tone");
+	std::vector<uint8_t> bytes;
+	if (!readRegularFile(in.sourcePath, tone ? MAX_TEXT_SOURCE_BYTES : MAX_AUDIO_SOURCE_BYTES, bytes, err)) {
+		err = in.sourcePath + (tone ? ": " : ": cannot read as audio: ") + err;
+		return false;
+	}
+	if (tone) {
+		if (!generateTone(std::string(bytes.begin(), bytes.end()), in.sourcePath, pcm, err)) {
 			return false;
 		}
-		std::ostringstream text;
-		text << f.rdbuf();
-		if (!generateTone(text.str(), in.sourcePath, pcm, err)) {
-			return false;
-		}
-	} else if (!readAudioFile(in.sourcePath, pcm, err)) {
+	} else if (!readAudioData(bytes.data(), bytes.size(), in.sourcePath, pcm, err)) {
 		return false;
 	}
 	if (!encodeSample(pcm, loopStart, loopLen, out, err)) {

@@ -7,7 +7,7 @@ namespace orvkit {
 
 bool compileShapes(const CompileInput &in, BuildContext &ctx, std::vector<uint8_t> &out, std::string &err) {
 	std::vector<uint8_t> bytes;
-	if (!readFileBytes(in.sourcePath, bytes, err)) {
+	if (!readRegularFile(in.sourcePath, MAX_TEXT_SOURCE_BYTES, bytes, err)) {
 		return false;
 	}
 	const std::string text(bytes.begin(), bytes.end());

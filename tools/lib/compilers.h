@@ -28,6 +28,18 @@ struct BuildContext {
 	GameDebugInfo debug;
 };
 
+// The largest source file each format reads, in bytes (docs/manifest.md).
+// Sources are read whole into memory, so a limit keeps a huge file or a
+// device from exhausting it; each is far above what a source of its kind
+// needs.
+enum : uint64_t {
+	MAX_RAW_SOURCE_BYTES = 16u << 20,     // raw (an entry then holds at most 65535)
+	MAX_TEXT_SOURCE_BYTES = 4u << 20,     // asm, shapes, palette, module, tone
+	MAX_PICTURE_SOURCE_BYTES = 16u << 20, // bitmap (PNG)
+	MAX_AUDIO_SOURCE_BYTES = 64u << 20,   // sample (an audio file)
+	MAX_COPIED_FILE_BYTES = 16u << 20     // a `file` line's file
+};
+
 // What a compiler gets for one manifest entry.
 struct CompileInput {
 	std::string entryName;                      // the entry's name in the manifest

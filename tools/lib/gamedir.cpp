@@ -6,10 +6,17 @@
 #include "intern.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvkit {
 
@@ -43,16 +50,52 @@ bool openForReading(const std::string &path, std::ifstream &f, std::string &err)
 } // namespace
 
 bool readFileBytes(const std::string &path, std::vector<uint8_t> &out, std::string &err) {
-	std::ifstream f;
-	if (!openForReading(path, f, err)) {
+	return readRegularFile(path, UINT64_MAX, out, err);
+}
+
+bool readRegularFile(const std::string &path, uint64_t maxBytes, std::vector<uint8_t> &out, std::string &err) {
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+	if (fd < 0) {
+		err = "cannot open '" + path + "'";
 		return false;
 	}
-	out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-	if (f.bad()) {
+	struct stat st;
+	bool ok = false;
+	if (fstat(fd, &st) != 0) {
 		err = "cannot read '" + path + "'";
-		return false;
+	} else if (!S_ISREG(st.st_mode)) {
+		err = "'" + path + "' is not a regular file";
+	} else if ((uint64_t)st.st_size > maxBytes) {
+		err = "'" + path + "' is larger than " + std::to_string(maxBytes) + " bytes";
+	} else {
+		out.clear();
+		out.reserve((size_t)st.st_size);
+		uint8_t buf[65536];
+		ok = true;
+		for (;;) {
+			const ssize_t n = ::read(fd, buf, sizeof(buf));
+			if (n < 0 && errno == EINTR) {
+				continue;
+			}
+			if (n < 0) {
+				err = "cannot read '" + path + "'";
+				ok = false;
+				break;
+			}
+			if (n == 0) {
+				break;
+			}
+			// A file that grows while it is read is held to the same limit.
+			if ((uint64_t)n > maxBytes - out.size()) {
+				err = "'" + path + "' is larger than " + std::to_string(maxBytes) + " bytes";
+				ok = false;
+				break;
+			}
+			out.insert(out.end(), buf, buf + n);
+		}
 	}
-	return true;
+	::close(fd);
+	return ok;
 }
 
 bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &data, std::string &err) {

@@ -60,6 +60,11 @@ std::string bankFileName(uint8_t bank);
 
 // Reads a whole file; on failure returns false with a message in err.
 bool readFileBytes(const std::string &path, std::vector<uint8_t> &out, std::string &err);
+// The same for a file of at most maxBytes. Only a regular file is read: it
+// is opened without waiting (a FIFO fails at once instead of holding the
+// program) and checked for its kind and size before any byte is read, so a
+// device such as /dev/zero is refused rather than read until memory runs out.
+bool readRegularFile(const std::string &path, uint64_t maxBytes, std::vector<uint8_t> &out, std::string &err);
 bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &data, std::string &err);
 
 // Reads the catalogue of a game directory (memlist.bin, or MEMLIST.BIN).
