@@ -71,16 +71,18 @@ uint32 runFakeGame(HeadlessStub &stub, uint32 maxFrames) {
 	return stub.frameCount();
 }
 
-// The engine's pause wait: clear the key, then poll and sleep 200 ms until it
-// comes again. Returns the number of polls (at most 10).
+// The engine's pause wait: clear the key, say so, then poll and sleep 200 ms
+// until it comes again. Returns the number of polls (at most 10).
 int pauseWait(HeadlessStub &stub) {
 	stub._input.pause = false;
 	int polls = 0;
+	stub.pauseWait(true);
 	while (!stub._input.pause && polls < 10) {
 		stub.pollEvents();
 		++polls;
 		stub.sleep(200);
 	}
+	stub.pauseWait(false);
 	return polls;
 }
 

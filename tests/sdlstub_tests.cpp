@@ -18,6 +18,16 @@
 
 namespace {
 
+// The window with its clock moved ahead by aheadMs, so that a message's
+// time can run out without waiting for it.
+class ClockedSDLStub : public SDLStub {
+  public:
+	uint32 aheadMs = 0;
+	uint32 getTimeMs() override {
+		return SDLStub::getTimeMs() + aheadMs;
+	}
+};
+
 class SDLStubTest : public ::testing::Test {
   protected:
 	void SetUp() override {
@@ -47,7 +57,7 @@ class SDLStubTest : public ::testing::Test {
 		_stub.pollEvents();
 	}
 
-	SDLStub _stub;
+	ClockedSDLStub _stub;
 };
 
 // Every field of the input record, so that a key that touches a second field shows up.
@@ -108,12 +118,12 @@ template <typename Pred> bool waitFor(Pred pred, uint32 ms) {
 
 TEST_F(SDLStubTest, InitZeroesInputAndOpensTheScreen) {
 	EXPECT_EQ(describe(input(0)), describe(_stub._input));
-	ASSERT_NE(nullptr, _stub._screen);
-	EXPECT_EQ(320, _stub._screen->w);
-	EXPECT_EQ(240, _stub._screen->h);
-	EXPECT_EQ(16, _stub._screen->format->BitsPerPixel);
-	EXPECT_EQ(0, _stub._scalerIndex);
-	EXPECT_FALSE(_stub._audioPaused);
+	ASSERT_NE(nullptr, _stub.screen());
+	EXPECT_EQ(320, _stub.screen()->w);
+	EXPECT_EQ(240, _stub.screen()->h);
+	EXPECT_EQ(16, _stub.screen()->format->BitsPerPixel);
+	EXPECT_EQ(1u, _stub.scale());
+	EXPECT_FALSE(_stub.soundPaused());
 	EXPECT_EQ(44100u, _stub.getAudioRate());
 	// A held key repeats after 500 ms, every 30 ms.
 	int delay = 0, interval = 0;
@@ -167,7 +177,7 @@ TEST_F(SDLStubTest, KeyMap) {
 		EXPECT_EQ(describe(expectUp), describe(_stub._input)) << "key up " << row.sym;
 	}
 	// The one SDLK_f press above paused audio.
-	EXPECT_TRUE(_stub._audioPaused);
+	EXPECT_TRUE(_stub.soundPaused());
 }
 
 TEST_F(SDLStubTest, F2AndF3StepTheSlotDownAndUp) {
@@ -255,9 +265,9 @@ TEST(SDLStubWindow, AltKeysSwitchModeAndScaleAndTheSettingsFileKeepsThem) {
 		stub.setPaths(".", dir);
 		stub.init("t");
 		// No settings file: full screen at 1x.
-		EXPECT_TRUE(stub._fullscreen);
-		EXPECT_EQ(320, stub._screen->w);
-		EXPECT_EQ(0, stub._scalerIndex);
+		EXPECT_TRUE(stub.fullscreen());
+		EXPECT_EQ(320, stub.screen()->w);
+		EXPECT_EQ(1u, stub.scale());
 		uint8 pal[16 * 3] = {};
 		pal[5 * 3] = 63;
 		stub.setPalette(0, 16, pal);
@@ -281,22 +291,22 @@ TEST(SDLStubWindow, AltKeysSwitchModeAndScaleAndTheSettingsFileKeepsThem) {
 			ev.key.keysym.mod = KMOD_LALT;
 			ASSERT_EQ(0, SDL_PushEvent(&ev));
 			stub.pollEvents();
-			EXPECT_EQ(row.fullscreen, stub._fullscreen) << "alt+" << row.sym;
-			EXPECT_EQ(row.fullscreen, (stub._screen->flags & SDL_FULLSCREEN) != 0) << "alt+" << row.sym;
-			EXPECT_EQ(row.width, stub._screen->w) << "alt+" << row.sym;
-			EXPECT_EQ(row.width * 3 / 4, stub._screen->h) << "alt+" << row.sym;
+			EXPECT_EQ(row.fullscreen, stub.fullscreen()) << "alt+" << row.sym;
+			EXPECT_EQ(row.fullscreen, (stub.screen()->flags & SDL_FULLSCREEN) != 0) << "alt+" << row.sym;
+			EXPECT_EQ(row.width, stub.screen()->w) << "alt+" << row.sym;
+			EXPECT_EQ(row.width * 3 / 4, stub.screen()->h) << "alt+" << row.sym;
 			EXPECT_EQ(0, stub._input.typedChar) << "alt+" << row.sym;
 			EXPECT_FALSE(stub._input.action) << "alt+" << row.sym;
 			// The page is shown again at the new scale: (100, 100) of the page
 			// shows on screen row 121 f at column 100 f, as the 200 rows fill 240.
 			const int f = row.width / 320;
-			ASSERT_EQ(0, SDL_LockSurface(stub._screen));
+			ASSERT_EQ(0, SDL_LockSurface(stub.screen()));
 			const uint16 *px =
-			    (const uint16 *)((const uint8 *)stub._screen->pixels + 121 * f * stub._screen->pitch) + 100 * f;
-			EXPECT_EQ(stub._palette[5], px[0]) << "alt+" << row.sym;
-			EXPECT_EQ(stub._palette[5], px[f - 1]) << "alt+" << row.sym;
-			EXPECT_EQ(stub._palette[0], px[f]) << "alt+" << row.sym;
-			SDL_UnlockSurface(stub._screen);
+			    (const uint16 *)((const uint8 *)stub.screen()->pixels + 121 * f * stub.screen()->pitch) + 100 * f;
+			EXPECT_EQ(stub.colour(5), px[0]) << "alt+" << row.sym;
+			EXPECT_EQ(stub.colour(5), px[f - 1]) << "alt+" << row.sym;
+			EXPECT_EQ(stub.colour(0), px[f]) << "alt+" << row.sym;
+			SDL_UnlockSurface(stub.screen());
 		}
 		stub.destroy();
 	}
@@ -309,8 +319,8 @@ TEST(SDLStubWindow, AltKeysSwitchModeAndScaleAndTheSettingsFileKeepsThem) {
 		SDLStub stub;
 		stub.setPaths(".", dir);
 		stub.init("t");
-		EXPECT_TRUE(stub._fullscreen);
-		EXPECT_EQ(640, stub._screen->w);
+		EXPECT_TRUE(stub.fullscreen());
+		EXPECT_EQ(640, stub.screen()->w);
 		stub.destroy();
 	}
 	remove(cfg.c_str());
@@ -327,14 +337,14 @@ TEST_F(SDLStubTest, MessageIsDrawnOnTheScreenOnlyAndGoesAway) {
 	std::vector<uint8> page(160 * 200, 0x33);
 	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
 	auto screenAt = [&](int x, int y) {
-		SDL_LockSurface(_stub._screen);
-		const uint16 v = ((const uint16 *)((const uint8 *)_stub._screen->pixels + y * _stub._screen->pitch))[x];
-		SDL_UnlockSurface(_stub._screen);
+		SDL_LockSurface(_stub.screen());
+		const uint16 v = ((const uint16 *)((const uint8 *)_stub.screen()->pixels + y * _stub.screen()->pitch))[x];
+		SDL_UnlockSurface(_stub.screen());
 		return v;
 	};
-	const uint16 green = _stub._palette[3];
-	const uint16 white = (uint16)SDL_MapRGB(_stub._screen->format, 255, 255, 255);
-	const uint16 black = (uint16)SDL_MapRGB(_stub._screen->format, 0, 0, 0);
+	const uint16 green = _stub.colour(3);
+	const uint16 white = (uint16)SDL_MapRGB(_stub.screen()->format, 255, 255, 255);
+	const uint16 black = (uint16)SDL_MapRGB(_stub.screen()->format, 0, 0, 0);
 	ASSERT_EQ(green, screenAt(6, 225));
 
 	_stub.showMessage("Saved state to slot 0");
@@ -350,15 +360,15 @@ TEST_F(SDLStubTest, MessageIsDrawnOnTheScreenOnlyAndGoesAway) {
 	EXPECT_EQ(green, screenAt(4, 219)); // left of the box
 	EXPECT_EQ(green, screenAt(100, 100));
 	// The page the screen shows is still the game's, byte for byte.
-	EXPECT_EQ(0, memcmp(page.data(), _stub._shownPage, page.size()));
+	EXPECT_EQ(0, memcmp(page.data(), _stub.shownPage(), page.size()));
 	// A new page keeps the message up while its time lasts.
 	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
 	EXPECT_EQ(black, screenAt(5, 219));
 
-	_stub._osd.untilMs = SDL_GetTicks() - 1;
+	_stub.aheadMs = OnScreenMessage::SHOW_MS;
 	_stub.pollEvents();
 	EXPECT_EQ(green, screenAt(5, 219));
-	EXPECT_FALSE(_stub._osd.onScreen);
+	EXPECT_FALSE(_stub.message().onScreen);
 }
 
 TEST(OnScreenMessage, LongTextsAreCutAndUnknownCharactersShowAsSpaces) {
@@ -412,7 +422,7 @@ TEST(SDLStubWindow, F12WritesThePageAsShownNumberedOnFromTheHighest) {
 		stub.pollEvents();
 	}
 	EXPECT_EQ(0, stub._input.typedChar);
-	EXPECT_STREQ("Screenshot orv-shot-0009.png", stub._osd.text);
+	EXPECT_STREQ("Screenshot orv-shot-0009.png", stub.message().text);
 	stub.destroy();
 	// then shots 8 and 9 hold the page's pixels and the palette in 8 bits.
 	for (const char *name : {"orv-shot-0008.png", "orv-shot-0009.png"}) {
@@ -456,11 +466,10 @@ TEST(SDLStubWindow, VolumeKeysScaleTheOutputAndAreKept) {
 	stub.setPaths(".", dir);
 	stub.init("t");
 	Constant c = {-100};
-	stub._audioCallback = constantAudio;
-	stub._audioParam = &c;
+	stub.startAudio(constantAudio, &c);
 	auto out = [&]() {
 		uint8 buf[4];
-		SDLStub::audioThunk(&stub, buf, sizeof(buf));
+		stub.mixAudio(buf, sizeof(buf));
 		return (int)(int8)buf[3];
 	};
 	auto press = [&](SDLKey sym) {
@@ -483,17 +492,18 @@ TEST(SDLStubWindow, VolumeKeysScaleTheOutputAndAreKept) {
 	for (const auto &row : rows) {
 		press(row.sym);
 		EXPECT_EQ(row.sample, out()) << row.message;
-		EXPECT_STREQ(row.message, stub._osd.text);
+		EXPECT_STREQ(row.message, stub.message().text);
 	}
 	for (int i = 0; i < 8; ++i) {
 		press(SDLK_F5);
 	}
 	EXPECT_EQ(0, out());
-	EXPECT_STREQ("Volume 0%", stub._osd.text);
+	EXPECT_STREQ("Volume 0%", stub.message().text);
 	press(SDLK_F6);
 	press(SDLK_F6);
 	press(SDLK_F6);
 	EXPECT_EQ(0, stub._input.typedChar);
+	stub.stopAudio();
 	stub.destroy();
 	Settings kept;
 	ASSERT_TRUE(kept.load(dir));
@@ -503,7 +513,7 @@ TEST(SDLStubWindow, VolumeKeysScaleTheOutputAndAreKept) {
 	SDLStub again;
 	again.setPaths(".", dir);
 	again.init("t");
-	EXPECT_EQ(30, again._audioLevel.load());
+	EXPECT_EQ(30, again.volumeLevel());
 	again.destroy();
 	std::filesystem::remove_all(dir);
 }
@@ -643,7 +653,7 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	}();
 	char *abs = realpath(dir, 0);
 	const std::string command = "# orvkit play " + std::string(abs) + " --savepath " + abs + " --input " + abs +
-	                            "/orv.r00 --seed " + std::to_string(stub._timeSeed & 0xFFFF) + "\n";
+	                            "/orv.r00 --seed " + std::to_string(stub.getTimeSeed() & 0xFFFF) + "\n";
 	free(abs);
 	EXPECT_EQ(command + "0 down left\n"
 	                    "2 down action\n"
@@ -712,9 +722,9 @@ TEST_F(SDLStubTest, PaletteAndPageAreConvertedAndStretched) {
 	pal[15 * 3 + 1] = 34;
 	pal[15 * 3 + 2] = 4;
 	_stub.setPalette(0, 16, pal);
-	const SDL_PixelFormat *fmt = _stub._screen->format;
-	EXPECT_EQ(SDL_MapRGB(fmt, 255, 138, 16), _stub._palette[15]);
-	EXPECT_EQ(SDL_MapRGB(fmt, 0, 255, 0), _stub._palette[0]);
+	const SDL_PixelFormat *fmt = _stub.screen()->format;
+	EXPECT_EQ(SDL_MapRGB(fmt, 255, 138, 16), _stub.colour(15));
+	EXPECT_EQ(SDL_MapRGB(fmt, 0, 255, 0), _stub.colour(0));
 	auto colourAt = [](int x, int row) { return ((row / 5) + x / 8 + (x & 1) * 5) % 16; };
 	std::vector<uint8> page(160 * 200);
 	for (int row = 0; row < 200; ++row) {
@@ -729,21 +739,21 @@ TEST_F(SDLStubTest, PaletteAndPageAreConvertedAndStretched) {
 	// pixel's colour mapped.
 	const uint32 step = (200u << 16) / 240u;
 	int shown[200] = {};
-	ASSERT_EQ(0, SDL_LockSurface(_stub._screen));
+	ASSERT_EQ(0, SDL_LockSurface(_stub.screen()));
 	int bad = 0;
 	for (int y = 0; y < 240 && bad < 5; ++y) {
-		const uint16 *row = (const uint16 *)((const uint8 *)_stub._screen->pixels + y * _stub._screen->pitch);
+		const uint16 *row = (const uint16 *)((const uint8 *)_stub.screen()->pixels + y * _stub.screen()->pitch);
 		const int srcRow = (int)((y * step) >> 16);
 		++shown[srcRow];
 		for (int x = 0; x < 320 && bad < 5; ++x) {
-			const uint16 expect = _stub._palette[colourAt(x, srcRow)];
+			const uint16 expect = _stub.colour(colourAt(x, srcRow));
 			if (row[x] != expect) {
 				ADD_FAILURE() << "screen pixel (" << x << ", " << y << ") is " << row[x] << ", expected " << expect;
 				++bad;
 			}
 		}
 	}
-	SDL_UnlockSurface(_stub._screen);
+	SDL_UnlockSurface(_stub.screen());
 	int twice = 0;
 	for (int r = 0; r < 200; ++r) {
 		EXPECT_TRUE(shown[r] == 1 || shown[r] == 2) << "page row " << r << " shown " << shown[r] << " times";
@@ -792,7 +802,7 @@ void referenceDisplay(SDL_Surface *screen, const uint8 *pal, const uint8 *page) 
 	SDL_Surface *scl = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, pf->Rmask, pf->Gmask, pf->Bmask, pf->Amask);
 	ASSERT_NE(nullptr, scl);
 	SDL_LockSurface(scl);
-	Point1x((uint16 *)scl->pixels, scl->pitch, offscreen.data(), 320, 320, 240);
+	scalePixels((uint8 *)scl->pixels, scl->pitch, (const uint8 *)offscreen.data(), 640, 320, 240, 2, 1);
 	SDL_UnlockSurface(scl);
 	SDL_Rect srcRect = {0, 0, 320, 200};
 	SDL_Rect dstRect = {0, 0, 320, 240};
@@ -857,7 +867,7 @@ TEST_F(SDLStubTest, DisplayGivesTheScreenTheStretchBlitGave) {
 		grey[i] = (uint8)((i / 3) * 63 / 15);
 	}
 	palettes.push_back({"grey ramp", grey});
-	SDL_Surface *video = _stub._screen;
+	SDL_Surface *video = _stub.screen();
 	for (const Format &f : FORMATS) {
 		SDL_Surface *screen = makeSurface(f);
 		SDL_Surface *expected = makeSurface(f);
@@ -882,7 +892,7 @@ TEST_F(SDLStubTest, DisplayGivesTheScreenTheStretchBlitGave) {
 }
 
 TEST_F(SDLStubTest, OnlyRowsThatChangedAreConvertedAgain) {
-	SDL_Surface *video = _stub._screen;
+	SDL_Surface *video = _stub.screen();
 	SDL_Surface *screen = makeSurface(FORMATS[0]);
 	SDL_Surface *expected = makeSurface(FORMATS[0]);
 	ASSERT_TRUE(screen && expected);
@@ -969,13 +979,20 @@ TEST_F(SDLStubTest, OnlyRowsThatChangedAreConvertedAgain) {
 TEST_F(SDLStubTest, ScalersEnlargeEveryPixelOfThePicture) {
 	std::vector<uint8> pal = randomBytes(11, 48, 0x3F);
 	std::vector<uint8> page = randomBytes(12, 32000);
-	for (uint8 s = 1; s < 3; ++s) {
-		// Given the scaler's video mode,
-		_stub._settings.scale = (uint8)(s + 1);
-		_stub.prepareGfxMode();
-		ASSERT_EQ(s, _stub._scalerIndex);
-		const int f = scalerTable[s].factor;
-		SDL_Surface *screen = _stub._screen;
+	for (int f = 2; f <= 3; ++f) {
+		// Given the scale's video mode (Alt+2, Alt+3),
+		SDL_Event ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.type = SDL_KEYDOWN;
+		ev.key.keysym.sym = (SDLKey)(SDLK_1 + f - 1);
+		ev.key.keysym.mod = KMOD_LALT;
+		ASSERT_EQ(0, SDL_PushEvent(&ev));
+		_stub.pollEvents();
+		ASSERT_EQ((uint32)f, _stub.scale());
+		// and its message gone,
+		_stub.aheadMs += OnScreenMessage::SHOW_MS;
+		_stub.pollEvents();
+		SDL_Surface *screen = _stub.screen();
 		ASSERT_EQ(320 * f, screen->w);
 		ASSERT_EQ(240 * f, screen->h);
 		// when a page is shown,
@@ -991,7 +1008,7 @@ TEST_F(SDLStubTest, ScalersEnlargeEveryPixelOfThePicture) {
 			const uint16 *want = (const uint16 *)((const uint8 *)expected->pixels + (y / f) * expected->pitch);
 			for (int x = 0; x < 320 * f && bad < 5; ++x) {
 				if (got[x] != want[x / f]) {
-					ADD_FAILURE() << scalerTable[s].name << " pixel (" << x << ", " << y << ")";
+					ADD_FAILURE() << f << "x pixel (" << x << ", " << y << ")";
 					++bad;
 				}
 			}
@@ -1007,10 +1024,10 @@ TEST_F(SDLStubTest, AudioCallbackIsCalledAndFTogglesPause) {
 	EXPECT_TRUE(waitFor([&] { return c.calls > 0; }, 3000));
 	EXPECT_EQ(SDL_AUDIO_PLAYING, SDL_GetAudioStatus());
 	down(SDLK_f);
-	EXPECT_TRUE(_stub._audioPaused);
+	EXPECT_TRUE(_stub.soundPaused());
 	EXPECT_EQ(SDL_AUDIO_PAUSED, SDL_GetAudioStatus());
 	down(SDLK_f);
-	EXPECT_FALSE(_stub._audioPaused);
+	EXPECT_FALSE(_stub.soundPaused());
 	EXPECT_EQ(SDL_AUDIO_PLAYING, SDL_GetAudioStatus());
 	_stub.stopAudio();
 	EXPECT_EQ(SDL_AUDIO_STOPPED, SDL_GetAudioStatus());
@@ -1123,30 +1140,10 @@ TEST(SDLStub, CreateSystemStubGivesAnSDLStub) {
 	delete stub;
 }
 
-TEST(SDLStub, ScalersEnlargeEachPixel) {
-	const uint16 src[2 * 2] = {1, 2, 3, 4};
-	for (int s = 0; s < 3; ++s) {
-		const Scaler &sc = scalerTable[s];
-		const int f = sc.factor;
-		ASSERT_EQ(s + 1, f) << sc.name;
-		std::vector<uint16> dst(2 * f * 2 * f + 8, 0xFFFF);
-		sc.proc(dst.data(), 2 * f * sizeof(uint16), src, 2, 2, 2);
-		for (int y = 0; y < 2 * f; ++y) {
-			for (int x = 0; x < 2 * f; ++x) {
-				EXPECT_EQ(src[(y / f) * 2 + x / f], dst[y * 2 * f + x]) << sc.name << " at " << x << "," << y;
-			}
-		}
-		EXPECT_EQ(0xFFFF, dst[2 * f * 2 * f]) << sc.name << " wrote past its block";
-	}
-	EXPECT_STREQ("Point1x", scalerTable[0].name);
-	EXPECT_STREQ("Point2x", scalerTable[1].name);
-	EXPECT_STREQ("Point3x", scalerTable[2].name);
-}
-
 TEST(SDLStub, SetPaletteBeyondSixteenColoursAsserts) {
 	SDLStub stub;
 	uint8 pal[16 * 3] = {};
-	EXPECT_DEATH(stub.setPalette(1, 16, pal), "sdlstub.cpp:[0-9]+: setPalette: Assertion `s \\+ n <= 16' failed");
+	EXPECT_DEATH(stub.setPalette(1, 16, pal), "frontend.cpp:[0-9]+: setPalette: Assertion `s \\+ n <= 16' failed");
 }
 
 TEST(SDLStub, MissingAudioDeviceIsFatal) {

@@ -40,6 +40,11 @@ struct SystemStub {
 	virtual void showMessage(const char *text) {}
 	// The quick keys' state slot, whenever it changes (it starts at 0).
 	virtual void stateSlotChanged(uint8 slot) {}
+	// The engine holds the game in a pause: pauseWait(true) before the first
+	// poll of its wait, pauseWait(false) once the wait is over. The wait
+	// polls and sleeps 200 ms in turn, its first poll right after the
+	// frame's own; no page is displayed meanwhile.
+	virtual void pauseWait(bool waiting) {}
 
 	virtual void init(const char *title) = 0;
 	virtual void destroy() = 0;

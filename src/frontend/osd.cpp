@@ -31,31 +31,45 @@ void OnScreenMessage::bounds(uint32 f, int &x, int &y, int &w, int &h) const {
 	h = (8 + 2 * BOX_MARGIN) * (int)f;
 }
 
-void OnScreenMessage::draw(uint8 *pixels, uint32 pitch, uint32 f, uint16 textColour, uint16 boxColour) const {
+namespace {
+
+template <typename Pixel>
+void drawText(const OnScreenMessage &m, uint8 *pixels, uint32 pitch, uint32 f, Pixel textColour, Pixel boxColour) {
 	int bx, by, bw, bh;
-	bounds(f, bx, by, bw, bh);
+	m.bounds(f, bx, by, bw, bh);
 	for (int y = 0; y < bh; ++y) {
-		uint16 *row = (uint16 *)(pixels + (by + y) * pitch) + bx;
+		Pixel *row = (Pixel *)(pixels + (by + y) * pitch) + bx;
 		for (int x = 0; x < bw; ++x) {
 			row[x] = boxColour;
 		}
 	}
-	for (int i = 0; text[i]; ++i) {
-		const uint8 *glyph = font + ((uint8)text[i] - FONT_FIRST_CHAR) * 8;
+	for (int i = 0; m.text[i]; ++i) {
+		const uint8 *glyph = font + ((uint8)m.text[i] - FONT_FIRST_CHAR) * 8;
 		for (int gy = 0; gy < 8; ++gy) {
 			for (int gx = 0; gx < 8; ++gx) {
 				if (!(glyph[gy] & (0x80 >> gx))) {
 					continue;
 				}
-				const int x0 = (TEXT_X + i * 8 + gx) * (int)f;
-				const int y0 = (TEXT_Y + gy) * (int)f;
+				const int x0 = (OnScreenMessage::TEXT_X + i * 8 + gx) * (int)f;
+				const int y0 = (OnScreenMessage::TEXT_Y + gy) * (int)f;
 				for (uint32 dy = 0; dy < f; ++dy) {
-					uint16 *p = (uint16 *)(pixels + (y0 + dy) * pitch) + x0;
+					Pixel *p = (Pixel *)(pixels + (y0 + dy) * pitch) + x0;
 					for (uint32 dx = 0; dx < f; ++dx) {
 						p[dx] = textColour;
 					}
 				}
 			}
 		}
+	}
+}
+
+} // namespace
+
+void OnScreenMessage::draw(uint8 *pixels, uint32 pitch, uint32 f, uint32 bytesPerPixel, uint32 textColour,
+                           uint32 boxColour) const {
+	if (bytesPerPixel == 2) {
+		drawText<uint16>(*this, pixels, pitch, f, (uint16)textColour, (uint16)boxColour);
+	} else {
+		drawText<uint32>(*this, pixels, pitch, f, textColour, boxColour);
 	}
 }

@@ -1,4 +1,4 @@
-// The window's on-screen message: one short line of text over the picture for
+// The on-screen message of every platform: one short line of text over the picture for
 // about two seconds. It is drawn onto the screen surface after the page has
 // been converted, never into the game's pages, so frames, hashes and state
 // files do not see it.
@@ -26,9 +26,9 @@ struct OnScreenMessage {
 	void set(const char *message, uint32 nowMs);
 	bool active(uint32 nowMs) const;
 
-	// Draws the text, light on a dark box, onto a 16-bit surface of
-	// 320 f x 240 f pixels (pitch in bytes), enlarged by f.
-	void draw(uint8 *pixels, uint32 pitch, uint32 f, uint16 textColour, uint16 boxColour) const;
+	// Draws the text, light on a dark box, onto a surface of 320 f x 240 f
+	// pixels of bytesPerPixel (2 or 4) bytes (pitch in bytes), enlarged by f.
+	void draw(uint8 *pixels, uint32 pitch, uint32 f, uint32 bytesPerPixel, uint32 textColour, uint32 boxColour) const;
 	// The box's rectangle in screen pixels for scale f.
 	void bounds(uint32 f, int &x, int &y, int &w, int &h) const;
 };

@@ -11,6 +11,19 @@ const char SETTINGS_FILE_NAME[] = "orv.cfg";
 Settings::Settings()
     : fullscreen(true), scale(SCALE_AUTO), volume(VOLUME_MAX), muted(false), padAction(0), padCode(1), padPause(2) {}
 
+uint8 Settings::padButton(PlayerCommand c) const {
+	switch (c) {
+		case CMD_ACTION:
+			return padAction;
+		case CMD_CODE:
+			return padCode;
+		case CMD_PAUSE:
+			return padPause;
+		default:
+			return 255;
+	}
+}
+
 namespace {
 
 std::string trim(const std::string &s) {

@@ -1,4 +1,4 @@
-// The window platform's settings: window or full screen, scale, volume and the
+// The frontend's settings: window or full screen, scale, volume and the
 // gamepad's buttons, kept in `orv.cfg` in the save directory as plain
 // "key = value" lines (docs/settings.md). They belong to the platform alone:
 // nothing of them reaches the game's pages, state files or frames.
@@ -6,6 +6,7 @@
 #define ORV_SETTINGS_H
 
 #include "intern.h"
+#include "keymap.h"
 
 #include <string>
 
@@ -21,6 +22,10 @@ struct Settings {
 	uint8 padPause;
 
 	Settings();
+
+	// The pad button that gives a command of PAD_MAP, or 255 (no button)
+	// for any other command.
+	uint8 padButton(PlayerCommand c) const;
 
 	// Reads "key = value" lines; '#' starts a comment. An unknown key or a bad
 	// value is named in `problems` (one "NAME:LINE: why" line each) and

@@ -22,9 +22,11 @@ const [pageDir, goldenDir, orvkit, gameDir] = process.argv.slice(2);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
 // ---- the headless frames -------------------------------------------------
-// The page shows the 320x200 game page on 240 rows: screen row y is page row
-// floor(y * 200 / 240). Frames are compared by an FNV-1a hash of the RGB of
+// The page shows the 320x200 game page on 240 rows as the window does: screen
+// row y is page row (y * STEP) >> 16, STEP = (200 << 16) / 240 in 16.16 fixed
+// point (src/frontend/pagepixels.h). Frames are compared by an FNV-1a hash of the RGB of
 // the 320x240 screen; the page hashes its frames the same way.
+const STEP = Math.floor((200 << 16) / 240);
 function fnvRgb(rgbaAt) {
 	let h = 0x811c9dc5;
 	for (let i = 0; i < 320 * 240; i++) {
@@ -45,7 +47,7 @@ function readFrame(file) {
 function screenHash(page) {
 	return fnvRgb(i => {
 		const x = i % 320, y = Math.floor(i / 320);
-		const k = (Math.floor((y * 200) / 240) * 320 + x) * 4;
+		const k = (((y * STEP) >>> 16) * 320 + x) * 4;
 		return [page[k], page[k + 1], page[k + 2]];
 	});
 }
@@ -340,10 +342,11 @@ function watchFrames() {
 			off === 'Sound: off' && (await label()) === 'Sound: on',
 			`${s0} buffers queued, ${s2 - s1} in 1 s off, ${s3 - s2} in 1 s on`);
 
-		// Pause holds the picture while the page goes on answering.
+		// Pause holds the picture while the page goes on answering (after its
+		// message, which goes away 2 s after the key).
 		await sleep(500);
 		await key('p', 100);
-		await sleep(500);
+		await sleep(2500);
 		const p0 = await frameCount();
 		await sleep(1500);
 		const p1 = await frameCount();

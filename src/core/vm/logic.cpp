@@ -656,10 +656,12 @@ void Logic::inp_handleSpecialKeys() {
 			// Hold the game until the key comes again, or a quit; sound and
 			// timers go on.
 			_system->showMessage("Paused");
+			_system->pauseWait(true);
 			while (!in.pause && !in.quit) {
 				_system->pollEvents();
 				_system->sleep(200);
 			}
+			_system->pauseWait(false);
 			in.pause = false;
 		}
 	}

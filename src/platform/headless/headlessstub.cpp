@@ -56,13 +56,12 @@ void makeWavHeader(uint8 *h, uint32 dataBytes) {
 
 HeadlessStub::HeadlessStub()
     : _frameLimit(0), _progressEvery(0), _idleLimit(0), _timeSeed(0), _pollsSinceDisplay(0), _idleLimitHit(false),
-      _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _pauseDelivered(false), _sleptSincePoll(false),
-      _displayedSincePoll(false), _timerSeq(0), _audioCallback(0), _audioParam(0), _samplesDone(0), _samplesMixed(0),
-      _frameSamples(0), _frameSoundCapped(false), _wav(0), _wavBytes(0), _outputFailed(false), _printMessages(false) {
+      _nowMs(0), _frameCount(0), _hash(FNV_OFFSET), _inPauseWait(false), _pauseWaitPolls(0), _audioCallback(0),
+      _audioParam(0), _samplesDone(0), _samplesMixed(0), _frameSamples(0), _frameSoundCapped(false), _wav(0),
+      _wavBytes(0), _outputFailed(false), _printMessages(false) {
 	memset(&_input, 0, sizeof(_input));
 	memset(_page, 0, sizeof(_page));
 	memset(_palette, 0, sizeof(_palette));
-	memset(_timers, 0, sizeof(_timers));
 	memset(_audioBuf, 0, sizeof(_audioBuf));
 }
 
@@ -104,6 +103,11 @@ void HeadlessStub::showMessage(const char *text) {
 	}
 }
 
+void HeadlessStub::pauseWait(bool waiting) {
+	_inPauseWait = waiting;
+	_pauseWaitPolls = 0;
+}
+
 void HeadlessStub::setPrintMessages(bool print) {
 	_printMessages = print;
 }
@@ -121,7 +125,7 @@ void HeadlessStub::init(const char *title) {
 void HeadlessStub::destroy() {
 	closeWav();
 	_audioCallback = 0;
-	memset(_timers, 0, sizeof(_timers));
+	_timers.clear();
 }
 
 void HeadlessStub::setPalette(uint8 s, uint8 n, const uint8 *buf) {
@@ -144,8 +148,6 @@ void HeadlessStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uin
 	_frameSamples = 0;
 	_hash = fnv1a(_hash, _page, sizeof(_page));
 	_hash = fnv1a(_hash, _palette, sizeof(_palette));
-	_displayedSincePoll = true;
-	_pauseDelivered = false;
 	_pollsSinceDisplay = 0;
 	if (!_pngDir.empty() && !_outputFailed) {
 		writePng();
@@ -165,13 +167,12 @@ void HeadlessStub::setProgressEvery(uint32 frames) {
 
 void HeadlessStub::applyEvent(const Event &ev) {
 	applyInputEvent(_input, ev);
-	if (ev.kind == InputScript::EV_PAUSE) {
-		_pauseDelivered = true;
-	}
 }
 
 void HeadlessStub::pollEvents() {
-	const bool pauseWait = _pauseDelivered && _sleptSincePoll && !_displayedSincePoll;
+	// The wait's first poll comes right after the frame's own, whose events
+	// it already took; each later poll of the wait takes the next group.
+	const bool pauseWait = _inPauseWait && _pauseWaitPolls++ > 0;
 	if (!_replay.poll(_frameCount, pauseWait, [this](const Event &ev) { applyEvent(ev); })) {
 		// Nothing could ever end this wait: end the wait and the run.
 		warning("HeadlessStub::pollEvents() input script ended during a pause, quitting");
@@ -186,8 +187,6 @@ void HeadlessStub::pollEvents() {
 			_input.pause = true; // ends the pause wait as well
 		}
 	}
-	_sleptSincePoll = false;
-	_displayedSincePoll = false;
 }
 
 void HeadlessStub::pollQuit() {
@@ -197,40 +196,14 @@ void HeadlessStub::pollQuit() {
 
 void HeadlessStub::sleep(uint32 duration) {
 	const uint64_t target = _nowMs + duration;
-	for (;;) {
-		int best = -1;
-		for (int i = 0; i < MAX_TIMERS; ++i) {
-			const Timer &t = _timers[i];
-			if (t.active && t.dueMs <= target &&
-			    (best < 0 || t.dueMs < _timers[best].dueMs ||
-			     (t.dueMs == _timers[best].dueMs && t.seq < _timers[best].seq))) {
-				best = i;
-			}
-		}
-		if (best < 0) {
-			break;
-		}
-		Timer &t = _timers[best];
+	while (TimerList::Timer *t = _timers.earliestDue(target)) {
 		// Sound up to the timer's moment is mixed before the timer changes it.
-		advanceAudioTo(t.dueMs);
-		_nowMs = std::max(_nowMs, t.dueMs);
-		const uint32 generation = t.generation;
-		const uint32 interval = t.interval;
-		const uint32 next = t.callback(interval, t.param);
-		// The callback may have removed this timer, or removed it and added
-		// another one in the same slot; only a still-running timer is rescheduled.
-		if (t.active && t.generation == generation) {
-			if (next == 0) {
-				t.active = false;
-			} else {
-				t.interval = next;
-				t.dueMs = _nowMs + next;
-			}
-		}
+		advanceAudioTo(t->dueMs);
+		_nowMs = std::max(_nowMs, t->dueMs);
+		_timers.fire(t, _nowMs);
 	}
 	advanceAudioTo(target);
 	_nowMs = target;
-	_sleptSincePoll = true;
 }
 
 uint32 HeadlessStub::getTimeMs() {
@@ -352,41 +325,19 @@ void HeadlessStub::writePng() {
 }
 
 void *HeadlessStub::addTimer(uint32 delay, TimerCallback callback, void *param) {
-	for (int i = 0; i < MAX_TIMERS; ++i) {
-		Timer &t = _timers[i];
-		if (!t.active) {
-			t.active = true;
-			++t.generation;
-			t.dueMs = _nowMs + delay;
-			t.interval = delay;
-			t.seq = _timerSeq++;
-			t.callback = callback;
-			t.param = param;
-			// The id is never dereferenced: slot number and generation, never 0.
-			return (void *)(((uintptr_t)t.generation << 5) | (uintptr_t)(i + 1));
-		}
+	void *id = _timers.add(_nowMs, delay, callback, param);
+	if (!id) {
+		warning("HeadlessStub::addTimer() no free timer");
 	}
-	warning("HeadlessStub::addTimer() no free timer");
-	return 0;
+	return id;
 }
 
 int HeadlessStub::activeTimers() const {
-	int n = 0;
-	for (const Timer &t : _timers) {
-		n += t.active ? 1 : 0;
-	}
-	return n;
+	return _timers.active();
 }
 
 void HeadlessStub::removeTimer(void *timerId) {
-	const uintptr_t id = (uintptr_t)timerId;
-	const uintptr_t slot = id & 31;
-	if (slot >= 1 && slot <= MAX_TIMERS) {
-		Timer &t = _timers[slot - 1];
-		if ((uint32)(id >> 5) == t.generation) {
-			t.active = false;
-		}
-	}
+	_timers.remove(timerId);
 }
 
 void *HeadlessStub::createMutex() {

@@ -24,6 +24,7 @@
 
 #include "inputscript.h"
 #include "systemstub.h"
+#include "timerlist.h"
 
 #include <stdio.h>
 #include <string>
@@ -39,7 +40,7 @@ class HeadlessStub : public SystemStub {
 		PALETTE_SIZE = 16 * 3,
 		AUDIO_RATE = 44100,
 		AUDIO_CHUNK = 2048,
-		MAX_TIMERS = 16,
+		MAX_TIMERS = TimerList::MAX_TIMERS,
 		// The most sound one frame (from one display to the next) adds: a
 		// frame time of up to 32767 units of 20 ms would otherwise mix and
 		// write 11 minutes of sound per frame. Past it the clock and the
@@ -115,6 +116,7 @@ class HeadlessStub : public SystemStub {
 
 	// SystemStub.
 	void showMessage(const char *text) override;
+	void pauseWait(bool waiting) override;
 	void init(const char *title) override;
 	void destroy() override;
 	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
@@ -135,16 +137,6 @@ class HeadlessStub : public SystemStub {
 	void unlockMutex(void *mutex) override;
 
   private:
-	struct Timer {
-		bool active;
-		uint32 generation; // bumped on every add; part of the id, so a stale id cannot remove a reused slot
-		uint64_t dueMs;
-		uint32 interval; // the interval handed to the next call
-		uint64_t seq;    // creation order: breaks ties between timers due at the same time
-		TimerCallback callback;
-		void *param;
-	};
-
 	void applyEvent(const Event &ev);
 	void advanceAudioTo(uint64_t ms);
 	void feedAudio(uint32 samples);
@@ -168,14 +160,11 @@ class HeadlessStub : public SystemStub {
 	uint8 _page[PAGE_BYTES];
 	uint8 _palette[PALETTE_SIZE];
 
-	// Pause-wait detection: a pause was delivered, and since the last pollEvents
-	// the engine slept without displaying; only the pause wait does that.
-	bool _pauseDelivered;
-	bool _sleptSincePoll;
-	bool _displayedSincePoll;
+	// The engine's pause wait (pauseWait) and the polls it made so far.
+	bool _inPauseWait;
+	uint32 _pauseWaitPolls;
 
-	Timer _timers[MAX_TIMERS];
-	uint64_t _timerSeq;
+	TimerList _timers;
 
 	AudioCallback _audioCallback;
 	void *_audioParam;

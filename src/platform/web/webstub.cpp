@@ -1,14 +1,10 @@
 #include "webstub.h"
-
-#include <ctime>
-#include "sdlkeys.h"
-#include "pagepixels.h"
+#include "keymap.h"
 #include "util.h"
 
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
-#include <ctime>
 
 #include <string.h>
 
@@ -16,70 +12,87 @@
 static WebStub *s_stub;
 
 WebStub::WebStub()
-    : _screen(0), _audioCallback(0), _audioParam(0), _audioOpen(false), _audioPaused(false), _saveSyncPending(false),
-      _lastYieldMs(0), _busySinceMs(0), _frameBusyMs(0) {
-	memset(&_input, 0, sizeof(_input));
-	memset(_palette, 0, sizeof(_palette));
-	memset(_page, 0, sizeof(_page));
-	for (int i = 0; i < MAX_TIMERS; ++i) {
-		_timers[i].stub = this;
-		_timers[i].state = TIMER_FREE;
-		_timers[i].timeoutId = 0;
-	}
+    : _screen(0), _locked(false), _inDisplay(false), _audioOpen(false), _saveSyncPending(false), _lastYieldMs(0),
+      _busySinceMs(0), _frameBusyMs(0) {
+	memset(_timeouts, 0, sizeof(_timeouts));
 }
 
 void WebStub::init(const char *title) {
 	SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO);
 	SDL_WM_SetCaption(title, NULL);
-	memset(&_input, 0, sizeof(_input));
+	startFrontend();
 	_screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, 32, SDL_SWSURFACE);
 	if (!_screen) {
 		error("WebStub::init() unable to set the video mode");
 	}
+	surfaceChanged(4);
 	// The canvas stays empty (the page's black) until the game shows its
 	// first frame: every frame on it is one the game displayed.
 	_lastYieldMs = _busySinceMs = emscripten_get_now();
 }
 
 void WebStub::destroy() {
+	stopFrontend();
 	_screen = 0;
+	_locked = false;
 	SDL_Quit();
 	EM_ASM(Module['orvGameEnded']());
 }
 
-void WebStub::setPalette(uint8 s, uint8 n, const uint8 *buf) {
-	ORV_ASSERT(s + n <= 16);
-	for (int i = s; i < s + n; ++i) {
-		const uint8 *c = buf + i * 3;
-		_palette[i] =
-		    SDL_MapRGB(_screen->format, paletteComponent8(c[0]), paletteComponent8(c[1]), paletteComponent8(c[2]));
+bool WebStub::lockSurface(FrontendSurface &s) {
+	if (!_screen) {
+		return false;
+	}
+	if (!_locked) {
+		SDL_LockSurface(_screen);
+		_locked = true;
+	}
+	s.pixels = (uint8 *)_screen->pixels;
+	s.pitch = _screen->pitch;
+	s.bytesPerPixel = 4;
+	s.scale = 1;
+	return true;
+}
+
+// The pixels go to the canvas in present or at the end of the display.
+void WebStub::unlockSurface() {}
+
+void WebStub::present(const ScreenRect *rects, uint32 n) {
+	if (!_inDisplay) {
+		putPixels();
 	}
 }
 
-void WebStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) {
-	// As in the window: the engine always shows the whole page; any other
-	// rectangle is taken in page pixels, clipped to the page, and converted
-	// in whole bytes (pixel pairs, the left one in the high nibble).
-	const uint32 bx0 = x / 2;
-	const uint32 bx1 = (x + w > SCREEN_W ? SCREEN_W : x + w) / 2;
-	const uint32 y1 = y + h > PAGE_H ? PAGE_H : y + h;
-	for (uint32 row = y; row < y1; ++row) {
-		const uint8 *src = buf + row * pitch;
-		uint32 *dst = _page + row * SCREEN_W;
-		for (uint32 i = bx0; i < bx1; ++i) {
-			dst[2 * i] = _palette[src[i] >> 4];
-			dst[2 * i + 1] = _palette[src[i] & 0x0F];
-		}
+void WebStub::putPixels() {
+	if (!_screen) {
+		return;
 	}
-	// 200 page rows fill the 240 screen rows, each screen row showing the
-	// nearest page row above it.
-	SDL_LockSurface(_screen);
-	for (uint32 dy = 0; dy < SCREEN_H; ++dy) {
-		const uint32 sy = dy * PAGE_H / SCREEN_H;
-		memcpy((uint8 *)_screen->pixels + dy * _screen->pitch, _page + sy * SCREEN_W, SCREEN_W * sizeof(uint32));
+	if (!_locked) {
+		SDL_LockSurface(_screen);
 	}
-	SDL_UnlockSurface(_screen); // puts the pixels on the canvas
+	SDL_UnlockSurface(_screen);
+	_locked = false;
+}
 
+uint32 WebStub::mapColour(uint8 r, uint8 g, uint8 b) {
+	return _screen ? SDL_MapRGB(_screen->format, r, g, b) : 0;
+}
+
+// The page scales the canvas itself; the browser has no video modes.
+bool WebStub::applyMode(bool &fullscreen, uint32 &scale) {
+	return false;
+}
+
+// No PNG writer in the browser build: a screenshot says it could not be made.
+PngWriteResult WebStub::writePagePng(const char *path, const uint8 *page, const uint8 *palette6) {
+	return PNG_WRITE_CANNOT_CREATE;
+}
+
+void WebStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) {
+	_inDisplay = true;
+	Frontend::displayRect(x, y, w, h, buf, pitch);
+	_inDisplay = false;
+	putPixels();
 	const double now = emscripten_get_now();
 	_frameBusyMs += now - _busySinceMs;
 	_busySinceMs = now;
@@ -92,6 +105,85 @@ void WebStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	}
 }
 
+// The emulation's key codes: the characters of printable keys, as the key
+// map has them, and the others its own numbers, which are translated here.
+static uint16 keyCodeOf(SDL_Keycode sym) {
+	static const struct {
+		SDL_Keycode sym;
+		uint16 code;
+	} NAMED[] = {
+	    {SDLK_UP, KEYCODE_UP},
+	    {SDLK_DOWN, KEYCODE_DOWN},
+	    {SDLK_RIGHT, KEYCODE_RIGHT},
+	    {SDLK_LEFT, KEYCODE_LEFT},
+	    {SDLK_INSERT, KEYCODE_INSERT},
+	    {SDLK_HOME, KEYCODE_HOME},
+	    {SDLK_END, KEYCODE_END},
+	    {SDLK_PAGEUP, KEYCODE_PAGEUP},
+	    {SDLK_PAGEDOWN, KEYCODE_PAGEDOWN},
+	    {SDLK_PAUSE, KEYCODE_PAUSE},
+	    {SDLK_KP_0, KEYCODE_KP0},
+	    {SDLK_KP_1, KEYCODE_KP0 + 1},
+	    {SDLK_KP_2, KEYCODE_KP0 + 2},
+	    {SDLK_KP_3, KEYCODE_KP0 + 3},
+	    {SDLK_KP_4, KEYCODE_KP0 + 4},
+	    {SDLK_KP_5, KEYCODE_KP0 + 5},
+	    {SDLK_KP_6, KEYCODE_KP0 + 6},
+	    {SDLK_KP_7, KEYCODE_KP0 + 7},
+	    {SDLK_KP_8, KEYCODE_KP0 + 8},
+	    {SDLK_KP_9, KEYCODE_KP0 + 9},
+	    {SDLK_KP_PERIOD, KEYCODE_KP_PERIOD},
+	    {SDLK_KP_DIVIDE, KEYCODE_KP_DIVIDE},
+	    {SDLK_KP_MULTIPLY, KEYCODE_KP_MULTIPLY},
+	    {SDLK_KP_MINUS, KEYCODE_KP_MINUS},
+	    {SDLK_KP_PLUS, KEYCODE_KP_PLUS},
+	    {SDLK_KP_ENTER, KEYCODE_KP_ENTER},
+	    {SDLK_NUMLOCKCLEAR, KEYCODE_NUMLOCK},
+	    {SDLK_CAPSLOCK, KEYCODE_CAPSLOCK},
+	    {SDLK_SCROLLLOCK, KEYCODE_SCROLLOCK},
+	    {SDLK_RSHIFT, KEYCODE_RSHIFT},
+	    {SDLK_LSHIFT, KEYCODE_LSHIFT},
+	    {SDLK_RCTRL, KEYCODE_RCTRL},
+	    {SDLK_LCTRL, KEYCODE_LCTRL},
+	    {SDLK_RALT, KEYCODE_RALT},
+	    {SDLK_LALT, KEYCODE_LALT},
+	    {SDLK_LGUI, KEYCODE_LSUPER},
+	    {SDLK_RGUI, KEYCODE_RSUPER},
+	    {SDLK_APPLICATION, KEYCODE_MENU},
+	};
+	if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+		return (uint16)(KEYCODE_F1 + (sym - SDLK_F1));
+	}
+	for (const auto &k : NAMED) {
+		if (k.sym == sym) {
+			return k.code;
+		}
+	}
+	return (sym > 0 && sym < SDLK_SCANCODE_MASK) ? (uint16)sym : (uint16)KEYCODE_NONE;
+}
+
+static uint8 modsOf(int mod) {
+	return (uint8)(((mod & KMOD_SHIFT) ? KEYMOD_SHIFT : 0) | ((mod & KMOD_CTRL) ? KEYMOD_CTRL : 0) |
+	               ((mod & KMOD_ALT) ? KEYMOD_ALT : 0) | ((mod & KMOD_GUI) ? KEYMOD_META : 0));
+}
+
+void WebStub::readEvents() {
+	SDL_Event ev;
+	while (SDL_PollEvent(&ev)) {
+		switch (ev.type) {
+			case SDL_QUIT:
+				_input.quit = true;
+				break;
+			case SDL_KEYDOWN:
+			case SDL_KEYUP:
+				keyEvent(keyCodeOf(ev.key.keysym.sym), modsOf(ev.key.keysym.mod), ev.type == SDL_KEYDOWN);
+				break;
+			default:
+				break;
+		}
+	}
+}
+
 void WebStub::pollEvents() {
 	// The save asked for by the last poll has run by now (the frame loop
 	// handles the quick keys right after polling): store it for good.
@@ -99,9 +191,7 @@ void WebStub::pollEvents() {
 		_saveSyncPending = false;
 		EM_ASM(Module['orvSyncSaves']());
 	}
-	if (sdlPollInput(_input)) {
-		toggleSound();
-	}
+	Frontend::pollEvents();
 	if (_input.saveRequest) {
 		_saveSyncPending = true;
 	}
@@ -114,17 +204,12 @@ void WebStub::sleep(uint32 duration) {
 	_lastYieldMs = _busySinceMs = emscripten_get_now();
 }
 
-// The page's monotonic clock; the wall clock behind SDL_GetTicks may jump.
 // A page has no window to close and no signal to end it; Escape arrives as a
 // key through pollEvents, and a script that never yields is ended by the
 // engine's instruction budget.
 void WebStub::pollQuit() {}
 
-// As in orv: the wall clock's seconds.
-uint32 WebStub::getTimeSeed() {
-	return (uint32)time(0);
-}
-
+// The page's monotonic clock; the wall clock behind SDL_GetTicks may jump.
 uint32 WebStub::getTimeMs() {
 	return (uint32)emscripten_get_now();
 }
@@ -132,7 +217,7 @@ uint32 WebStub::getTimeMs() {
 void WebStub::audioCallback(void *param, uint8 *stream, int len) {
 	WebStub *s = (WebStub *)param;
 	const double start = emscripten_get_now();
-	s->_audioCallback(s->_audioParam, stream, len);
+	s->mixAudio(stream, len);
 	// The mixer's samples are signed; the emulation takes unsigned ones.
 	for (int i = 0; i < len; ++i) {
 		stream[i] ^= 0x80;
@@ -140,12 +225,10 @@ void WebStub::audioCallback(void *param, uint8 *stream, int len) {
 	s->_frameBusyMs += emscripten_get_now() - start;
 }
 
-void WebStub::startAudio(AudioCallback callback, void *param) {
-	_audioCallback = callback;
-	_audioParam = param;
+void WebStub::openAudio() {
 	SDL_AudioSpec desired;
 	memset(&desired, 0, sizeof(desired));
-	desired.freq = SOUND_SAMPLE_RATE;
+	desired.freq = AUDIO_RATE;
 	desired.format = AUDIO_U8;
 	desired.channels = 1;
 	desired.samples = SOUND_BUFFER_SAMPLES;
@@ -157,7 +240,7 @@ void WebStub::startAudio(AudioCallback callback, void *param) {
 		return;
 	}
 	_audioOpen = true;
-	SDL_PauseAudio(_audioPaused ? 1 : 0);
+	SDL_PauseAudio(soundPaused() ? 1 : 0);
 }
 
 void WebStub::stopAudio() {
@@ -167,73 +250,51 @@ void WebStub::stopAudio() {
 	}
 }
 
-uint32 WebStub::getAudioRate() {
-	return SOUND_SAMPLE_RATE;
-}
-
-void WebStub::toggleSound() {
-	_audioPaused = !_audioPaused;
+void WebStub::setSoundPaused(bool paused) {
 	if (_audioOpen) {
-		SDL_PauseAudio(_audioPaused ? 1 : 0);
+		SDL_PauseAudio(paused ? 1 : 0);
 	}
-	EM_ASM(Module['orvSoundChanged']($0), _audioPaused ? 1 : 0);
+	EM_ASM(Module['orvSoundChanged']($0), paused ? 1 : 0);
 }
 
-void WebStub::fireTimer(void *p) {
-	Timer *t = (Timer *)p;
-	const double start = emscripten_get_now();
-	t->timeoutId = 0;
-	t->state = TIMER_FIRING;
-	const uint32 next = t->callback(t->intervalMs, t->param);
-	if (t->state == TIMER_REMOVED || next == 0) {
-		t->state = TIMER_FREE;
-	} else {
-		// The due times keep to their grid rather than drifting by each
-		// callback's lateness; a timer that fell behind starts a new grid
-		// now instead of firing in a burst.
-		t->state = TIMER_ARMED;
-		t->intervalMs = next;
-		t->dueMs += next;
-		const double now = emscripten_get_now();
-		if (t->dueMs < now) {
-			t->dueMs = now;
-		}
-		t->timeoutId = emscripten_set_timeout(fireTimer, t->dueMs - now, t);
+void WebStub::fireTimer(void *id) {
+	WebStub *stub = s_stub;
+	TimerList::Timer *t = stub ? stub->_timers.find(id) : 0;
+	if (!t || t->state != TimerList::TIMER_ARMED) {
+		return;
 	}
-	t->stub->_frameBusyMs += emscripten_get_now() - start;
+	const double start = emscripten_get_now();
+	stub->_timeouts[stub->_timers.indexOf(t)] = 0;
+	// The due times keep to their grid rather than drifting by each
+	// callback's lateness; a timer that fell behind starts a new grid now
+	// instead of firing in a burst.
+	if (stub->_timers.fire(t, (uint64_t)start) != 0) {
+		const double now = emscripten_get_now();
+		const double wait = (double)t->dueMs > now ? (double)t->dueMs - now : 0;
+		stub->_timeouts[stub->_timers.indexOf(t)] = emscripten_set_timeout(fireTimer, wait, id);
+	}
+	stub->_frameBusyMs += emscripten_get_now() - start;
 }
 
 void *WebStub::addTimer(uint32 delay, TimerCallback callback, void *param) {
-	for (int i = 0; i < MAX_TIMERS; ++i) {
-		Timer *t = &_timers[i];
-		if (t->state == TIMER_FREE) {
-			t->callback = callback;
-			t->param = param;
-			t->intervalMs = delay;
-			t->dueMs = emscripten_get_now() + delay;
-			t->state = TIMER_ARMED;
-			t->timeoutId = emscripten_set_timeout(fireTimer, delay, t);
-			return t;
-		}
+	void *id = _timers.add((uint64_t)emscripten_get_now(), delay, callback, param);
+	if (!id) {
+		warning("WebStub::addTimer() no free timer");
+		return 0;
 	}
-	warning("WebStub::addTimer() no free timer");
-	return 0;
+	_timeouts[_timers.indexOf(_timers.find(id))] = emscripten_set_timeout(fireTimer, delay, id);
+	return id;
 }
 
 void WebStub::removeTimer(void *timerId) {
-	for (int i = 0; i < MAX_TIMERS; ++i) {
-		Timer *t = &_timers[i];
-		if (t != timerId) {
-			continue;
-		}
-		if (t->state == TIMER_ARMED) {
-			emscripten_clear_timeout(t->timeoutId);
-			t->timeoutId = 0;
-			t->state = TIMER_FREE;
-		} else if (t->state == TIMER_FIRING) {
-			t->state = TIMER_REMOVED; // fireTimer frees it when the callback returns
-		}
+	TimerList::Timer *t = _timers.find(timerId);
+	if (t && t->state == TimerList::TIMER_ARMED) {
+		const int slot = _timers.indexOf(t);
+		emscripten_clear_timeout(_timeouts[slot]);
+		_timeouts[slot] = 0;
 	}
+	// An armed timer is freed; one whose callback runs is freed when it returns.
+	_timers.remove(timerId);
 }
 
 // One thread: the sound and timer callbacks never run while the engine does.

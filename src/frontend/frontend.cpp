@@ -1,0 +1,329 @@
+// The frontend's picture, messages, sound, modes and settings; its input,
+// recorder and screenshots are in frontend_input.cpp.
+#include "frontend.h"
+#include "util.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <time.h>
+
+Frontend::Frontend()
+    : _dataPath(0), _savePath(0), _bytesPerPixel(2), _redrawAll(true), _heldBits(0), _downThisPoll(0),
+      _releaseNextPoll(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0), _audioCallback(0), _audioParam(0),
+      _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1), _displays(0), _stateSlot(0),
+      _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false), _recordToggle(false),
+      _recordedHeld(0), _replaying(false), _quitAfterFrames(0) {
+	memset(&_input, 0, sizeof(_input));
+	memset(_rawPalette, 0, sizeof(_rawPalette));
+	memset(_colours, 0, sizeof(_colours));
+	_pairs.make(_colours, _bytesPerPixel);
+	memset(_shownPage, 0, sizeof(_shownPage));
+	memset(_rowBuffer, 0, sizeof(_rowBuffer));
+}
+
+void Frontend::setPaths(const char *dataPath, const char *savePath) {
+	_dataPath = dataPath;
+	_savePath = savePath;
+}
+
+void Frontend::startFrontend() {
+	memset(&_input, 0, sizeof(_input));
+	_heldBits = _downThisPoll = _releaseNextPoll = 0;
+	_padHatDirs = _padAxisDirs = _padDirs = 0;
+	_soundPaused = false;
+	_inPauseWait = false;
+	_pauseWaitPolls = 0;
+	// ORV_QUIT_AFTER_FRAMES=N ends a run after N displayed pages, so that a
+	// profiler sees the same number of frames every time.
+	const char *quitAfter = getenv("ORV_QUIT_AFTER_FRAMES");
+	_quitAfterFrames = quitAfter ? (uint32)strtoul(quitAfter, 0, 10) : 0;
+	_settings = Settings();
+	if (_savePath) {
+		_settings.load(_savePath);
+	}
+	applyVolume();
+	// The one seed of this run: the engine reads it once, the recorder names it.
+	_timeSeed = (uint32)time(0);
+	loadInputScript();
+	_displays = 0;
+	_stateSlot = 0;
+}
+
+// ORV_INPUT_SCRIPT=FILE plays an input script (docs/input-script.md) into
+// the platform as if its keys were pressed, frame for frame as orvkit play
+// feeds it, so that a profiler measures a player's run of the real platform.
+// The time seed is then 0, orvkit play's default, so that both take the same
+// turns. The keyboard still works beside it.
+void Frontend::loadInputScript() {
+	_replaying = false;
+	const char *path = getenv("ORV_INPUT_SCRIPT");
+	if (!path || !path[0]) {
+		return;
+	}
+	std::string text;
+	FILE *f = fopen(path, "rb");
+	if (f) {
+		char chunk[4096];
+		size_t n;
+		while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+			text.append(chunk, n);
+		}
+		fclose(f);
+	}
+	if (!f) {
+		error("Unable to read the input script '%s'", path);
+	}
+	std::string why;
+	if (!_replay.load(text.c_str(), path, &why)) {
+		error("%s", why.c_str());
+	}
+	_replaying = true;
+	_timeSeed = 0;
+}
+
+void Frontend::stopFrontend() {
+	if (_recorder.recording() && !_recorder.stop()) {
+		warning("Unable to write the recording");
+	}
+}
+
+void Frontend::saveSettings() {
+	if (_savePath) {
+		_settings.save(_savePath);
+	}
+}
+
+uint32 Frontend::getTimeSeed() {
+	return _timeSeed;
+}
+
+void Frontend::stateSlotChanged(uint8 slot) {
+	_stateSlot = slot;
+}
+
+void Frontend::pauseWait(bool waiting) {
+	_inPauseWait = waiting;
+	_pauseWaitPolls = 0;
+}
+
+// The picture.
+
+void Frontend::surfaceChanged(uint32 bytesPerPixel) {
+	_bytesPerPixel = bytesPerPixel;
+	setPalette(0, 16, _rawPalette);
+	_pairs.make(_colours, _bytesPerPixel);
+	_redrawAll = true;
+}
+
+void Frontend::setPalette(uint8 s, uint8 n, const uint8 *buf) {
+	ORV_ASSERT(s + n <= 16);
+	if (buf != _rawPalette) {
+		memcpy(_rawPalette + s * 3, buf + s * 3, n * 3);
+	}
+	uint32 colours[16];
+	memcpy(colours, _colours, sizeof(colours));
+	for (int i = s; i < s + n; ++i) {
+		const uint8 *c = _rawPalette + i * 3;
+		colours[i] = mapColour(paletteComponent8(c[0]), paletteComponent8(c[1]), paletteComponent8(c[2]));
+	}
+	// The same colours again (a scene re-applying its palette) leave the
+	// screen as it is.
+	if (memcmp(colours, _colours, sizeof(colours)) != 0) {
+		memcpy(_colours, colours, sizeof(colours));
+		_pairs.make(_colours, _bytesPerPixel);
+		_redrawAll = true;
+	}
+}
+
+void Frontend::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) {
+	// The engine always shows the whole page. Any other rectangle is taken in
+	// page pixels, clipped to the page, and converted in whole bytes (pixel pairs).
+	const uint32 bx0 = x / 2;
+	const uint32 bx1 = (x + w > SCREEN_W ? SCREEN_W : x + w) / 2;
+	const uint32 y1 = y + h > PAGE_H ? PAGE_H : y + h;
+	bool changed[PAGE_H];
+	memset(changed, 0, sizeof(changed));
+	bool any = false;
+	if (bx0 < bx1) {
+		const uint32 n = bx1 - bx0;
+		// Whole rows of a page laid out like the copy are compared a group
+		// at a time; most groups of most frames are unchanged, and only a
+		// group that differs is looked at row by row.
+		const uint32 group = (n == PAGE_PITCH && pitch == PAGE_PITCH && !_redrawAll) ? ROWS_PER_CHECK : 1;
+		for (uint32 row = y; row < y1; row += group) {
+			const uint32 rows = y1 - row < group ? y1 - row : group;
+			if (rows > 1 && memcmp(buf + row * pitch, _shownPage + row * PAGE_PITCH, rows * n) == 0) {
+				continue;
+			}
+			for (uint32 r = row; r < row + rows; ++r) {
+				const uint8 *src = buf + r * pitch + bx0;
+				uint8 *shown = _shownPage + r * PAGE_PITCH + bx0;
+				if (_redrawAll || memcmp(src, shown, n) != 0) {
+					memcpy(shown, src, n);
+					changed[r] = true;
+					any = true;
+				}
+			}
+		}
+	}
+	_redrawAll = false;
+	FrontendSurface s;
+	if (any && lockSurface(s)) {
+		const ScreenTarget target = {s.pixels, s.pitch, s.bytesPerPixel, s.scale, screenRowMap(), SCREEN_H, _rowBuffer};
+		const uint32 numSpans = convertPage(buf, pitch, bx0, bx1, changed, _pairs, target, _spans);
+		unlockSurface();
+		const int f = (int)s.scale;
+		for (uint32 i = 0; i < numSpans; ++i) {
+			_rects[i].x = (int)bx0 * 2 * f;
+			_rects[i].y = _spans[i].first * f;
+			_rects[i].w = (int)(bx1 - bx0) * 2 * f;
+			_rects[i].h = _spans[i].count * f;
+		}
+		present(_rects, numSpans);
+	}
+	if (_osd.active(getTimeMs())) {
+		// Rows that were converted again covered it; drawn again over them.
+		showDrawnMessage();
+	} else if (_osd.onScreen) {
+		refresh(); // its time is up: the picture without it
+	}
+	++_displays;
+	if (_quitAfterFrames && _displays == _quitAfterFrames) {
+		_input.quit = true;
+	}
+}
+
+void Frontend::refresh() {
+	FrontendSurface s;
+	if (!lockSurface(s)) {
+		return;
+	}
+	bool all[PAGE_H];
+	memset(all, 1, sizeof(all));
+	const ScreenTarget target = {s.pixels, s.pitch, s.bytesPerPixel, s.scale, screenRowMap(), SCREEN_H, _rowBuffer};
+	convertPage(_shownPage, PAGE_PITCH, 0, PAGE_PITCH, all, _pairs, target, _spans);
+	_redrawAll = false;
+	drawMessage(s);
+	unlockSurface();
+	const ScreenRect whole = {0, 0, (int)(SCREEN_W * s.scale), (int)(SCREEN_H * s.scale)};
+	present(&whole, 1);
+}
+
+// The message.
+
+void Frontend::showMessage(const char *text) {
+	_osd.set(text, getTimeMs());
+	// Shown at once, also while the game is held and displays nothing.
+	showDrawnMessage();
+}
+
+// Over the picture on the screen's surface, after the page was converted.
+void Frontend::drawMessage(const FrontendSurface &s) {
+	_osd.onScreen = _osd.active(getTimeMs());
+	if (_osd.onScreen) {
+		_osd.draw(s.pixels, s.pitch, s.scale, s.bytesPerPixel, mapColour(255, 255, 255), mapColour(0, 0, 0));
+	}
+}
+
+void Frontend::showDrawnMessage() {
+	FrontendSurface s;
+	if (!lockSurface(s)) {
+		return;
+	}
+	drawMessage(s);
+	unlockSurface();
+	ScreenRect r;
+	_osd.bounds(s.scale, r.x, r.y, r.w, r.h);
+	present(&r, 1);
+}
+
+// The sound.
+
+void Frontend::startAudio(AudioCallback callback, void *param) {
+	_audioCallback = callback;
+	_audioParam = param;
+	openAudio();
+}
+
+uint32 Frontend::getAudioRate() {
+	return AUDIO_RATE;
+}
+
+void Frontend::mixAudio(uint8 *stream, int len) {
+	_audioCallback(_audioParam, stream, len);
+	const int level = _audioLevel.load(std::memory_order_relaxed);
+	if (level >= Settings::VOLUME_MAX) {
+		return;
+	}
+	for (int i = 0; i < len; ++i) {
+		stream[i] = (uint8)(int8)(((int8)stream[i] * level) / Settings::VOLUME_MAX);
+	}
+}
+
+void Frontend::applyVolume() {
+	_audioLevel.store(_settings.muted ? 0 : _settings.volume, std::memory_order_relaxed);
+}
+
+// F5 and F6 step the volume down and up, F7 mutes and unmutes.
+void Frontend::changeVolume(int step, bool toggleMute) {
+	if (toggleMute) {
+		_settings.muted = !_settings.muted;
+	} else {
+		int v = _settings.volume + step;
+		v = v < 0 ? 0 : v > Settings::VOLUME_MAX ? Settings::VOLUME_MAX : v;
+		_settings.volume = (uint8)v;
+		_settings.muted = false;
+	}
+	applyVolume();
+	saveSettings();
+	char msg[32];
+	if (_settings.muted) {
+		snprintf(msg, sizeof(msg), "Sound muted");
+	} else {
+		snprintf(msg, sizeof(msg), "Volume %d%%", _settings.volume);
+	}
+	showMessage(msg);
+}
+
+void Frontend::toggleSound() {
+	_soundPaused = !_soundPaused;
+	setSoundPaused(_soundPaused);
+	showMessage(_soundPaused ? "Sound off" : "Sound on");
+}
+
+// The mode.
+
+void Frontend::openScreen() {
+	bool fullscreen = _settings.fullscreen;
+	uint32 scale = 1;
+	if (applyMode(fullscreen, scale)) {
+		_fullscreen = fullscreen;
+		_scale = scale;
+	}
+}
+
+// Alt+Return switches between full screen and a window, Alt+1..3 pick the
+// scale; the mode opened shows the kept page and is kept in the settings.
+void Frontend::changeMode(PlayerCommand c) {
+	const Settings before = _settings;
+	if (c == CMD_FULLSCREEN) {
+		_settings.fullscreen = !_fullscreen;
+	} else {
+		_settings.scale = (uint8)(c - CMD_SCALE_1 + 1);
+	}
+	bool fullscreen = _settings.fullscreen;
+	uint32 scale = 1;
+	if (!applyMode(fullscreen, scale)) {
+		_settings = before; // a platform without modes (the browser page scales itself)
+		return;
+	}
+	_fullscreen = fullscreen;
+	_scale = scale;
+	refresh();
+	saveSettings();
+	char msg[32];
+	snprintf(msg, sizeof(msg), "%s %dx", _fullscreen ? "Full screen" : "Window", (int)_scale);
+	showMessage(msg);
+}

@@ -1,0 +1,230 @@
+// The player's side of every platform that has a screen and keys (the
+// window and the browser): the key and gamepad map, the on-screen messages,
+// the settings file, the recorder, screenshots, the volume and the
+// page-to-pixels conversion. A platform derives from Frontend and supplies
+// only input and output: a surface to draw on and a way to present it, its
+// events translated to the frontend's key codes, an audio output that pulls
+// mixAudio, a clock, timers and locks.
+//
+// The frontend draws into the platform's surface and never into the game's
+// pages, so frames, hashes and state files do not see any of it.
+#ifndef ORV_FRONTEND_H
+#define ORV_FRONTEND_H
+
+#include "osd.h"
+#include "inputscript.h"
+#include "keymap.h"
+#include "pagepixels.h"
+#include "png_writer.h"
+#include "recorder.h"
+#include "settings.h"
+#include "systemstub.h"
+
+#include <atomic>
+
+// The pixels of the platform's screen, locked for drawing: 320 s x 240 s
+// pixels of 2 or 4 bytes, s the scale.
+struct FrontendSurface {
+	uint8 *pixels;
+	uint32 pitch; // bytes
+	uint32 bytesPerPixel;
+	uint32 scale;
+};
+
+// A rectangle of the screen in its pixels.
+struct ScreenRect {
+	int x, y, w, h;
+};
+
+class Frontend : public SystemStub {
+  public:
+	enum {
+		SCREEN_W = PIXELS_SCREEN_W,
+		SCREEN_H = PIXELS_SCREEN_H,
+		PAGE_H = PIXELS_PAGE_H,
+		PAGE_PITCH = PIXELS_PAGE_PITCH,
+		ROWS_PER_CHECK = 8, // page rows compared at once when looking for changes
+		AUDIO_RATE = 44100
+	};
+
+	Frontend();
+
+	// SystemStub: the same on every platform.
+	void setPaths(const char *dataPath, const char *savePath) override;
+	void showMessage(const char *text) override;
+	void stateSlotChanged(uint8 slot) override;
+	void pauseWait(bool waiting) override;
+	void setPalette(uint8 s, uint8 n, const uint8 *buf) override;
+	void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) override;
+	void pollEvents() override;
+	uint32 getTimeSeed() override;
+	void startAudio(AudioCallback callback, void *param) override;
+	uint32 getAudioRate() override;
+
+	// The sound the platform's audio output plays: the engine's mix, scaled
+	// by the volume on the way out so that the mixer's samples stay what
+	// they are (signed 8-bit). Called on the platform's audio thread.
+	void mixAudio(uint8 *stream, int len);
+
+	// What the player sees and has chosen.
+	const Settings &settings() const {
+		return _settings;
+	}
+	const OnScreenMessage &message() const {
+		return _osd;
+	}
+	// The page bytes the screen shows now, PAGE_PITCH x PAGE_H.
+	const uint8 *shownPage() const {
+		return _shownPage;
+	}
+	// Colour index -> the screen's pixel value.
+	uint32 colour(int index) const {
+		return _colours[index & 15];
+	}
+	bool soundPaused() const {
+		return _soundPaused;
+	}
+	// The volume applied now, in percent (0 when muted).
+	int volumeLevel() const {
+		return _audioLevel.load(std::memory_order_relaxed);
+	}
+	bool recording() const {
+		return _recorder.recording();
+	}
+	// The mode open now: full screen or a window, and the scale.
+	bool fullscreen() const {
+		return _fullscreen;
+	}
+	uint32 scale() const {
+		return _scale;
+	}
+	// The sound key (f) and the browser page's sound button: pauses or
+	// resumes the sound output.
+	void toggleSound();
+
+  protected:
+	// For the platform. startFrontend and stopFrontend belong in init and
+	// destroy: the settings are read, the run's seed taken and the
+	// recording ended there.
+	void startFrontend();
+	void stopFrontend();
+	// A key from the platform's events, translated to a KeyCode (keymap.h),
+	// with the KEYMOD_ bits held.
+	void keyEvent(uint16 key, uint8 mods, bool down);
+	// The first gamepad: a button, the hat's directions (PlayerInput::DIR_
+	// bits) and an axis of the left stick (0 across, 1 up and down).
+	void padButton(uint8 button, bool down);
+	void padHat(uint8 dirs);
+	void padAxis(uint8 axis, int value);
+	// The surface is new: the palette is mapped to it again and the next
+	// display converts everything.
+	void surfaceChanged(uint32 bytesPerPixel);
+	// Opens the mode the settings ask for through applyMode.
+	void openScreen();
+	// Converts the whole kept page onto the screen again, with the message,
+	// and presents it.
+	void refresh();
+	const Recorder &recorder() const {
+		return _recorder;
+	}
+	const char *savePath() const {
+		return _savePath;
+	}
+
+	// The platform's side.
+	// Locks the screen for drawing; false when there is none.
+	virtual bool lockSurface(FrontendSurface &s) = 0;
+	virtual void unlockSurface() = 0;
+	// Shows the rectangles of the surface that were drawn.
+	virtual void present(const ScreenRect *rects, uint32 n) = 0;
+	virtual uint32 mapColour(uint8 r, uint8 g, uint8 b) = 0;
+	// Delivers every pending event through keyEvent, padButton, padHat,
+	// padAxis, and sets _input.quit for a request to end.
+	virtual void readEvents() = 0;
+	// Opens the platform's audio output, which pulls mixAudio.
+	virtual void openAudio() = 0;
+	virtual void setSoundPaused(bool paused) = 0;
+	// Opens the mode the settings ask for (full screen or not, the scale);
+	// false when the platform has no modes. Reports the mode it opened.
+	virtual bool applyMode(bool &fullscreen, uint32 &scale) = 0;
+	// Writes the page as a PNG file, as writePagePngFile does.
+	virtual PngWriteResult writePagePng(const char *path, const uint8 *page, const uint8 *palette6) = 0;
+
+  private:
+	void saveSettings();
+	void drawMessage(const FrontendSurface &s);
+	// Draws the message over the picture and presents its place.
+	void showDrawnMessage();
+	void runCommand(PlayerCommand c);
+	void changeVolume(int step, bool toggleMute);
+	void applyVolume();
+	void changeMode(PlayerCommand c);
+	void screenshot();
+	void pressHeld(uint8 bit);
+	void releaseHeld(uint8 bit);
+	// The held keys that changed in _input since they were `before` (held
+	// bits) go through pressHeld and releaseHeld.
+	void heldChanged(uint8 before);
+	void loadInputScript();
+	void padDirections();
+	void recordPoll(const PlayerInput &before);
+	void toggleRecording(bool pauseWait);
+	void mapColours();
+
+	const char *_dataPath;
+	const char *_savePath; // 0 until setPaths: nothing is then read or written
+	Settings _settings;
+	OnScreenMessage _osd;
+	Recorder _recorder;
+
+	// The picture.
+	uint8 _rawPalette[16 * 3]; // as the engine gave it, 6-bit components
+	uint32 _colours[16];       // colour index -> pixel value of the screen
+	PixelPairs _pairs;         // page byte -> its two pixels
+	uint32 _bytesPerPixel;     // of the surface the colours were mapped for
+	// The page bytes the screen shows now. A displayed row equal to its
+	// bytes here is not converted again, unless _redrawAll is set (a new
+	// palette or a fresh surface), which converts the whole rectangle.
+	uint8 _shownPage[PAGE_PITCH * PAGE_H];
+	bool _redrawAll;
+	uint8 _rowBuffer[SCREEN_W * 4];
+	RowSpan _spans[SCREEN_H];
+	ScreenRect _rects[SCREEN_H];
+
+	// Held directions (PlayerInput::DIR_* bits) and the action button
+	// (HELD_ACTION); pollEvents copies them into _input. A key pressed and
+	// released within one poll stays held until the next poll.
+	enum { HELD_DIRECTIONS = 0x0F, HELD_ACTION = 0x10 };
+	uint8 _heldBits;
+	uint8 _downThisPoll;
+	uint8 _releaseNextPoll;
+	uint8 _padHatDirs, _padAxisDirs, _padDirs;
+
+	// The sound.
+	AudioCallback _audioCallback;
+	void *_audioParam;
+	std::atomic<int> _audioLevel;
+	bool _soundPaused;
+	bool _fullscreen; // the mode open now
+	uint32 _scale;
+
+	// What the recorder needs to know: pages displayed, the state slot, the
+	// seed of this run, and the engine's pause wait.
+	uint32 _displays;
+	uint8 _stateSlot;
+	uint32 _timeSeed;
+	bool _inPauseWait;
+	uint32 _pauseWaitPolls;
+	bool _typedThisPoll;
+	bool _recordToggle;
+	uint8 _recordedHeld; // _heldBits as the script has them
+	// An input script played into the platform (ORV_INPUT_SCRIPT), for
+	// measuring runs.
+	InputReplay _replay;
+	bool _replaying;
+	// For measuring runs (ORV_QUIT_AFTER_FRAMES): after this many displayed
+	// pages the run quits, as SIGTERM would end it. 0 never quits.
+	uint32 _quitAfterFrames;
+};
+
+#endif

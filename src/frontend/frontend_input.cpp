@@ -1,0 +1,391 @@
+// The frontend's input: keys and the gamepad through the key map, the poll,
+// the recorder (F9) and screenshots (F12).
+#include "frontend.h"
+#include "inputscript.h"
+#include "util.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// The held keys of an input record, as held bits: bit n is InputScript::Key
+// n, which for the directions is PlayerInput's DIR_* bit (inputscript.h).
+enum { HELD_ACTION_BIT = InputScript::keyBit(InputScript::KEY_ACTION) };
+
+uint8 heldOf(const PlayerInput &in) {
+	return (uint8)(in.directions | (in.action ? HELD_ACTION_BIT : 0));
+}
+
+uint8 directionOf(PlayerCommand c) {
+	switch (c) {
+		case CMD_LEFT:
+			return PlayerInput::DIR_LEFT;
+		case CMD_RIGHT:
+			return PlayerInput::DIR_RIGHT;
+		case CMD_UP:
+			return PlayerInput::DIR_UP;
+		case CMD_DOWN:
+			return PlayerInput::DIR_DOWN;
+		default:
+			return 0;
+	}
+}
+
+// A game command going down, into the input record.
+void applyDown(PlayerInput &in, PlayerCommand c) {
+	switch (c) {
+		case CMD_ACTION:
+			in.action = true;
+			break;
+		case CMD_CODE:
+			in.codeEntry = true;
+			break;
+		case CMD_PAUSE:
+			in.pause = true;
+			break;
+		case CMD_QUIT:
+			in.quit = true;
+			break;
+		case CMD_SAVE:
+			in.saveRequest = true;
+			break;
+		case CMD_LOAD:
+			in.loadRequest = true;
+			break;
+		case CMD_TURBO:
+			in.turboToggle = true;
+			break;
+		case CMD_SLOT_DOWN:
+			in.slotDelta = (int8)(in.slotDelta > -128 ? in.slotDelta - 1 : -128);
+			break;
+		case CMD_SLOT_UP:
+			in.slotDelta = (int8)(in.slotDelta < 127 ? in.slotDelta + 1 : 127);
+			break;
+		default:
+			in.directions |= directionOf(c);
+			break;
+	}
+}
+
+// A held command let go of.
+void applyUp(PlayerInput &in, PlayerCommand c) {
+	if (c == CMD_ACTION) {
+		in.action = false;
+	} else {
+		in.directions &= (uint8)~directionOf(c);
+	}
+}
+
+} // namespace
+
+void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
+	const uint8 before = heldOf(_input);
+	if (down) {
+		const KeyBinding *b = findKeyDown(key, mods);
+		const PlayerCommand c = b ? b->command : CMD_NONE;
+		if (c >= CMD_FIRST_FRONTEND) {
+			runCommand(c);
+			return;
+		}
+		// Every other key goes to the game, which sees the low byte of its
+		// code as the typed character.
+		_typedThisPoll = true;
+		_input.typedChar = (uint8)key;
+		if (c == CMD_SOUND) {
+			toggleSound();
+		} else if (c != CMD_NONE) {
+			applyDown(_input, c);
+		}
+	} else {
+		const PlayerCommand r = keyUpRelease(key);
+		if (r != CMD_NONE) {
+			applyUp(_input, r);
+		}
+	}
+	heldChanged(before);
+}
+
+void Frontend::heldChanged(uint8 before) {
+	const uint8 after = heldOf(_input);
+	for (uint8 bit = 1; bit <= HELD_ACTION; bit = (uint8)(bit << 1)) {
+		if ((after & bit) && !(before & bit)) {
+			pressHeld(bit);
+		} else if (!(after & bit) && (before & bit)) {
+			releaseHeld(bit);
+		}
+	}
+}
+
+// The frontend's own keys, which the game never sees.
+void Frontend::runCommand(PlayerCommand c) {
+	switch (c) {
+		case CMD_VOLUME_DOWN:
+			changeVolume(-Settings::VOLUME_STEP, false);
+			break;
+		case CMD_VOLUME_UP:
+			changeVolume(Settings::VOLUME_STEP, false);
+			break;
+		case CMD_MUTE:
+			changeVolume(0, true);
+			break;
+		case CMD_RECORD:
+			_recordToggle = true; // at the end of the poll, with its input complete
+			break;
+		case CMD_SCREENSHOT:
+			screenshot();
+			break;
+		case CMD_FULLSCREEN:
+		case CMD_SCALE_1:
+		case CMD_SCALE_2:
+		case CMD_SCALE_3:
+			changeMode(c);
+			break;
+		default:
+			break;
+	}
+}
+
+// A key that goes down and up within one poll would never be seen held by
+// the frame that reads the input. Its release is kept back until the next
+// poll, so the frame after the tap sees it held once.
+void Frontend::pressHeld(uint8 bit) {
+	_heldBits |= bit;
+	_downThisPoll |= bit;
+	_releaseNextPoll &= (uint8)~bit;
+}
+
+void Frontend::releaseHeld(uint8 bit) {
+	if (_downThisPoll & bit) {
+		_releaseNextPoll |= bit;
+	} else {
+		_heldBits &= (uint8)~bit;
+	}
+}
+
+void Frontend::padButton(uint8 button, bool down) {
+	for (int i = 0; i < PAD_MAP_SIZE; ++i) {
+		const PlayerCommand c = PAD_MAP[i].command;
+		if (button != _settings.padButton(c)) {
+			continue;
+		}
+		if (c == CMD_ACTION) {
+			if (down) {
+				pressHeld(HELD_ACTION);
+			} else {
+				releaseHeld(HELD_ACTION);
+			}
+		} else if (down) {
+			applyDown(_input, c);
+		}
+	}
+}
+
+void Frontend::padHat(uint8 dirs) {
+	_padHatDirs = dirs;
+	padDirections();
+}
+
+void Frontend::padAxis(uint8 axis, int value) {
+	if (axis >= 2) {
+		return;
+	}
+	// Counted from half-way out, so a stick at rest or a little off centre
+	// gives no direction.
+	const bool x = axis == 0;
+	const uint8 minus = x ? PlayerInput::DIR_LEFT : PlayerInput::DIR_UP;
+	const uint8 plus = x ? PlayerInput::DIR_RIGHT : PlayerInput::DIR_DOWN;
+	_padAxisDirs &= (uint8) ~(minus | plus);
+	if (value <= -PAD_AXIS_THRESHOLD) {
+		_padAxisDirs |= minus;
+	} else if (value >= PAD_AXIS_THRESHOLD) {
+		_padAxisDirs |= plus;
+	}
+	padDirections();
+}
+
+// The pad's hat and stick together give its directions; a direction that
+// comes or goes is pressed or released like an arrow key.
+void Frontend::padDirections() {
+	const uint8 now = _padHatDirs | _padAxisDirs;
+	for (uint8 bit = PlayerInput::DIR_LEFT; bit <= PlayerInput::DIR_DOWN; bit = (uint8)(bit << 1)) {
+		if ((now & bit) && !(_padDirs & bit)) {
+			pressHeld(bit);
+		} else if (!(now & bit) && (_padDirs & bit)) {
+			releaseHeld(bit);
+		}
+	}
+	_padDirs = now;
+}
+
+void Frontend::pollEvents() {
+	if (_osd.onScreen && !_osd.active(getTimeMs())) {
+		refresh(); // the message's time is up: the picture without it
+	}
+	// The engine said it holds the game in a pause. The wait's first poll
+	// comes right after the frame's own, with no time between them; the
+	// later ones each take a group of events of their own in a replay.
+	const bool pauseWait = _inPauseWait && _pauseWaitPolls++ > 0;
+	if (_recorder.recording()) {
+		_recorder.beginPoll(_displays, pauseWait);
+	}
+	const PlayerInput before = _input;
+	_typedThisPoll = false;
+	_heldBits &= (uint8)~_releaseNextPoll;
+	_releaseNextPoll = 0;
+	_downThisPoll = 0;
+	_input.directions = _heldBits & HELD_DIRECTIONS;
+	_input.action = (_heldBits & HELD_ACTION) != 0;
+	readEvents();
+	if (_replaying) {
+		// The script's keys as if they had been pressed in this poll.
+		_replay.poll(_displays, pauseWait, [this](const InputScript::Event &scripted) {
+			const uint8 held = heldOf(_input);
+			applyInputEvent(_input, scripted);
+			heldChanged(held);
+		});
+	}
+	_input.directions = _heldBits & HELD_DIRECTIONS;
+	_input.action = (_heldBits & HELD_ACTION) != 0;
+	if (_recorder.recording()) {
+		recordPoll(before);
+	}
+	if (_recordToggle) {
+		_recordToggle = false;
+		toggleRecording(pauseWait);
+	}
+}
+
+// This poll's input as the script's events: the held keys that changed, the
+// last character typed, and the one-shot requests that came.
+void Frontend::recordPoll(const PlayerInput &before) {
+	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_ACTION; ++k) {
+		const uint8 bit = InputScript::keyBit((InputScript::Key)k);
+		if ((_heldBits ^ _recordedHeld) & bit) {
+			_recorder.event((_heldBits & bit) ? InputScript::EV_DOWN : InputScript::EV_UP, k);
+		}
+	}
+	_recordedHeld = _heldBits;
+	if (_typedThisPoll) {
+		_recorder.event(InputScript::EV_CHAR, _input.typedChar);
+	}
+	const struct {
+		bool was, is;
+		InputScript::EventKind kind;
+	} shots[] = {
+	    {before.saveRequest, _input.saveRequest, InputScript::EV_SAVE},
+	    {before.loadRequest, _input.loadRequest, InputScript::EV_LOAD},
+	    {before.turboToggle, _input.turboToggle, InputScript::EV_TURBO},
+	    {before.pause, _input.pause, InputScript::EV_PAUSE},
+	    {before.codeEntry, _input.codeEntry, InputScript::EV_CODE},
+	    {before.quit, _input.quit, InputScript::EV_QUIT},
+	};
+	for (const auto &s : shots) {
+		if (s.is && !s.was) {
+			_recorder.event(s.kind, 0);
+		}
+	}
+	if (_input.slotDelta != before.slotDelta) {
+		_recorder.event(InputScript::EV_SLOT, _input.slotDelta - before.slotDelta);
+	}
+}
+
+// F9: starts recording into orv.rNN (NN the current slot) or stops it.
+void Frontend::toggleRecording(bool pauseWait) {
+	char name[16];
+	char msg[64];
+	snprintf(name, sizeof(name), "orv.r%02d", _stateSlot);
+	if (_recorder.recording()) {
+		const bool ok = _recorder.stop();
+		snprintf(msg, sizeof(msg), ok ? "Recording stopped" : "Unable to write the recording");
+		if (!ok) {
+			warning("Unable to write the recording");
+		}
+		showMessage(msg);
+		return;
+	}
+	if (pauseWait) {
+		showMessage("No recording while paused");
+		return;
+	}
+	const char *save = _savePath ? _savePath : ".";
+	char path[1024];
+	char command[3200];
+	snprintf(path, sizeof(path), "%s/%s", save, name);
+	// The command that replays it, with absolute paths so that it runs from
+	// anywhere, and the seed as the game's 16-bit variable holds it.
+	char *data = realpath(_dataPath ? _dataPath : ".", 0);
+	char *saveDir = realpath(save, 0);
+	snprintf(command, sizeof(command), "orvkit play %s --savepath %s --input %s/%s --seed %u", data ? data : ".",
+	         saveDir ? saveDir : save, saveDir ? saveDir : save, name, (unsigned)(_timeSeed & 0xFFFF));
+	free(data);
+	free(saveDir);
+	if (!_recorder.start(path, command, _displays, _stateSlot, _heldBits)) {
+		warning("Unable to create the recording '%s'", path);
+		snprintf(msg, sizeof(msg), "Unable to create %s", name);
+		showMessage(msg);
+		return;
+	}
+	_recordedHeld = _heldBits;
+	snprintf(msg, sizeof(msg), "Recording %s", name);
+	showMessage(msg);
+	if (_displays > 0) {
+		// The state the script starts from, saved by this frame's quick keys.
+		_input.saveRequest = true;
+	}
+}
+
+// The number after the highest orv-shot-NNNN.png in the save directory, or 0
+// when the directory cannot be read (a shot then could overwrite another).
+static int nextShotNumber(const char *dir) {
+	int highest = 0;
+	DIR *d = opendir(dir);
+	if (!d) {
+		return 0;
+	}
+	while (struct dirent *e = readdir(d)) {
+		int n = 0;
+		char tail[8];
+		if (sscanf(e->d_name, "orv-shot-%4d%7s", &n, tail) == 2 && strcmp(tail, ".png") == 0 &&
+		    strlen(e->d_name) == 17 && n > highest) {
+			highest = n;
+		}
+	}
+	closedir(d);
+	return highest + 1;
+}
+
+// F12: the page as shown, 320 x 200 with the palette in force, as the
+// headless player writes its frames.
+void Frontend::screenshot() {
+	const char *dir = _savePath ? _savePath : ".";
+	const int n = nextShotNumber(dir);
+	char name[32];
+	char msg[64];
+	char path[1024];
+	snprintf(name, sizeof(name), "orv-shot-%04d.png", n);
+	const int len = snprintf(path, sizeof(path), "%s/%s", dir, name);
+	bool ok = false;
+	// A file of that name that the listing did not show is never replaced.
+	if (n >= 1 && n <= 9999 && len > 0 && len < (int)sizeof(path) && access(path, F_OK) != 0) {
+		const PngWriteResult r = writePagePng(path, _shownPage, _rawPalette);
+		ok = r == PNG_WRITE_OK;
+		if (!ok && r != PNG_WRITE_CANNOT_CREATE) {
+			remove(path);
+		}
+	}
+	if (ok) {
+		snprintf(msg, sizeof(msg), "Screenshot %s", name);
+		char note[96];
+		snprintf(note, sizeof(note), "%s shows frame %u", name, (unsigned)_recorder.replayFrame(_displays));
+		_recorder.comment(note);
+	} else {
+		warning("Unable to write the screenshot '%s'", name);
+		snprintf(msg, sizeof(msg), "Unable to write %s", name);
+	}
+	showMessage(msg);
+}

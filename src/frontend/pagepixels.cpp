@@ -1,0 +1,128 @@
+#include "pagepixels.h"
+
+#include <string.h>
+
+void stretchRowMap(uint8 *map, uint32 srcRows, uint32 dstRows) {
+	// A source row is taken once the position has passed a whole row; the
+	// position starts one whole row in, so the first screen row shows row 0.
+	const uint32 inc = (srcRows << 16) / dstRows;
+	uint32 pos = 0x10000;
+	int32 row = -1;
+	for (uint32 y = 0; y < dstRows; ++y) {
+		while (pos >= 0x10000) {
+			++row;
+			pos -= 0x10000;
+		}
+		map[y] = (uint8)row;
+		pos += inc;
+	}
+}
+
+namespace {
+
+struct RowMap {
+	uint8 map[PIXELS_SCREEN_H];
+	RowMap() {
+		stretchRowMap(map, PIXELS_PAGE_H, PIXELS_SCREEN_H);
+	}
+};
+
+template <typename Pixel>
+void scaleRows(uint8 *dst, uint32 dstPitch, const uint8 *src, uint32 srcPitch, uint32 w, uint32 h, uint32 factor) {
+	for (uint32 y = 0; y < h; ++y) {
+		Pixel *row = (Pixel *)dst;
+		const Pixel *in = (const Pixel *)src;
+		for (uint32 x = 0; x < w; ++x) {
+			for (uint32 k = 0; k < factor; ++k) {
+				row[x * factor + k] = in[x];
+			}
+		}
+		for (uint32 k = 1; k < factor; ++k) {
+			memcpy(dst + k * dstPitch, row, w * factor * sizeof(Pixel));
+		}
+		dst += factor * dstPitch;
+		src += srcPitch;
+	}
+}
+
+template <typename Pair> inline void convertRow(uint8 *dst, const uint8 *src, uint32 n, const Pair *pairs) {
+	for (uint32 i = 0; i < n; ++i) {
+		memcpy(dst + sizeof(Pair) * i, &pairs[src[i]], sizeof(Pair));
+	}
+}
+
+template <typename Pixel, typename Pair>
+uint32 convertWith(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, const bool *rowChanged,
+                   const Pair *pairs, const ScreenTarget &target, RowSpan *spans) {
+	const uint32 f = target.scale;
+	const uint32 n = bx1 - bx0;
+	const uint32 rowBytes = n * sizeof(Pair) * f;
+	uint32 numSpans = 0;
+	int32 lastWritten = -1; // the page row the screen row above got, if it was written
+	for (uint32 y = 0; y < target.rows; ++y) {
+		const uint32 r = target.rowMap[y];
+		if (!rowChanged[r]) {
+			lastWritten = -1;
+			continue;
+		}
+		uint8 *dst = target.pixels + y * f * target.pitch + bx0 * sizeof(Pair) * f;
+		if ((int32)r == lastWritten) {
+			// A page row shown twice: the second copy is the row above.
+			for (uint32 k = 0; k < f; ++k) {
+				memcpy(dst + k * target.pitch, dst - target.pitch, rowBytes);
+			}
+		} else if (f == 1) {
+			convertRow(dst, page + r * pagePitch + bx0, n, pairs);
+		} else {
+			uint8 *row = target.rowBuffer + bx0 * sizeof(Pair);
+			convertRow(row, page + r * pagePitch + bx0, n, pairs);
+			scaleRows<Pixel>(dst, target.pitch, row, 0, 2 * n, 1, f);
+		}
+		lastWritten = (int32)r;
+		if (numSpans && spans[numSpans - 1].first + spans[numSpans - 1].count == y) {
+			++spans[numSpans - 1].count;
+		} else {
+			spans[numSpans].first = (uint16)y;
+			spans[numSpans].count = 1;
+			++numSpans;
+		}
+	}
+	return numSpans;
+}
+
+} // namespace
+
+const uint8 *screenRowMap() {
+	static const RowMap rows;
+	return rows.map;
+}
+
+void PixelPairs::make(const uint32 *colours, uint32 bpp) {
+	bytesPerPixel = bpp;
+	for (int b = 0; b < 256; ++b) {
+		if (bpp == 2) {
+			const uint16 two[2] = {(uint16)colours[b >> 4], (uint16)colours[b & 0x0F]};
+			memcpy(&pairs2[b], two, sizeof(two));
+		} else {
+			const uint32 two[2] = {colours[b >> 4], colours[b & 0x0F]};
+			memcpy(&pairs4[b], two, sizeof(two));
+		}
+	}
+}
+
+void scalePixels(uint8 *dst, uint32 dstPitch, const uint8 *src, uint32 srcPitch, uint32 w, uint32 h,
+                 uint32 bytesPerPixel, uint32 factor) {
+	if (bytesPerPixel == 2) {
+		scaleRows<uint16>(dst, dstPitch, src, srcPitch, w, h, factor);
+	} else {
+		scaleRows<uint32>(dst, dstPitch, src, srcPitch, w, h, factor);
+	}
+}
+
+uint32 convertPage(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, const bool *rowChanged,
+                   const PixelPairs &pairs, const ScreenTarget &target, RowSpan *spans) {
+	if (target.bytesPerPixel == 2) {
+		return convertWith<uint16>(page, pagePitch, bx0, bx1, rowChanged, pairs.pairs2, target, spans);
+	}
+	return convertWith<uint32>(page, pagePitch, bx0, bx1, rowChanged, pairs.pairs4, target, spans);
+}

@@ -1,0 +1,132 @@
+// The page-to-pixels conversion every platform shares: the one row map and
+// the conversion into 16-bit (the window) and 32-bit (the browser) pixels.
+#include "pagepixels.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8> noise(uint32 seed, size_t n) {
+	std::vector<uint8> v(n);
+	for (auto &b : v) {
+		seed = seed * 1103515245u + 12345u;
+		b = (uint8)(seed >> 16);
+	}
+	return v;
+}
+
+// The colour index of page pixel (x, row).
+int indexAt(const std::vector<uint8> &page, int x, int row) {
+	const uint8 b = page[row * 160 + x / 2];
+	return (x & 1) ? (b & 15) : (b >> 4);
+}
+
+// Converts the whole page onto a 320 s x 240 s screen of `bpp`-byte pixels
+// whose colour i is `colours[i]`, and returns the screen.
+std::vector<uint8> convert(const std::vector<uint8> &page, const uint32 *colours, uint32 bpp, uint32 s) {
+	PixelPairs pairs;
+	pairs.make(colours, bpp);
+	const uint32 pitch = 320 * s * bpp;
+	std::vector<uint8> screen(pitch * 240 * s, 0xA5);
+	std::vector<uint8> rowBuffer(320 * 4);
+	bool all[200];
+	memset(all, 1, sizeof(all));
+	RowSpan spans[240];
+	const ScreenTarget target = {screen.data(), pitch, bpp, s, screenRowMap(), 240, rowBuffer.data()};
+	const uint32 n = convertPage(page.data(), 160, 0, 160, all, pairs, target, spans);
+	EXPECT_EQ(1u, n);
+	EXPECT_EQ(0, spans[0].first);
+	EXPECT_EQ(240, spans[0].count);
+	return screen;
+}
+
+uint32 pixelAt(const std::vector<uint8> &screen, uint32 bpp, uint32 s, int x, int y) {
+	const uint8 *p = screen.data() + (size_t)y * 320 * s * bpp + (size_t)x * bpp;
+	if (bpp == 2) {
+		uint16 v;
+		memcpy(&v, p, 2);
+		return v;
+	}
+	uint32 v;
+	memcpy(&v, p, 4);
+	return v;
+}
+
+} // namespace
+
+// Screen row y shows page row floor(5 y / 6), except every sixth row from
+// row 6 on, which shows the row above that (5 y / 6 - 1): the 16.16 steps
+// fall just short of each sixth row. These 39 rows are where a rounded
+// y * 200 / 240 differs.
+TEST(PagePixels, TheRowMapStepsInFixedPoint) {
+	const uint8 *map = screenRowMap();
+	int shownTwice = 0;
+	int differ = 0;
+	std::vector<int> shown(200, 0);
+	for (int y = 0; y < 240; ++y) {
+		const int exact = y * 5 / 6;
+		const int expect = (y % 6 == 0 && y > 0) ? exact - 1 : exact;
+		EXPECT_EQ(expect, map[y]) << "screen row " << y;
+		differ += map[y] != y * 200 / 240;
+		++shown[map[y]];
+	}
+	for (int r = 0; r < 200; ++r) {
+		EXPECT_TRUE(shown[r] == 1 || shown[r] == 2) << "page row " << r << " shown " << shown[r] << " times";
+		shownTwice += shown[r] == 2;
+	}
+	EXPECT_EQ(199, map[239]);
+	EXPECT_EQ(39, differ);
+	EXPECT_EQ(40, shownTwice);
+}
+
+// The window (16-bit pixels) and the browser (32-bit) convert with the same
+// code: for the same page and palette both screens show, pixel for pixel, the
+// colour of the page pixel the row map and the scale select.
+TEST(PagePixels, SixteenAndThirtyTwoBitScreensShowTheSamePicture) {
+	const std::vector<uint8> page = noise(1, 32000);
+	uint32 colours16[16], colours32[16];
+	for (int i = 0; i < 16; ++i) {
+		colours16[i] = (uint32)(0x1000 + i * 0x0111); // any 16 distinct values
+		colours32[i] = 0xFF000000u | (uint32)(i * 0x00101010);
+	}
+	for (uint32 s = 1; s <= 3; ++s) {
+		const std::vector<uint8> window = convert(page, colours16, 2, s);
+		const std::vector<uint8> browser = convert(page, colours32, 4, s);
+		int bad = 0;
+		for (int y = 0; y < (int)(240 * s) && bad < 5; ++y) {
+			const int row = y / (int)s;
+			const int pageRow = (row % 6 == 0 && row > 0) ? row * 5 / 6 - 1 : row * 5 / 6;
+			for (int x = 0; x < (int)(320 * s) && bad < 5; ++x) {
+				const int idx = indexAt(page, x / (int)s, pageRow);
+				if (pixelAt(window, 2, s, x, y) != colours16[idx] || pixelAt(browser, 4, s, x, y) != colours32[idx]) {
+					ADD_FAILURE() << "scale " << s << ", pixel (" << x << ", " << y << ")";
+					++bad;
+				}
+			}
+		}
+	}
+}
+
+TEST(PagePixels, ScalingMakesEachPixelABlock) {
+	const uint32 src32[2 * 2] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
+	const uint16 src16[2 * 2] = {1, 2, 3, 4};
+	for (uint32 bpp : {2u, 4u}) {
+		for (uint32 f = 1; f <= 4; ++f) {
+			const uint8 *src = bpp == 2 ? (const uint8 *)src16 : (const uint8 *)src32;
+			const uint32 pitch = 2 * f * bpp;
+			std::vector<uint8> dst(pitch * 2 * f + 8, 0xEE);
+			scalePixels(dst.data(), pitch, src, 2 * bpp, 2, 2, bpp, f);
+			for (uint32 y = 0; y < 2 * f; ++y) {
+				for (uint32 x = 0; x < 2 * f; ++x) {
+					EXPECT_EQ(0, memcmp(dst.data() + y * pitch + x * bpp, src + ((y / f) * 2 + x / f) * bpp, bpp))
+					    << bpp << " bytes, " << f << "x, at " << x << "," << y;
+				}
+			}
+			EXPECT_EQ(0xEE, dst[pitch * 2 * f]) << bpp << " bytes, " << f << "x: wrote past its block";
+		}
+	}
+}
