@@ -4,6 +4,12 @@
 
 #include "intern.h"
 
+// What the engine hands every platform: pages of 320 x 200 pixels of 4 bits,
+// two to a byte, the left one in the high nibble (displayRect), and sound at
+// one output rate (getAudioRate). Everything else that draws or plays takes
+// its sizes from here.
+enum { SYS_PAGE_W = 320, SYS_PAGE_H = 200, SYS_PAGE_PITCH = SYS_PAGE_W / 2, SYS_AUDIO_RATE = 44100 };
+
 // Input state filled by the platform in pollEvents and read (and, for the
 // one-shot requests, cleared) by the engine. Touched on the main thread only.
 struct PlayerInput {

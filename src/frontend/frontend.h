@@ -44,7 +44,7 @@ class Frontend : public SystemStub {
 		PAGE_H = PIXELS_PAGE_H,
 		PAGE_PITCH = PIXELS_PAGE_PITCH,
 		ROWS_PER_CHECK = 8, // page rows compared at once when looking for changes
-		AUDIO_RATE = 44100
+		AUDIO_RATE = SYS_AUDIO_RATE
 	};
 
 	Frontend();

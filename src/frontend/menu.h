@@ -20,6 +20,7 @@
 #ifndef ORV_MENU_H
 #define ORV_MENU_H
 
+#include "pagepixels.h"
 #include "slotthumbs.h"
 
 #include <string>
@@ -27,8 +28,8 @@
 class Menu {
   public:
 	enum {
-		SCREEN_W = 320,
-		SCREEN_H = 240,
+		SCREEN_W = PIXELS_SCREEN_W,
+		SCREEN_H = PIXELS_SCREEN_H,
 		NUM_SLOTS = 100,
 		SLOT_COLUMNS = 3,
 		SLOT_ROWS = 2,

@@ -6,6 +6,7 @@
 #define ORV_OSD_H
 
 #include "intern.h"
+#include "pagepixels.h"
 
 struct OnScreenMessage {
 	enum {
@@ -13,7 +14,7 @@ struct OnScreenMessage {
 		SHOW_MS = 2000,
 		// In screen pixels at 1x (a 320 x 240 screen): the text's place and the box around it.
 		TEXT_X = 8,
-		TEXT_Y = 240 - 18,
+		TEXT_Y = PIXELS_SCREEN_H - 18,
 		BOX_MARGIN = 3
 	};
 

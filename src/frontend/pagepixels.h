@@ -6,12 +6,13 @@
 #define ORV_PAGEPIXELS_H
 
 #include "intern.h"
+#include "systemstub.h"
 
 enum {
-	PIXELS_SCREEN_W = 320,
-	PIXELS_SCREEN_H = 240,
-	PIXELS_PAGE_H = 200,
-	PIXELS_PAGE_PITCH = PIXELS_SCREEN_W / 2 // bytes: two pixels a byte, the left one in the high nibble
+	PIXELS_SCREEN_W = SYS_PAGE_W,
+	PIXELS_SCREEN_H = 240, // the page's 200 rows stretched to the screen's 4:3
+	PIXELS_PAGE_H = SYS_PAGE_H,
+	PIXELS_PAGE_PITCH = SYS_PAGE_PITCH
 };
 
 // The low bits repeated, so that 63 becomes 255.

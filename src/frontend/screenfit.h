@@ -5,9 +5,10 @@
 #define ORV_SCREENFIT_H
 
 #include "intern.h"
+#include "pagepixels.h"
 
 struct ScreenFit {
-	enum { PICTURE_W = 320, PICTURE_H = 240 };
+	enum { PICTURE_W = PIXELS_SCREEN_W, PICTURE_H = PIXELS_SCREEN_H };
 
 	uint32 factor;
 	uint32 x, y; // the picture's top left corner on the surface

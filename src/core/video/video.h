@@ -5,6 +5,7 @@
 
 #include "intern.h"
 #include "raster.h"
+#include "systemstub.h"
 #include "texts.h"
 
 struct Resource;
@@ -15,9 +16,9 @@ struct Video {
 	enum {
 		// A page holds 320 x 200 pixels of 4 bits, two to a byte (the left
 		// one in the high nibble), rows VID_PAGE_PITCH bytes apart.
-		VID_PAGE_WIDTH = 320,
-		VID_PAGE_HEIGHT = 200,
-		VID_PAGE_PITCH = VID_PAGE_WIDTH / 2,
+		VID_PAGE_WIDTH = SYS_PAGE_W,
+		VID_PAGE_HEIGHT = SYS_PAGE_H,
+		VID_PAGE_PITCH = SYS_PAGE_PITCH,
 		VID_PAGE_SIZE = VID_PAGE_PITCH * VID_PAGE_HEIGHT,
 		// A full-screen picture is four bit planes of one bit per pixel,
 		// lowest bit first.

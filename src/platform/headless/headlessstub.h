@@ -33,12 +33,12 @@
 class HeadlessStub : public SystemStub {
   public:
 	enum {
-		PAGE_W = 320,
-		PAGE_H = 200,
-		PAGE_PITCH = 160,
+		PAGE_W = SYS_PAGE_W,
+		PAGE_H = SYS_PAGE_H,
+		PAGE_PITCH = SYS_PAGE_PITCH,
 		PAGE_BYTES = PAGE_PITCH * PAGE_H,
 		PALETTE_SIZE = 16 * 3,
-		AUDIO_RATE = 44100,
+		AUDIO_RATE = SYS_AUDIO_RATE,
 		AUDIO_CHUNK = 2048,
 		MAX_TIMERS = TimerList::MAX_TIMERS,
 		// The most sound one frame (from one display to the next) adds: a
