@@ -668,6 +668,23 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	std::filesystem::remove_all(dir);
 }
 
+// Tab is the frontend's held fast-forward: held while the key is, kept for
+// one poll after a tap like the arrows, never a typed character.
+TEST_F(SDLStubTest, TabHoldsFastForwardAndTypesNothing) {
+	down(SDLK_TAB);
+	EXPECT_TRUE(_stub._input.fastForward);
+	EXPECT_EQ(0, _stub._input.typedChar);
+	EXPECT_EQ(describe(input(0)), describe(_stub._input));
+	up(SDLK_TAB);
+	EXPECT_FALSE(_stub._input.fastForward);
+	key(SDL_KEYDOWN, SDLK_TAB);
+	key(SDL_KEYUP, SDLK_TAB);
+	_stub.pollEvents();
+	EXPECT_TRUE(_stub._input.fastForward);
+	_stub.pollEvents();
+	EXPECT_FALSE(_stub._input.fastForward);
+}
+
 TEST_F(SDLStubTest, LeftArrowTypesCharTwenty) {
 	down(SDLK_LEFT);
 	EXPECT_EQ(20, _stub._input.typedChar);

@@ -191,10 +191,18 @@ class Frontend : public SystemStub {
 	RowSpan _spans[SCREEN_H];
 	ScreenRect _rects[SCREEN_H];
 
-	// Held directions (PlayerInput::DIR_* bits) and the action button
-	// (HELD_ACTION); pollEvents copies them into _input. A key pressed and
+	// Held directions (PlayerInput::DIR_* bits), the action button
+	// (HELD_ACTION) and fast-forward (HELD_FAST), as InputScript::keyBit
+	// has them; pollEvents copies them into _input. A key pressed and
 	// released within one poll stays held until the next poll.
-	enum { HELD_DIRECTIONS = 0x0F, HELD_ACTION = 0x10 };
+	enum {
+		HELD_DIRECTIONS = 0x0F,
+		HELD_ACTION = InputScript::keyBit(InputScript::KEY_ACTION),
+		HELD_FAST = InputScript::keyBit(InputScript::KEY_FAST),
+		HELD_LAST = HELD_FAST
+	};
+	// The held keys into _input.
+	void copyHeld();
 	uint8 _heldBits;
 	uint8 _downThisPoll;
 	uint8 _releaseNextPoll;

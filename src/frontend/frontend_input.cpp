@@ -15,10 +15,13 @@ namespace {
 
 // The held keys of an input record, as held bits: bit n is InputScript::Key
 // n, which for the directions is PlayerInput's DIR_* bit (inputscript.h).
-enum { HELD_ACTION_BIT = InputScript::keyBit(InputScript::KEY_ACTION) };
+enum {
+	HELD_ACTION_BIT = InputScript::keyBit(InputScript::KEY_ACTION),
+	HELD_FAST_BIT = InputScript::keyBit(InputScript::KEY_FAST)
+};
 
 uint8 heldOf(const PlayerInput &in) {
-	return (uint8)(in.directions | (in.action ? HELD_ACTION_BIT : 0));
+	return (uint8)(in.directions | (in.action ? HELD_ACTION_BIT : 0) | (in.fastForward ? HELD_FAST_BIT : 0));
 }
 
 uint8 directionOf(PlayerCommand c) {
@@ -66,6 +69,9 @@ void applyDown(PlayerInput &in, PlayerCommand c) {
 		case CMD_SLOT_UP:
 			in.slotDelta = (int8)(in.slotDelta < 127 ? in.slotDelta + 1 : 127);
 			break;
+		case CMD_FAST_FORWARD:
+			in.fastForward = true;
+			break;
 		default:
 			in.directions |= directionOf(c);
 			break;
@@ -76,6 +82,8 @@ void applyDown(PlayerInput &in, PlayerCommand c) {
 void applyUp(PlayerInput &in, PlayerCommand c) {
 	if (c == CMD_ACTION) {
 		in.action = false;
+	} else if (c == CMD_FAST_FORWARD) {
+		in.fastForward = false;
 	} else {
 		in.directions &= (uint8)~directionOf(c);
 	}
@@ -88,14 +96,16 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 	if (down) {
 		const KeyBinding *b = findKeyDown(key, mods);
 		const PlayerCommand c = b ? b->command : CMD_NONE;
-		if (c >= CMD_FIRST_FRONTEND) {
+		if (c >= CMD_FIRST_FRONTEND && !isHeldCommand(c)) {
 			runCommand(c);
 			return;
 		}
-		// Every other key goes to the game, which sees the low byte of its
-		// code as the typed character.
-		_typedThisPoll = true;
-		_input.typedChar = (uint8)key;
+		// Every other key but the frontend's goes to the game, which sees
+		// the low byte of its code as the typed character.
+		if (c < CMD_FIRST_FRONTEND) {
+			_typedThisPoll = true;
+			_input.typedChar = (uint8)key;
+		}
 		if (c == CMD_SOUND) {
 			toggleSound();
 		} else if (c != CMD_NONE) {
@@ -112,7 +122,7 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 
 void Frontend::heldChanged(uint8 before) {
 	const uint8 after = heldOf(_input);
-	for (uint8 bit = 1; bit <= HELD_ACTION; bit = (uint8)(bit << 1)) {
+	for (uint8 bit = 1; bit != 0 && bit <= HELD_LAST; bit = (uint8)(bit << 1)) {
 		if ((after & bit) && !(before & bit)) {
 			pressHeld(bit);
 		} else if (!(after & bit) && (before & bit)) {
@@ -238,8 +248,7 @@ void Frontend::pollEvents() {
 	_heldBits &= (uint8)~_releaseNextPoll;
 	_releaseNextPoll = 0;
 	_downThisPoll = 0;
-	_input.directions = _heldBits & HELD_DIRECTIONS;
-	_input.action = (_heldBits & HELD_ACTION) != 0;
+	copyHeld();
 	readEvents();
 	if (_replaying) {
 		// The script's keys as if they had been pressed in this poll.
@@ -249,8 +258,7 @@ void Frontend::pollEvents() {
 			heldChanged(held);
 		});
 	}
-	_input.directions = _heldBits & HELD_DIRECTIONS;
-	_input.action = (_heldBits & HELD_ACTION) != 0;
+	copyHeld();
 	if (_recorder.recording()) {
 		recordPoll(before);
 	}
@@ -260,10 +268,16 @@ void Frontend::pollEvents() {
 	}
 }
 
+void Frontend::copyHeld() {
+	_input.directions = _heldBits & HELD_DIRECTIONS;
+	_input.action = (_heldBits & HELD_ACTION) != 0;
+	_input.fastForward = (_heldBits & HELD_FAST) != 0;
+}
+
 // This poll's input as the script's events: the held keys that changed, the
 // last character typed, and the one-shot requests that came.
 void Frontend::recordPoll(const PlayerInput &before) {
-	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_ACTION; ++k) {
+	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_FAST; ++k) {
 		const uint8 bit = InputScript::keyBit((InputScript::Key)k);
 		if ((_heldBits ^ _recordedHeld) & bit) {
 			_recorder.event((_heldBits & bit) ? InputScript::EV_DOWN : InputScript::EV_UP, k);

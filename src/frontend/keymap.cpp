@@ -34,6 +34,7 @@ const KeyBinding KEY_MAP[] = {
 	{KEYCODE_1,            KEYMOD_ALT,  CMD_SCALE_1,       CMD_NONE,    "Alt+1"},
 	{KEYCODE_1 + 1,        KEYMOD_ALT,  CMD_SCALE_2,       CMD_NONE,    "Alt+2"},
 	{KEYCODE_1 + 2,        KEYMOD_ALT,  CMD_SCALE_3,       CMD_NONE,    "Alt+3"},
+	{KEYCODE_TAB,          0,           CMD_FAST_FORWARD,  CMD_FAST_FORWARD, "Tab"},
 };
 // clang-format on
 const int KEY_MAP_SIZE = sizeof(KEY_MAP) / sizeof(KEY_MAP[0]);
@@ -67,14 +68,14 @@ PlayerCommand keyUpRelease(uint16 key) {
 }
 
 bool isHeldCommand(PlayerCommand c) {
-	return c >= CMD_LEFT && c <= CMD_ACTION;
+	return (c >= CMD_LEFT && c <= CMD_ACTION) || c == CMD_FAST_FORWARD;
 }
 
 const char *commandName(PlayerCommand c) {
 	static const char *const NAMES[CMD_COUNT] = {
-	    "none",      "left", "right",  "up",         "down",       "action",    "code",    "pause",
-	    "quit",      "save", "load",   "turbo",      "sound",      "slot-down", "slot-up", "volume-down",
-	    "volume-up", "mute", "record", "screenshot", "fullscreen", "scale-1",   "scale-2", "scale-3",
+	    "none",   "left",       "right",      "up",      "down",      "action",  "code",         "pause",     "quit",
+	    "save",   "load",       "turbo",      "sound",   "slot-down", "slot-up", "volume-down",  "volume-up", "mute",
+	    "record", "screenshot", "fullscreen", "scale-1", "scale-2",   "scale-3", "fast-forward",
 	};
 	return (c >= 0 && c < CMD_COUNT) ? NAMES[c] : "?";
 }

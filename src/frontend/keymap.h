@@ -101,6 +101,7 @@ enum PlayerCommand {
 	CMD_SCALE_1,
 	CMD_SCALE_2,
 	CMD_SCALE_3,
+	CMD_FAST_FORWARD, // held: the game runs at most FAST_FORWARD_FACTOR times as fast
 	CMD_COUNT
 };
 
@@ -136,7 +137,8 @@ struct PadBinding {
 extern const PadBinding PAD_MAP[];
 extern const int PAD_MAP_SIZE;
 
-// True for the commands held while their key is (directions and action).
+// True for the commands held while their key is (directions, action,
+// fast-forward).
 bool isHeldCommand(PlayerCommand c);
 // The command's short name as a document or a test prints it ("left",
 // "volume-down", ...).

@@ -32,7 +32,7 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 		_frame = 1;
 		event(InputScript::EV_LOAD, 0);
 	}
-	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_ACTION; ++k) {
+	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_FAST; ++k) {
 		if (heldKeys & InputScript::keyBit((InputScript::Key)k)) {
 			event(InputScript::EV_DOWN, k);
 		}
