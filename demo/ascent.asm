@@ -31,6 +31,8 @@
 .define rx, v0x37
 .define ry, v0x38
 .define rrope, v0x39
+; thread 3 moves them, threads 0 to 2 draw and test with them
+.shared mzoom, rope
 
 start:
         seti VAR_DISPLAY_DELAY, 2

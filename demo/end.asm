@@ -31,6 +31,8 @@
 .define ntmp, v0x3C
 .define secs, v0x3D
 .define phase, v0x3E               ; 0 the ridge, 1 the valley wakes, 2 the end
+; thread 40 runs the summit, thread 0 and the houses draw it
+.shared gust, glow, secs, phase, ft
 
 start:
         seti VAR_DISPLAY_DELAY, 2

@@ -26,6 +26,8 @@
 .define lx, v0x36
 .define dark, v0x37                ; frames with all four lamps dark
 .define going, v0x38               ; the lamps have started burning
+; the lamps burn their oil, thread 8 fills it
+.shared oil1, oil2, oil3, oil4
 
 start:
         seti VAR_DISPLAY_DELAY, 2

@@ -416,6 +416,61 @@ TEST(Assembler, LocalLabelsBelongToTheirRoutine) {
 	}
 }
 
+// The check of variables shared by threads: a variable that one thread
+// still needs after a yield and another thread writes is warned about, at
+// the write; scratch use within one slice, thread 0's set-up before its
+// first yield and variables named by .shared are not.
+TEST(Assembler, WarnsOfAVariableTwoThreadsShareOverAYield) {
+	// Thread 0 starts threads 1 (count) and 2 (blink); `n` is thread 1's
+	// counter, kept from slice to slice.
+	const std::string head = ".define n, v0x10\n.define tmp, v0x11\n"
+	                         "start:  seti n, 0\n" // 3: set-up, alone
+	                         "        setthread 1, count\n"
+	                         "        setthread 2, blink\n"
+	                         "idle:   yield\n"
+	                         "        jmp idle\n"
+	                         "count:  seti tmp, 1\n" // 8: scratch, within the slice
+	                         "        add n, tmp\n"  // 9: n is read next slice
+	                         "        yield\n"
+	                         "        jmp count\n";
+	const struct {
+		const char *what;
+		std::string source;
+		std::string warning; // "" for none
+	} cases[] = {
+	    {"another thread writes the counter", head + "blink:  seti n, 5\n        yield\n        jmp blink\n",
+	     "t.asm:12: warning: 'n' (v0x10) is written by the thread at 'blink', while the thread at 'count' keeps "
+	     "it over a yield (.shared says that is meant)"},
+	    {"through a routine it calls",
+	     head + "blink:  call reset\n        yield\n        jmp blink\nreset:  seti n, 0\n        ret\n",
+	     "t.asm:15: warning: 'n' (v0x10) is written by the thread at 'blink', while the thread at 'count' keeps "
+	     "it over a yield (.shared says that is meant)"},
+	    {"scratch used within a slice",
+	     head + "blink:  seti tmp, 3\n        addi tmp, 1\n        yield\n        jmp blink\n", ""},
+	    {"shared on purpose", ".shared v0x10\n" + head + "blink:  seti n, 5\n        yield\n        jmp blink\n", ""},
+	    {"a single thread", "loop: addi v1, 1\n        yield\n        jmp loop\n", ""},
+	};
+	for (const auto &c : cases) {
+		std::vector<uint8_t> out;
+		std::map<std::string, long> labels;
+		orvkit::AssemblyDebug debug;
+		std::string err;
+		ASSERT_TRUE(orvkit::assembleBytecode(c.source, "t.asm", {}, out, &labels, &debug, err))
+		    << c.what << ": " << err;
+		if (c.warning.empty()) {
+			EXPECT_TRUE(debug.warnings.empty()) << c.what << ": " << (debug.warnings.empty() ? "" : debug.warnings[0]);
+		} else {
+			ASSERT_EQ(debug.warnings.size(), 1u) << c.what;
+			EXPECT_EQ(debug.warnings[0], c.warning) << c.what;
+		}
+	}
+	std::vector<uint8_t> out;
+	orvkit::AssemblyDebug debug;
+	std::string err;
+	EXPECT_FALSE(orvkit::assembleBytecode(".shared 5\n", "t.asm", {}, out, nullptr, &debug, err));
+	EXPECT_EQ("t.asm:1: expected a variable, found '5'", err);
+}
+
 int run(int (*cmd)(int, char **), std::vector<std::string> args) {
 	std::vector<char *> argv;
 	for (std::string &a : args) {

@@ -12,6 +12,7 @@ SRC=$(dirname "$(realpath "$0")")/..
 "$ORVKIT" build "$SRC/demo/manifest.txt" game >build.txt 2>&1
 rc=$?
 check "orvkit build of the demo exits 0 (got $rc)" test "$rc" -eq 0
+check "the demo's scripts assemble without a warning" eval '! grep -q warning: build.txt'
 "$ORVKIT" check game >check.txt 2>&1
 rc=$?
 check "the build puts the text table beside the catalogue" cmp -s "$SRC/demo/texts.txt" game/texts.txt

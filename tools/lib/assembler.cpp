@@ -41,6 +41,7 @@ bool Assembler::run(const std::string &source, std::vector<uint8_t> &out, std::m
 	}
 	if (debug) {
 		collectDebug(*debug);
+		checkSharedVariables(out, debug->warnings);
 	}
 	return true;
 }

@@ -9,6 +9,7 @@
 
 #include "bytecode.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -78,6 +79,7 @@ class Assembler {
 	int _curFile = 0;                // the file the first pass is reading
 	uint32_t _offset = 0;            // the first pass's position in the bytecode
 	std::string _scope;              // the last label not starting with '@'
+	std::bitset<256> _sharedVars;    // the variables `.shared` names
 	const std::map<std::string, long> &_symbols;
 	std::map<std::string, long> _labels;
 	std::map<std::string, long> _equs;
@@ -127,9 +129,14 @@ class Assembler {
 	uint8_t formBYBits(const std::string &s) const;
 
 	bool firstPass(const std::string &source, std::string &err);
+	// Warns of variables that one thread keeps over a yield and another
+	// writes (assembler_threads.cpp).
+	void checkSharedVariables(const std::vector<uint8_t> &code, std::vector<std::string> &warnings) const;
 	// Reads one file's lines (the main source or an included one) into the
 	// statements; `depth` counts the includes around it.
 	bool readLines(const std::string &source, int depth, std::string &err);
+	// A `.shared` line: its variables are shared by threads on purpose.
+	bool sharedLine(Stmt &st, std::string &err);
 	// Reads the file a `.include` line names, relative to the including file.
 	bool include(const Stmt &st, int depth, std::string &err);
 	// A name as the first pass stores it: a local label (@name) is made

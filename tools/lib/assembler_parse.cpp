@@ -118,6 +118,24 @@ bool Assembler::include(const Stmt &st, int depth, std::string &err) {
 	return true;
 }
 
+bool Assembler::sharedLine(Stmt &st, std::string &err) {
+	if (st.ops.empty()) {
+		err = where(st) + "'.shared' needs at least one variable";
+		return false;
+	}
+	for (std::string &o : st.ops) {
+		auto d = _defines.find(o);
+		uint8_t idx;
+		std::string why;
+		if (!needVar(d != _defines.end() ? d->second : o, idx, why)) {
+			err = where(st) + why;
+			return false;
+		}
+		_sharedVars.set(idx);
+	}
+	return true;
+}
+
 bool Assembler::readLines(const std::string &source, int depth, std::string &err) {
 	int lineNo = 0;
 	size_t pos = 0;
@@ -181,6 +199,12 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 		// Local labels in operands: @name is the one after the last label.
 		for (std::string &o : st.ops) {
 			o = scopeOperand(o, _scope);
+		}
+		if (st.mnemonic == ".shared") {
+			if (!sharedLine(st, err)) {
+				return false;
+			}
+			continue;
 		}
 		if (st.mnemonic == ".equ" || st.mnemonic == ".define") {
 			if (!checkCount(st, 2, 2, err)) {

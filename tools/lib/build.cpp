@@ -567,6 +567,7 @@ bool buildGame(const std::vector<ManifestEntry> &manifest, const std::string &ou
 		std::filesystem::remove_all(staging, ec);
 		return false;
 	}
+	notes.insert(notes.end(), ctx.warnings.begin(), ctx.warnings.end());
 	for (size_t i = 0; i < written.size(); ++i) {
 		if (written[i].packRequested && !written[i].record.isPacked() && byIndex[i]) {
 			notes.push_back("note: entry " + std::to_string(i) + " (" + byIndex[i]->name +

@@ -26,6 +26,7 @@ struct AssemblyDebug {
 	};
 	std::vector<Line> lines;                  // every instruction and data statement, in offset order
 	std::map<std::string, uint8_t> variables; // each `.define` name that stands for a variable
+	std::vector<std::string> warnings;        // "FILE:LINE: warning: ..." lines, nothing failed
 };
 // The same, filling `debug` as well when it is given.
 bool assembleBytecode(const std::string &source, const std::string &fileName,

@@ -39,9 +39,13 @@ int cmdAsm(int argc, char **argv) {
 	}
 	std::vector<uint8_t> code;
 	std::map<std::string, long> noSymbols;
-	if (!assembleBytecode(std::string(text.begin(), text.end()), argv[0], noSymbols, code, nullptr, err)) {
+	AssemblyDebug record;
+	if (!assembleBytecode(std::string(text.begin(), text.end()), argv[0], noSymbols, code, nullptr, &record, err)) {
 		std::fprintf(stderr, "orvkit asm: %s\n", err.c_str());
 		return 1;
+	}
+	for (const std::string &w : record.warnings) {
+		std::fprintf(stderr, "%s\n", w.c_str());
 	}
 	if (!writeFileBytes(argv[1], code, err)) {
 		std::fprintf(stderr, "orvkit asm: %s\n", err.c_str());

@@ -17,6 +17,7 @@ bool compileAssembly(const CompileInput &in, BuildContext &ctx, std::vector<uint
 	                      &rec.assembly, err)) {
 		return false;
 	}
+	ctx.warnings.insert(ctx.warnings.end(), rec.assembly.warnings.begin(), rec.assembly.warnings.end());
 	for (const auto &l : rec.labels) {
 		ctx.symbols[in.entryName + "." + l.first] = l.second;
 	}

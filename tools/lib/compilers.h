@@ -26,6 +26,9 @@ struct BuildContext {
 	// What the assembler recorded of each bytecode entry, for the debug
 	// information written beside the game.
 	GameDebugInfo debug;
+	// Warnings of the compilers, each a line naming the source; the build
+	// goes on and reports them with its notes.
+	std::vector<std::string> warnings;
 };
 
 // The largest source file each format reads, in bytes (docs/manifest.md).
