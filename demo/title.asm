@@ -1,9 +1,9 @@
 ; Part 16000: the title.
 ; The title follows the music through VAR_MUSIC_MARK: mark 1 starts the
-; emblem growing, mark 2 shows the credits, mark 9 restarts the song at
-; order 1. The prompt shows and the action button is taken from the first
-; frame on; a button still held from the scene before (the end's Return)
-; counts only once it has been let go.
+; emblem growing, mark 2 shows the credits, mark 3 makes the prompt blink,
+; mark 9 restarts the song at order 1. The prompt shows and the action
+; button is taken from the first frame on; a button still held from the
+; scene before (the end's Return) counts only once it has been let go.
 
 .define zoom, v0x10
 .define blink, v0x11
@@ -33,9 +33,12 @@ start:
 frame:
         copypage 0, 1
         selectpage 1
+        ; the prompt stands from the first frame and blinks from mark 3 on
+        jlt VAR_MUSIC_MARK, 3, prompt
         addi blink, 1
         andi blink, 31
         jge blink, 20, no_prompt
+prompt:
         text 0x002, 2, 4, 15
 no_prompt:
         text 0x005, 20, 4, 11

@@ -1,7 +1,7 @@
 # Title music. The mark cells (channel 0) time the title screen:
 #   mark 1  the lamp emblem starts to grow
 #   mark 2  the credits appear
-#   mark 3  the prompt appears and the action button is taken
+#   mark 3  the prompt starts to blink
 #   mark 9  the song is about to end: the title starts it again at order 1
 row_ms 100
 instrument 1 ins_bass 27

@@ -256,7 +256,8 @@ function watchFrames() {
 
 		await sleep(500);
 		const before = await ask(emberX, legs);
-		await key('ArrowRight', 1200);
+		// Not as far as the first drip, at x 100.
+		await key('ArrowRight', 400);
 		await sleep(200);
 		const after = await ask(emberX, legs);
 		check('holding the right arrow moves Ember to the right', before >= 0 && after > before + 20,
