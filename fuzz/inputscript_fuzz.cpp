@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	const std::string text((const char *)data, size);
 	std::vector<InputScript::Event> events;
 	std::string error;
-	if (!InputScript::parse(text.c_str(), "fuzz.txt", events, &error)) {
+	if (!InputScript::parse(text, "fuzz.txt", events, &error)) {
 		if (!events.empty() || error.compare(0, 9, "fuzz.txt:") != 0) {
 			__builtin_trap();
 		}

@@ -2,6 +2,7 @@
 // over a tiny game directory written by the test.
 #include "game.h"
 #include "gamedir.h"
+#include "child_process.h"
 #include "commands.h"
 #include "headlessstub.h"
 #include "test_support.h"
@@ -407,11 +408,55 @@ TEST_F(GameTest, PlayReportsABadInputScript) {
 	std::string out, err;
 	EXPECT_EQ(1, play({*_dir, "--input", script}, &out, &err));
 	EXPECT_EQ("orvkit play: " + script + ":2: unknown action 'hop'\n", err);
+	// A NUL byte does not end the script early: it is an error of its line.
+	fp = fopen(script.c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fwrite("1 press action\n2 quit\0\n", 1, 23, fp);
+	fclose(fp);
+	EXPECT_EQ(1, play({*_dir, "--input", script}, &out, &err));
+	EXPECT_EQ("orvkit play: " + script + ":2: a NUL byte\n", err);
 	EXPECT_EQ(1, play({*_dir, "--input", *_dir + "/missing.txt"}, &out, &err));
 	EXPECT_EQ("orvkit play: cannot open '" + *_dir + "/missing.txt': No such file or directory\n", err);
 	EXPECT_EQ(1, play({*_dir, "--input", *_dir}, &out, &err));
 	EXPECT_EQ("orvkit play: '" + *_dir + "' is a directory, not a file\n", err);
 	EXPECT_EQ("", out);
+}
+
+// A script without a quit (a recording cut short) ends its replay 500
+// frames after its last event instead of running for ever; a quit or
+// --frames decides where there is one.
+TEST_F(GameTest, AScriptWithoutAQuitEndsAfterItsLastEventAndATail) {
+	struct Case {
+		const char *script;
+		std::vector<std::string> extra;
+		const char *frames; // the closing line's start
+	};
+	const Case cases[] = {
+	    {"10 press action\n", {}, "frames 511 hash "}, // the release at 11 is the last event
+	    {"# only a comment\n", {}, "frames 500 hash "},
+	    {"10 press action\n30 quit\n", {}, "frames 31 hash "},
+	    {"10 press action\n", {"--frames", "20"}, "frames 20 hash "},
+	};
+	const std::string script = *_dir + "/cut.txt";
+	for (const Case &c : cases) {
+		FILE *fp = fopen(script.c_str(), "w");
+		ASSERT_NE(nullptr, fp);
+		fputs(c.script, fp);
+		fclose(fp);
+		const ChildResult r = runInChild(
+		    [&] {
+			    std::vector<std::string> args = {*_dir, "--input", script};
+			    args.insert(args.end(), c.extra.begin(), c.extra.end());
+			    std::string out, err;
+			    const int rc = play(args, &out, &err);
+			    fprintf(stderr, "%s", out.c_str());
+			    return rc;
+		    },
+		    60);
+		EXPECT_FALSE(r.timedOut) << c.script;
+		EXPECT_EQ(0, r.status) << c.script;
+		EXPECT_EQ(0u, r.err.find(c.frames)) << c.script << r.err;
+	}
 }
 
 TEST_F(GameTest, PlayRefusesADataPathThatIsNoDirectory) {

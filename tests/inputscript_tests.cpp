@@ -65,10 +65,14 @@ TEST(InputScript, GoodLinesGiveTheirEvents) {
 
 TEST(InputScript, BadLinesNameFileAndLine) {
 	struct Case {
-		const char *script;
+		std::string script;
 		const char *message;
 	};
 	const Case cases[] = {
+	    // A NUL byte does not end the script early, wherever it is.
+	    {std::string("1 press action\n2 quit\0\n3 quit\n", 31), "keys.txt:2: a NUL byte"},
+	    {std::string("1 press action\n\n# \0 in a comment\n", 33), "keys.txt:3: a NUL byte"},
+	    {std::string("\0", 1), "keys.txt:1: a NUL byte"},
 	    {"0 quit\nx quit\n", "keys.txt:2: bad frame number 'x'"},
 	    {"-1 quit\n", "keys.txt:1: bad frame number '-1'"},
 	    {"+1 quit\n", "keys.txt:1: bad frame number '+1'"},

@@ -27,6 +27,43 @@ std::string readAll(const std::string &path) {
 	return s;
 }
 
+// The replay command quotes a path only when a shell would split or expand
+// it, so that a save path with a space (or a quote) replays as written.
+TEST(Recorder, ReplayCommandQuotesPathsForTheShell) {
+	struct Case {
+		const char *data, *save;
+		std::string command;
+	};
+	const Case cases[] = {
+	    {"/g/demo", "/s", "orvkit play /g/demo --savepath /s --input /s/orv.r02 --seed 7"},
+	    {"/g/my game", "/s/my saves",
+	     "orvkit play '/g/my game' --savepath '/s/my saves' --input '/s/my saves/orv.r02' --seed 7"},
+	    {"/g/it's", "/s/$HOME", "orvkit play '/g/it'\\''s' --savepath '/s/$HOME' --input '/s/$HOME/orv.r02' --seed 7"},
+	};
+	for (const Case &c : cases) {
+		const std::string cmd = Recorder::replayCommand(c.data, c.save, "orv.r02", 7);
+		EXPECT_EQ(c.command, cmd);
+		// A shell splits it back into the words it was made of.
+		const std::string words = "set -- " + cmd.substr(7) + "; for a; do printf '[%s]' \"$a\"; done";
+		std::string quoted;
+		for (const char ch : words) {
+			quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+		}
+		FILE *p = popen(("sh -c '" + quoted + "'").c_str(), "r");
+		ASSERT_NE(nullptr, p);
+		std::string got;
+		char buf[512];
+		size_t n;
+		while ((n = fread(buf, 1, sizeof(buf), p)) > 0) {
+			got.append(buf, n);
+		}
+		pclose(p);
+		EXPECT_EQ("[play][" + std::string(c.data) + "][--savepath][" + c.save + "][--input][" + c.save +
+		              "/orv.r02][--seed][7]",
+		          got);
+	}
+}
+
 class RecorderTest : public ::testing::Test {
   protected:
 	const testsupport::TempDir _tmp{"orvrec"};

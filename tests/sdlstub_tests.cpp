@@ -601,6 +601,51 @@ TEST(SDLStubWindow, TheSettingsFileMapsThePadButtons) {
 	std::filesystem::remove_all(dir);
 }
 
+// F9 records into a save path of any length the system takes (one of 1,017
+// characters included) under the slot's name, and the replay command in its
+// first line quotes a path with a space for the shell.
+TEST(SDLStubWindow, F9RecordsIntoLongAndSpacedSavePaths) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	const testsupport::TempDir tmp("orvrecpath");
+	std::string longDir = tmp.path;
+	while (longDir.size() < 1017) {
+		longDir += "/" + std::string(std::min<size_t>(200, 1017 - longDir.size() - 1), 'd');
+	}
+	ASSERT_EQ(1017u, longDir.size());
+	for (const std::string &dir : {tmp.path + "/my saves", longDir}) {
+		std::filesystem::create_directories(dir);
+		SDLStub stub;
+		stub.setPaths(dir.c_str(), dir.c_str());
+		stub.init("t");
+		std::vector<uint8> page(160 * 200, 0);
+		SDL_Event ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.type = SDL_KEYDOWN;
+		ev.key.keysym.sym = SDLK_F9;
+		SDL_PushEvent(&ev);
+		stub.pollEvents();
+		stub.displayRect(0, 0, 320, 200, page.data(), 160);
+		SDL_PushEvent(&ev);
+		stub.pollEvents();
+		stub.destroy();
+		std::string first;
+		FILE *fp = fopen((dir + "/orv.r00").c_str(), "r");
+		char buf[8192];
+		if (fp && fgets(buf, sizeof(buf), fp)) {
+			first = buf;
+		}
+		if (fp) {
+			fclose(fp);
+		}
+		char *abs = realpath(dir.c_str(), 0);
+		ASSERT_NE(nullptr, abs);
+		EXPECT_EQ("# " + Recorder::replayCommand(abs, abs, "orv.r00", stub.getTimeSeed() & 0xFFFF) + "\n", first)
+		    << dir.size();
+		free(abs);
+	}
+}
+
 // F9 through SDL's queue: the window's input becomes script lines at the
 // headless player's frame numbers, a tap as a down and the next frame's up.
 TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {

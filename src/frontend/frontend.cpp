@@ -76,7 +76,7 @@ void Frontend::loadInputScript() {
 		error("Unable to read the input script '%s'", path);
 	}
 	std::string why;
-	if (!_replay.load(text.c_str(), path, &why)) {
+	if (!_replay.load(text, path, &why)) {
 		error("%s", why.c_str());
 	}
 	_replaying = true;

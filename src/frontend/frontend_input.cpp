@@ -327,19 +327,17 @@ void Frontend::toggleRecording(bool pauseWait) {
 		return;
 	}
 	const char *save = _savePath ? _savePath : ".";
-	char path[1024];
-	char command[3200];
-	snprintf(path, sizeof(path), "%s/%s", save, name);
+	const std::string path = std::string(save) + "/" + name;
 	// The command that replays it, with absolute paths so that it runs from
 	// anywhere, and the seed as the game's 16-bit variable holds it.
 	char *data = realpath(_dataPath ? _dataPath : ".", 0);
 	char *saveDir = realpath(save, 0);
-	snprintf(command, sizeof(command), "orvkit play %s --savepath %s --input %s/%s --seed %u", data ? data : ".",
-	         saveDir ? saveDir : save, saveDir ? saveDir : save, name, (unsigned)(_timeSeed & 0xFFFF));
+	const std::string command =
+	    Recorder::replayCommand(data ? data : ".", saveDir ? saveDir : save, name, (unsigned)(_timeSeed & 0xFFFF));
 	free(data);
 	free(saveDir);
-	if (!_recorder.start(path, command, _displays, _stateSlot, _heldBits)) {
-		warning("Unable to create the recording '%s'", path);
+	if (!_recorder.start(path.c_str(), command.c_str(), _displays, _stateSlot, _heldBits)) {
+		warning("Unable to create the recording '%s'", path.c_str());
 		snprintf(msg, sizeof(msg), "Unable to create %s", name);
 		showMessage(msg);
 		return;

@@ -128,9 +128,8 @@ std::string parseLine(const std::string &line, std::vector<InputScript::Event> &
 
 } // namespace
 
-bool InputScript::parse(const char *text, const char *name, std::vector<Event> &events, std::string *error) {
+bool InputScript::parse(const std::string &all, const char *name, std::vector<Event> &events, std::string *error) {
 	events.clear();
-	const std::string all(text ? text : "");
 	size_t lineStart = 0;
 	for (int lineNo = 1; lineStart <= all.size(); ++lineNo) {
 		size_t lineEnd = all.find('\n', lineStart);
@@ -139,6 +138,15 @@ bool InputScript::parse(const char *text, const char *name, std::vector<Event> &
 		}
 		std::string line = all.substr(lineStart, lineEnd - lineStart);
 		lineStart = lineEnd + 1;
+		// A script is text: a NUL byte would end it early for a reader that
+		// stops there, so it is refused wherever it is, comments included.
+		if (line.find('\0') != std::string::npos) {
+			if (error) {
+				*error = lineError(name, lineNo, "a NUL byte");
+			}
+			events.clear();
+			return false;
+		}
 		const size_t hashPos = line.find('#');
 		if (hashPos != std::string::npos) {
 			line.erase(hashPos);
@@ -217,7 +225,7 @@ bool InputScript::format(const Event &ev, char *buf, size_t size) {
 	return true;
 }
 
-bool InputReplay::load(const char *text, const char *name, std::string *error) {
+bool InputReplay::load(const std::string &text, const char *name, std::string *error) {
 	next = 0;
 	return InputScript::parse(text, name, events, error);
 }

@@ -32,7 +32,8 @@ struct InputScript {
 	// frame; `press` gives a down and, one frame later, an up). On a bad line
 	// returns false, leaves `events` empty and, if `error` is given, sets it to
 	// "NAME:LINE: message".
-	static bool parse(const char *text, const char *name, std::vector<Event> &events, std::string *error);
+	// A NUL byte anywhere is an error of its line.
+	static bool parse(const std::string &text, const char *name, std::vector<Event> &events, std::string *error);
 
 	// Writes `ev` as one line "FRAME ACTION [ARG]" (with its newline) that
 	// parse reads back as the same event. False, and nothing written, for
@@ -58,7 +59,7 @@ struct InputReplay {
 	InputReplay() : next(0) {}
 
 	// Replaces the events with those of `text` (see InputScript::parse).
-	bool load(const char *text, const char *name, std::string *error);
+	bool load(const std::string &text, const char *name, std::string *error);
 	// The events due at a poll after `displays` pages, each given to
 	// apply(event). Returns false when a pause wait found the script at its
 	// end: nothing more could end that wait.

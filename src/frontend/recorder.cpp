@@ -1,5 +1,8 @@
 #include "recorder.h"
 
+#include <ctype.h>
+#include <string.h>
+
 Recorder::Recorder()
     : _fp(0), _ok(true), _startDisplays(0), _offset(0), _frame(0), _lastFrame(0), _lastKind(InputScript::EV_QUIT),
       _wrote(false), _inWait(false), _waitGroup(false) {}
@@ -38,6 +41,37 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 		}
 	}
 	return true;
+}
+
+namespace {
+
+std::string shellWord(const std::string &s) {
+	bool plain = !s.empty();
+	for (const char c : s) {
+		if (!isalnum((unsigned char)c) && !strchr("/._-+,:=@%", c)) {
+			plain = false;
+		}
+	}
+	if (plain) {
+		return s;
+	}
+	std::string q = "'";
+	for (const char c : s) {
+		if (c == '\'') {
+			q += "'\\''";
+		} else {
+			q += c;
+		}
+	}
+	return q + "'";
+}
+
+} // namespace
+
+std::string Recorder::replayCommand(const char *dataDir, const char *saveDir, const char *name, unsigned seed) {
+	const std::string save(saveDir);
+	return "orvkit play " + shellWord(dataDir) + " --savepath " + shellWord(save) + " --input " +
+	       shellWord(save + "/" + name) + " --seed " + std::to_string(seed);
 }
 
 uint32 Recorder::replayFrame(uint32 displays) const {

@@ -44,6 +44,11 @@ class Recorder {
 	void comment(const char *text);
 	// The replay's display count for the window's `displays`.
 	uint32 replayFrame(uint32 displays) const;
+	// The command that replays the recording `name` in saveDir of the game
+	// in dataDir: "orvkit play DATA --savepath SAVE --input SAVE/NAME --seed
+	// SEED", each path quoted for a POSIX shell when it holds anything but
+	// letters, digits and / . _ - + , : = @ %.
+	static std::string replayCommand(const char *dataDir, const char *saveDir, const char *name, unsigned seed);
 
   private:
 	FILE *_fp;

@@ -6,6 +6,7 @@
 #include "rewind.h"
 #include "util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,8 @@ namespace {
 const char kPlayUsage[] = "Usage: orvkit play DIR [OPTIONS]\n"
                           "Run the game in DIR headless: virtual clock, scripted input, no window.\n"
                           "\n"
-                          "  --frames N       stop after N displayed frames (default: run until quit)\n"
+                          "  --frames N       stop after N displayed frames (default: run until quit;\n"
+                          "                   a script without a quit ends 500 frames after its last event)\n"
                           "  --input FILE     input script (see docs/input-script.md)\n"
                           "  --savepath DIR   directory of the state files (default '.')\n"
                           "  --png-dir DIR    write every displayed frame as DIR/frame-NNNNNN.png\n"
@@ -159,6 +161,24 @@ int parseOptions(int argc, char **argv, PlayOptions &o) {
 	return -1;
 }
 
+// A script without a quit (a recording that did not end cleanly) would
+// leave the run going for ever: without --frames it ends
+// REPLAY_TAIL_FRAMES displays after the script's last event. 0: no limit.
+enum { REPLAY_TAIL_FRAMES = 500 };
+uint32 replayEnd(const PlayOptions &o, const HeadlessStub &stub) {
+	if (!o.inputPath) {
+		return 0;
+	}
+	uint32 last = 0;
+	for (const InputScript::Event &ev : stub.events()) {
+		if (ev.kind == InputScript::EV_QUIT) {
+			return 0;
+		}
+		last = std::max(last, ev.frame);
+	}
+	return last > 0xFFFFFFFFu - REPLAY_TAIL_FRAMES ? 0xFFFFFFFFu : last + REPLAY_TAIL_FRAMES;
+}
+
 // Gives the platform its input, captures and limits; false after saying
 // what failed. Output paths are checked before the run, so that a long run
 // does not end in a failure to write its result.
@@ -190,7 +210,7 @@ bool prepareStub(const PlayOptions &o, HeadlessStub &stub) {
 	if (o.wavPath) {
 		stub.setWavPath(o.wavPath);
 	}
-	stub.setFrameLimit((uint32)o.frames);
+	stub.setFrameLimit(o.frames != 0 ? (uint32)o.frames : replayEnd(o, stub));
 	stub.setIdleLimit((uint32)o.idleLimit);
 	stub.setTimeSeed((uint32)o.seed);
 	stub.setPrintMessages(true);
@@ -220,7 +240,7 @@ bool loadInputScript(HeadlessStub &stub, const char *path, std::string &err) {
 		return false;
 	}
 	const std::string text(bytes.begin(), bytes.end());
-	return stub.setInputScript(text.c_str(), &err, path);
+	return stub.setInputScript(text, &err, path);
 }
 
 int cmdPlay(int argc, char **argv) {

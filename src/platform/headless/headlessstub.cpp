@@ -69,7 +69,7 @@ HeadlessStub::~HeadlessStub() {
 	closeWav();
 }
 
-bool HeadlessStub::setInputScript(const char *text, std::string *errorMessage, const char *name) {
+bool HeadlessStub::setInputScript(const std::string &text, std::string *errorMessage, const char *name) {
 	return _replay.load(text, name, errorMessage);
 }
 

@@ -59,7 +59,7 @@ class HeadlessStub : public SystemStub {
 	// Configuration, before init. setInputScript replaces any earlier script;
 	// on a bad line it returns false, keeps no events and says
 	// "NAME:LINE: why", NAME being the script's file name.
-	bool setInputScript(const char *text, std::string *errorMessage, const char *name = "input script");
+	bool setInputScript(const std::string &text, std::string *errorMessage, const char *name = "input script");
 	void setFrameLimit(uint32 frames); // 0: no limit; else quit after that many displays
 	void setPngDir(const char *dir);   // write frame-NNNNNN.png (first frame is 000001)
 	void setWavPath(const char *path); // write the mixed sound as 8-bit mono WAV
