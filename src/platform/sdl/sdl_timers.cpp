@@ -1,35 +1,51 @@
-// The window's timers: the shared timer list (timerlist.h), each armed timer
-// handed to SDL's timer thread, which calls a trampoline that runs the
-// callback and marks the slot firing while it does, so that removeTimer can
-// wait for a callback that is running on the timer thread. A removal from
-// another thread waits until the callback has returned; a removal from the
-// callback itself leaves the slot to the trampoline, which frees it on return.
+// The window's timers: the shared timer list (timerlist.h), run by a thread
+// of the platform's own that sleeps until the earliest due time (or until a
+// timer is added or the thread is told to end) and then runs what is due.
+// SDL 1.2's own timer thread is never started: it would wake every
+// millisecond whether a timer is due or not.
+//
+// The list is guarded by _timerMutex (an SDL_mutex). A callback runs with it
+// released, its slot marked firing; a removal from another thread waits on
+// _timerDone (an SDL_cond, signalled whenever a callback returns) until the
+// callback has returned, and a removal from the callback itself leaves the
+// slot to the timer thread, which frees it on return.
 #include "sdlstub.h"
 #include "util.h"
 
 #include <SDL.h>
 
-#include <string.h>
-
-// The stub whose timers SDL's timer thread runs: SDL's timers belong to the
-// process, and so does the one initialised platform.
-static SDLStub *s_timerStub = 0;
-
 void SDLStub::startTimers() {
-	SDL_Init(SDL_INIT_TIMER);
-	// Created before any timer is added, so before the timer thread uses them.
+	_timerLastTicks = 0;
+	_timerTicksHigh = 0;
 	_timerMutex = SDL_CreateMutex();
 	_timerDone = SDL_CreateCond();
-	if (!_timerMutex || !_timerDone) {
+	_timerWake = SDL_CreateCond();
+	if (!_timerMutex || !_timerDone || !_timerWake) {
 		error("SDLStub::init() unable to create the timer lock");
 	}
 	_timers.clear();
-	s_timerStub = this;
-	startTimerThread();
+	_timerQuit = false;
+	_timerThread = SDL_CreateThread(timerThreadMain, this);
+	if (!_timerThread) {
+		error("SDLStub::init() unable to start the timer thread");
+	}
+	_timerThreadId = SDL_GetThreadID((SDL_Thread *)_timerThread);
 }
 
-// After SDL_Quit, which removed every timer and ended the timer thread.
 void SDLStub::stopTimers() {
+	if (_timerThread) {
+		SDL_mutexP((SDL_mutex *)_timerMutex);
+		_timerQuit = true;
+		SDL_CondSignal((SDL_cond *)_timerWake);
+		SDL_mutexV((SDL_mutex *)_timerMutex);
+		SDL_WaitThread((SDL_Thread *)_timerThread, 0);
+		_timerThread = 0;
+	}
+	_timers.clear();
+	if (_timerWake) {
+		SDL_DestroyCond((SDL_cond *)_timerWake);
+		_timerWake = 0;
+	}
 	if (_timerDone) {
 		SDL_DestroyCond((SDL_cond *)_timerDone);
 		_timerDone = 0;
@@ -38,87 +54,61 @@ void SDLStub::stopTimers() {
 		SDL_DestroyMutex((SDL_mutex *)_timerMutex);
 		_timerMutex = 0;
 	}
-	if (s_timerStub == this) {
-		s_timerStub = 0;
-	}
 }
 
-// SDL's timer thread takes SDL's own timer lock for the first time when the
-// first timer is added, and SDL created that lock only after it started the
-// thread, with nothing ordering the two: the one report of ThreadSanitizer
-// that tests/tsan.supp suppresses, by SDL_CreateMutex on the stack of the
-// lock's creation. One timer that fires once, right after SDL's timers are
-// started and before video and audio are, has that first lock taken at
-// once, while the creation is still recent enough for ThreadSanitizer to
-// name it (after the X11 start-up, or at the first song, it no longer can).
-// The wait is bounded: a timer that never fires is only reported.
-static uint32 firstTimer(uint32 interval, void *param) {
-	__atomic_store_n((bool *)param, true, __ATOMIC_RELEASE);
+// The timers' clock: SDL's milliseconds, widened to 64 bits so that the due
+// times never wrap. Called holding the timer lock.
+uint64_t SDLStub::timerNowMs() {
+	const uint32 ticks = SDL_GetTicks();
+	if (ticks < _timerLastTicks) {
+		_timerTicksHigh += (uint64_t)1 << 32;
+	}
+	_timerLastTicks = ticks;
+	return _timerTicksHigh | ticks;
+}
+
+int SDLStub::timerThreadMain(void *param) {
+	SDLStub *stub = (SDLStub *)param;
+	SDL_mutex *mutex = (SDL_mutex *)stub->_timerMutex;
+	SDL_mutexP(mutex);
+	while (!stub->_timerQuit) {
+		const uint64_t now = stub->timerNowMs();
+		TimerList::Timer *t = stub->_timers.earliestDue(now);
+		if (t) {
+			stub->_timers.beginFire(t);
+			const TimerCallback callback = t->callback;
+			void *callbackParam = t->param;
+			const uint32 interval = t->intervalMs;
+			SDL_mutexV(mutex);
+			const uint32 next = callback(interval, callbackParam);
+			SDL_mutexP(mutex);
+			// Due again `next` ms after its last due time, so that the rows
+			// keep to their grid however late this one ran.
+			stub->_timers.endFire(t, next, stub->timerNowMs());
+			SDL_CondBroadcast((SDL_cond *)stub->_timerDone);
+			continue;
+		}
+		// Nothing due: sleep until the first due time, or until told.
+		const TimerList::Timer *first = stub->_timers.earliestDue(~(uint64_t)0);
+		if (first) {
+			SDL_CondWaitTimeout((SDL_cond *)stub->_timerWake, mutex, (Uint32)(first->dueMs - now));
+		} else {
+			SDL_CondWait((SDL_cond *)stub->_timerWake, mutex);
+		}
+	}
+	SDL_mutexV(mutex);
 	return 0;
-}
-
-void SDLStub::startTimerThread() {
-	bool fired = false;
-	void *id = addTimer(1, firstTimer, &fired);
-	for (int waited = 0; id && waited < 1000 && !__atomic_load_n(&fired, __ATOMIC_ACQUIRE); ++waited) {
-		SDL_Delay(1);
-	}
-	if (!__atomic_load_n(&fired, __ATOMIC_ACQUIRE)) {
-		warning("SDLStub::init() the timer thread did not start");
-	}
-	removeTimer(id);
-}
-
-// Runs on SDL's timer thread. The id it was added with tells it whether its
-// slot still holds that timer: a timer removed while SDL was about to call it
-// calls nothing, and tells SDL to drop it.
-uint32 SDLStub::timerTrampoline(uint32 interval, void *param) {
-	SDLStub *stub = s_timerStub;
-	if (!stub) {
-		return 0;
-	}
-	SDL_mutexP((SDL_mutex *)stub->_timerMutex);
-	TimerList::Timer *t = stub->_timers.find(param);
-	if (!t || t->state != TimerList::TIMER_ARMED) {
-		SDL_mutexV((SDL_mutex *)stub->_timerMutex);
-		return 0;
-	}
-	stub->_timers.beginFire(t);
-	stub->_timerRunner[stub->_timers.indexOf(t)] = SDL_ThreadID();
-	const TimerCallback callback = t->callback;
-	void *callbackParam = t->param;
-	SDL_mutexV((SDL_mutex *)stub->_timerMutex);
-
-	const uint32 next = callback(interval, callbackParam);
-
-	SDL_mutexP((SDL_mutex *)stub->_timerMutex);
-	// SDL repeats the timer by the interval returned here, 0 ending it; the
-	// list's due time is not used.
-	const int slot = stub->_timers.indexOf(t);
-	const uint32 again = stub->_timers.endFire(t, next, 0);
-	if (again == 0) {
-		stub->_sdlTimer[slot] = 0;
-	}
-	SDL_CondBroadcast((SDL_cond *)stub->_timerDone);
-	SDL_mutexV((SDL_mutex *)stub->_timerMutex);
-	return again;
 }
 
 void *SDLStub::addTimer(uint32 delay, TimerCallback callback, void *param) {
 	MutexStack lock(this, _timerMutex);
-	void *id = _timers.add(0, delay, callback, param);
+	void *id = _timers.add(timerNowMs(), delay, callback, param);
 	if (!id) {
 		warning("SDLStub::addTimer() no free timer");
 		return 0;
 	}
-	TimerList::Timer *t = _timers.find(id);
-	// The trampoline waits for this lock, so it sees the slot complete.
-	void *sdlId = SDL_AddTimer(delay, timerTrampoline, id);
-	if (!sdlId) {
-		_timers.free(t);
-		return 0;
-	}
-	_sdlTimer[_timers.indexOf(t)] = sdlId;
+	// The thread may be asleep until a later due time.
+	SDL_CondSignal((SDL_cond *)_timerWake);
 	return id;
 }
 
@@ -129,17 +119,11 @@ void SDLStub::removeTimer(void *timerId) {
 		// Ended or removed: its last callback returned before the slot was freed.
 		return;
 	}
-	const int slot = _timers.indexOf(t);
-	if (_sdlTimer[slot]) {
-		SDL_RemoveTimer((SDL_TimerID)_sdlTimer[slot]);
-		_sdlTimer[slot] = 0;
-	}
-	const TimerList::State was = _timers.remove(timerId);
-	if (was == TimerList::TIMER_ARMED) {
+	if (_timers.remove(timerId) == TimerList::TIMER_ARMED) {
 		return; // freed at once: no callback was running
 	}
-	if (_timerRunner[slot] == SDL_ThreadID()) {
-		// From its own callback: the trampoline frees the slot on return.
+	if (SDL_ThreadID() == _timerThreadId) {
+		// From its own callback: the timer thread frees the slot on return.
 		return;
 	}
 	while (_timers.find(timerId) == t) {

@@ -7,14 +7,13 @@
 #include <string.h>
 
 SDLStub::SDLStub()
-    : _screen(0), _modeScale(1), _desktopW(0), _desktopH(0), _joystick(0), _timerMutex(0), _timerDone(0) {
-	memset(_sdlTimer, 0, sizeof(_sdlTimer));
-	memset(_timerRunner, 0, sizeof(_timerRunner));
-}
+    : _screen(0), _modeScale(1), _desktopW(0), _desktopH(0), _joystick(0), _timerMutex(0), _timerDone(0), _timerWake(0),
+      _timerThread(0), _timerThreadId(0), _timerQuit(false), _timerLastTicks(0), _timerTicksHigh(0) {}
 
 void SDLStub::init(const char *title) {
-	// The timers first, and their thread started, before video and audio
-	// (see startTimerThread).
+	// SDL's clock, without SDL's timer subsystem: its thread would wake
+	// every millisecond. The timers run on a thread of their own.
+	SDL_Init(0);
 	startTimers();
 	// A video subsystem that does not come up is retried with the mode below;
 	// its reason is reported there.
@@ -48,10 +47,9 @@ void SDLStub::destroy() {
 		SDL_FreeSurface(_screen);
 		_screen = 0;
 	}
-	// SDL_Quit removes every timer and ends the timer thread; only then do
-	// the timers' lock and condition go.
-	SDL_Quit();
+	// The timer thread ends before SDL does, whose threads and locks it uses.
 	stopTimers();
+	SDL_Quit();
 }
 
 uint32 SDLStub::scaleFor(bool fullscreen) const {

@@ -1,14 +1,14 @@
 // The SDL 1.2 platform: the window's input and output under the frontend.
 // It opens the video mode and presents the frontend's pixels, opens the sound
 // device, turns SDL's events into the frontend's key codes, and keeps the
-// clock, the timers (on SDL's timer thread) and the locks. SDL types stay
+// clock, the timers (on a thread of its own) and the locks. SDL types stay
 // inside its units: the surface is only forward-declared here, and nothing of
 // the engine includes this header.
 //
 //	sdlstub.cpp     start and end, video modes, surface, clock, locks
 //	sdl_input.cpp   events: keys and the gamepad
 //	sdl_audio.cpp   the sound device
-//	sdl_timers.cpp  timers on SDL's timer thread
+//	sdl_timers.cpp  timers on a thread that sleeps until the next due time
 #ifndef ORV_SDLSTUB_H
 #define ORV_SDLSTUB_H
 
@@ -74,23 +74,30 @@ class SDLStub : public Frontend {
 	// Timers (sdl_timers.cpp).
 	void startTimers();
 	void stopTimers();
-	void startTimerThread();
-	static uint32 timerTrampoline(uint32 interval, void *param);
+	uint64_t timerNowMs();
+	static int timerThreadMain(void *param);
 
 	SDL_Surface *_screen; // the video mode, 16-bit pixels
 	uint32 _modeScale;
 	int _desktopW, _desktopH; // the screen's size before any mode was set; 0 if unknown
 	_SDL_Joystick *_joystick; // the first gamepad, 0 without one
 
-	// The timers, guarded by _timerMutex (an SDL_mutex), and for each slot
-	// SDL's own timer and the SDL thread id of its running callback. A
-	// removal from another thread waits on _timerDone (an SDL_cond,
-	// signalled whenever a callback returns) while the callback runs.
+	// The timers, guarded by _timerMutex (an SDL_mutex), run by the timer
+	// thread (_timerThread, an SDL_Thread, whose SDL id is _timerThreadId),
+	// which sleeps on _timerWake (an SDL_cond, signalled when a timer is added
+	// or the thread is to end) until the first due time. A removal from
+	// another thread waits on _timerDone (an SDL_cond, signalled whenever a
+	// callback returns) while the callback runs. The clock is SDL's
+	// milliseconds widened to 64 bits (_timerTicksHigh, from _timerLastTicks).
 	TimerList _timers;
-	void *_sdlTimer[TimerList::MAX_TIMERS];
-	uint32 _timerRunner[TimerList::MAX_TIMERS];
 	void *_timerMutex;
 	void *_timerDone;
+	void *_timerWake;
+	void *_timerThread;
+	uint32 _timerThreadId;
+	bool _timerQuit;
+	uint32 _timerLastTicks;
+	uint64_t _timerTicksHigh;
 };
 
 #endif
