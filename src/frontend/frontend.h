@@ -58,6 +58,10 @@ class Frontend : public SystemStub {
 	void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) override;
 	void pollEvents() override;
 	uint32 getTimeSeed() override;
+	// A player's screen shows the first page as soon as it is drawn.
+	bool showsFirstFrameAtOnce() override {
+		return true;
+	}
 	void startAudio(AudioCallback callback, void *param) override;
 	uint32 getAudioRate() override;
 
