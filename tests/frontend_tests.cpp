@@ -33,14 +33,19 @@ std::vector<uint8> convert(const std::vector<uint8> &page, const uint32 *colours
 	const uint32 pitch = 320 * s * bpp;
 	std::vector<uint8> screen(pitch * 240 * s, 0xA5);
 	std::vector<uint8> rowBuffer(320 * 4);
-	bool all[200];
-	memset(all, 1, sizeof(all));
+	ByteSpan all[200];
+	for (ByteSpan &b : all) {
+		b.first = 0;
+		b.end = 160;
+	}
 	RowSpan spans[240];
 	const ScreenTarget target = {screen.data(), pitch, bpp, s, screenRowMap(), 240, rowBuffer.data()};
-	const uint32 n = convertPage(page.data(), 160, 0, 160, all, pairs, target, spans);
+	const uint32 n = convertPage(page.data(), 160, all, pairs, target, spans);
 	EXPECT_EQ(1u, n);
 	EXPECT_EQ(0, spans[0].first);
 	EXPECT_EQ(240, spans[0].count);
+	EXPECT_EQ(0, spans[0].x0);
+	EXPECT_EQ(160, spans[0].x1);
 	return screen;
 }
 

@@ -371,6 +371,38 @@ TEST_F(SDLStubTest, MessageIsDrawnOnTheScreenOnlyAndGoesAway) {
 	EXPECT_FALSE(_stub.message().onScreen);
 }
 
+// While a message is up, a display draws it again only when the picture
+// under its box changed: a change elsewhere leaves the box as it is on the
+// screen, a change under it draws the whole box again over the new picture.
+TEST_F(SDLStubTest, MessageIsDrawnAgainOnlyWhenThePictureUnderItChanged) {
+	uint8 pal[16 * 3] = {};
+	pal[3 * 3 + 1] = 40;
+	pal[4 * 3 + 2] = 40;
+	_stub.setPalette(0, 16, pal);
+	std::vector<uint8> page(160 * 200, 0x33);
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	_stub.showMessage("Saved state to slot 0");
+	auto pixel = [&](int x, int y) -> uint16 & {
+		return ((uint16 *)((uint8 *)_stub.screen()->pixels + y * _stub.screen()->pitch))[x];
+	};
+	const uint16 black = (uint16)SDL_MapRGB(_stub.screen()->format, 0, 0, 0);
+	const uint16 MARK = 0x1234;
+	ASSERT_EQ(black, pixel(5, 219));
+
+	// A change far from the box (page row 10).
+	pixel(5, 219) = MARK;
+	page[10 * 160 + 80] = 0x44;
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	EXPECT_EQ(_stub.colour(4), pixel(160, 13)); // screen row 13 shows page row 10
+	EXPECT_EQ(MARK, pixel(5, 219)) << "the box was drawn again for a change elsewhere";
+
+	// A change under the box (page row 190 shows on screen row 228).
+	page[190 * 160 + 30] = 0x44;
+	_stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	EXPECT_EQ(black, pixel(5, 219)) << "the box was not drawn again over the change";
+	EXPECT_EQ(black, pixel(61, 229)) << "the box is drawn over the change";
+}
+
 TEST(OnScreenMessage, LongTextsAreCutAndUnknownCharactersShowAsSpaces) {
 	OnScreenMessage m;
 	EXPECT_FALSE(m.active(0));
@@ -971,32 +1003,44 @@ TEST_F(SDLStubTest, OnlyRowsThatChangedAreConvertedAgain) {
 	fillSurface(expected, JUNK);
 	EXPECT_EQ("", join(differingRows(screen, expected))) << "unchanged page";
 
-	// One changed byte converts the screen rows that show its page row (the
-	// stretch steps through the page in 16.16 fixed point) and nothing else.
+	// One changed byte converts its two pixels in the screen rows that show
+	// its page row (the stretch steps through the page in 16.16 fixed point)
+	// and nothing else; two changed bytes of a row convert the bytes from the
+	// first to the last.
 	const uint32 step = (200u << 16) / 240u;
-	for (int changedRow : {0, 57, 59, 199}) {
+	const struct {
+		int row, firstByte, lastByte;
+	} changes[] = {{0, 10, 10}, {57, 10, 10}, {59, 0, 0}, {199, 159, 159}, {120, 30, 45}};
+	for (const auto &c : changes) {
 		fillSurface(screen, JUNK);
-		page[changedRow * 160 + 10] ^= 0x11;
+		page[c.row * 160 + c.firstByte] ^= 0x11;
+		page[c.row * 160 + c.lastByte] ^= c.lastByte != c.firstByte ? 0x11 : 0;
 		_stub.displayRect(0, 0, 320, 200, page.data(), 160);
 		referenceDisplay(expected, pal.data(), page.data());
 		std::vector<int> showing, written;
+		const int x0 = c.firstByte * 4, x1 = (c.lastByte + 1) * 4; // bytes of 16-bit pixel pairs
 		for (int y = 0; y < 240; ++y) {
-			if ((int)((y * step) >> 16) == changedRow) {
+			if ((int)((y * step) >> 16) == c.row) {
 				showing.push_back(y);
 			}
 			const uint8 *p = (const uint8 *)screen->pixels + y * screen->pitch;
 			if (std::count(p, p + 640, JUNK) != 640) {
 				written.push_back(y);
-				EXPECT_EQ(0, memcmp(p, (const uint8 *)expected->pixels + y * expected->pitch, 640)) << "row " << y;
+				EXPECT_EQ(640 - (x1 - x0), std::count(p, p + x0, JUNK) + std::count(p + x1, p + 640, JUNK))
+				    << "row " << y << ": only the changed bytes' pixels are written";
+				EXPECT_EQ(0, memcmp(p + x0, (const uint8 *)expected->pixels + y * expected->pitch + x0, x1 - x0))
+				    << "row " << y;
 			}
 		}
-		EXPECT_EQ(join(showing), join(written)) << "page row " << changedRow;
+		EXPECT_EQ(join(showing), join(written)) << "page row " << c.row;
 	}
 
 	// A rectangle converts its part of the rows it covers: here pixels
 	// 64..127 of page rows 100..149, on a page that changed everywhere.
 	fillSurface(screen, JUNK);
-	page = randomBytes(8, 32000);
+	for (uint8 &b : page) {
+		b ^= 0x11;
+	}
 	_stub.displayRect(64, 100, 64, 50, page.data(), 160);
 	referenceDisplay(expected, pal.data(), page.data());
 	int wrong = 0;

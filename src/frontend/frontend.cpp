@@ -139,53 +139,43 @@ void Frontend::setPalette(uint8 s, uint8 n, const uint8 *buf) {
 
 void Frontend::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) {
 	// The engine always shows the whole page. Any other rectangle is taken in
-	// page pixels, clipped to the page, and converted in whole bytes (pixel pairs).
+	// page pixels, clipped to the page, and converted in whole bytes (pixel
+	// pairs). Of each row only the bytes from the first to the last that
+	// differ from the page on the screen are converted.
 	const uint32 bx0 = x / 2;
 	const uint32 bx1 = (x + w > SCREEN_W ? SCREEN_W : x + w) / 2;
 	const uint32 y1 = y + h > PAGE_H ? PAGE_H : y + h;
-	bool changed[PAGE_H];
-	memset(changed, 0, sizeof(changed));
-	bool any = false;
-	if (bx0 < bx1) {
-		const uint32 n = bx1 - bx0;
-		// Whole rows of a page laid out like the copy are compared a group
-		// at a time; most groups of most frames are unchanged, and only a
-		// group that differs is looked at row by row.
-		const uint32 group = (n == PAGE_PITCH && pitch == PAGE_PITCH && !_redrawAll) ? ROWS_PER_CHECK : 1;
-		for (uint32 row = y; row < y1; row += group) {
-			const uint32 rows = y1 - row < group ? y1 - row : group;
-			if (rows > 1 && memcmp(buf + row * pitch, _shownPage + row * PAGE_PITCH, rows * n) == 0) {
-				continue;
-			}
-			for (uint32 r = row; r < row + rows; ++r) {
-				const uint8 *src = buf + r * pitch + bx0;
-				uint8 *shown = _shownPage + r * PAGE_PITCH + bx0;
-				if (_redrawAll || memcmp(src, shown, n) != 0) {
-					memcpy(shown, src, n);
-					changed[r] = true;
-					any = true;
-				}
-			}
-		}
-	}
+	const bool any = findChangedBytes(buf, pitch, _shownPage, y, y1, bx0, bx1, _redrawAll, _rowBytes);
 	_redrawAll = false;
 	FrontendSurface s;
 	if (any && lockSurface(s)) {
 		const ScreenTarget target = {s.pixels, s.pitch, s.bytesPerPixel, s.scale, screenRowMap(), SCREEN_H, _rowBuffer};
-		const uint32 numSpans = convertPage(buf, pitch, bx0, bx1, changed, _pairs, target, _spans);
-		unlockSurface();
+		uint32 numRects = convertPage(buf, pitch, _rowBytes, _pairs, target, _spans);
 		const int f = (int)s.scale;
-		for (uint32 i = 0; i < numSpans; ++i) {
-			_rects[i].x = (int)bx0 * 2 * f;
-			_rects[i].y = _spans[i].first * f;
-			_rects[i].w = (int)(bx1 - bx0) * 2 * f;
-			_rects[i].h = _spans[i].count * f;
+		ScreenRect box;
+		_osd.bounds(s.scale, box.x, box.y, box.w, box.h);
+		bool overMessage = false;
+		for (uint32 i = 0; i < numRects; ++i) {
+			ScreenRect &r = _rects[i];
+			r.x = _spans[i].x0 * 2 * f;
+			r.y = _spans[i].first * f;
+			r.w = (_spans[i].x1 - _spans[i].x0) * 2 * f;
+			r.h = _spans[i].count * f;
+			overMessage =
+			    overMessage || (r.x < box.x + box.w && box.x < r.x + r.w && r.y < box.y + box.h && box.y < r.y + r.h);
 		}
-		present(_rects, numSpans);
+		// The message is drawn again only where the picture under it changed.
+		if (overMessage && _osd.onScreen && _osd.active(getTimeMs())) {
+			drawMessage(s);
+			_rects[numRects++] = box;
+		}
+		unlockSurface();
+		present(_rects, numRects);
 	}
 	if (_osd.active(getTimeMs())) {
-		// Rows that were converted again covered it; drawn again over them.
-		showDrawnMessage();
+		if (!_osd.onScreen) {
+			showDrawnMessage(); // set while nothing could be drawn
+		}
 	} else if (_osd.onScreen) {
 		refresh(); // its time is up: the picture without it
 	}
@@ -200,10 +190,12 @@ void Frontend::refresh() {
 	if (!lockSurface(s)) {
 		return;
 	}
-	bool all[PAGE_H];
-	memset(all, 1, sizeof(all));
+	for (uint32 r = 0; r < PAGE_H; ++r) {
+		_rowBytes[r].first = 0;
+		_rowBytes[r].end = PAGE_PITCH;
+	}
 	const ScreenTarget target = {s.pixels, s.pitch, s.bytesPerPixel, s.scale, screenRowMap(), SCREEN_H, _rowBuffer};
-	convertPage(_shownPage, PAGE_PITCH, 0, PAGE_PITCH, all, _pairs, target, _spans);
+	convertPage(_shownPage, PAGE_PITCH, _rowBytes, _pairs, target, _spans);
 	_redrawAll = false;
 	drawMessage(s);
 	unlockSurface();

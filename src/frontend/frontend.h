@@ -43,7 +43,6 @@ class Frontend : public SystemStub {
 		SCREEN_H = PIXELS_SCREEN_H,
 		PAGE_H = PIXELS_PAGE_H,
 		PAGE_PITCH = PIXELS_PAGE_PITCH,
-		ROWS_PER_CHECK = 8, // page rows compared at once when looking for changes
 		AUDIO_RATE = SYS_AUDIO_RATE
 	};
 
@@ -192,8 +191,9 @@ class Frontend : public SystemStub {
 	uint8 _shownPage[PAGE_PITCH * PAGE_H];
 	bool _redrawAll;
 	uint8 _rowBuffer[SCREEN_W * 4];
+	ByteSpan _rowBytes[PAGE_H]; // of each page row, the bytes the display converts
 	RowSpan _spans[SCREEN_H];
-	ScreenRect _rects[SCREEN_H];
+	ScreenRect _rects[SCREEN_H + 1]; // the spans and the message
 
 	// Held directions (PlayerInput::DIR_* bits), the action button
 	// (HELD_ACTION) and fast-forward (HELD_FAST), as InputScript::keyBit

@@ -52,16 +52,16 @@ template <typename Pair> inline void convertRow(uint8 *dst, const uint8 *src, ui
 }
 
 template <typename Pixel, typename Pair>
-uint32 convertWith(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, const bool *rowChanged,
-                   const Pair *pairs, const ScreenTarget &target, RowSpan *spans) {
+uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes, const Pair *pairs,
+                   const ScreenTarget &target, RowSpan *spans) {
 	const uint32 f = target.scale;
-	const uint32 n = bx1 - bx0;
-	const uint32 rowBytes = n * sizeof(Pair) * f;
 	uint32 numSpans = 0;
 	int32 lastWritten = -1; // the page row the screen row above got, if it was written
 	for (uint32 y = 0; y < target.rows; ++y) {
 		const uint32 r = target.rowMap[y];
-		if (!rowChanged[r]) {
+		const uint32 bx0 = rowBytes[r].first;
+		const uint32 n = rowBytes[r].end - bx0;
+		if (n == 0) {
 			lastWritten = -1;
 			continue;
 		}
@@ -69,7 +69,7 @@ uint32 convertWith(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, 
 		if ((int32)r == lastWritten) {
 			// A page row shown twice: the second copy is the row above.
 			for (uint32 k = 0; k < f; ++k) {
-				memcpy(dst + k * target.pitch, dst - target.pitch, rowBytes);
+				memcpy(dst + k * target.pitch, dst - target.pitch, n * sizeof(Pair) * f);
 			}
 		} else if (f == 1) {
 			convertRow(dst, page + r * pagePitch + bx0, n, pairs);
@@ -79,15 +79,51 @@ uint32 convertWith(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, 
 			scaleRows<Pixel>(dst, target.pitch, row, 0, 2 * n, 1, f);
 		}
 		lastWritten = (int32)r;
-		if (numSpans && spans[numSpans - 1].first + spans[numSpans - 1].count == y) {
-			++spans[numSpans - 1].count;
+		RowSpan *last = numSpans ? &spans[numSpans - 1] : 0;
+		if (last && last->first + last->count == y) {
+			++last->count;
+			last->x0 = bx0 < last->x0 ? (uint16)bx0 : last->x0;
+			last->x1 = bx0 + n > last->x1 ? (uint16)(bx0 + n) : last->x1;
 		} else {
 			spans[numSpans].first = (uint16)y;
 			spans[numSpans].count = 1;
+			spans[numSpans].x0 = (uint16)bx0;
+			spans[numSpans].x1 = (uint16)(bx0 + n);
 			++numSpans;
 		}
 	}
 	return numSpans;
+}
+
+// Eight bytes at a time while they are the same, from the front or from the back.
+inline uint32 sameFromFront(const uint8 *a, const uint8 *b, uint32 n) {
+	uint32 i = 0;
+	for (uint64_t x, y; i + 8 <= n; i += 8) {
+		memcpy(&x, a + i, 8);
+		memcpy(&y, b + i, 8);
+		if (x != y) {
+			break;
+		}
+	}
+	while (i < n && a[i] == b[i]) {
+		++i;
+	}
+	return i;
+}
+
+inline uint32 sameFromBack(const uint8 *a, const uint8 *b, uint32 n) {
+	uint32 i = n;
+	for (uint64_t x, y; i >= 8; i -= 8) {
+		memcpy(&x, a + i - 8, 8);
+		memcpy(&y, b + i - 8, 8);
+		if (x != y) {
+			break;
+		}
+	}
+	while (i > 0 && a[i - 1] == b[i - 1]) {
+		--i;
+	}
+	return n - i;
 }
 
 } // namespace
@@ -119,10 +155,45 @@ void scalePixels(uint8 *dst, uint32 dstPitch, const uint8 *src, uint32 srcPitch,
 	}
 }
 
-uint32 convertPage(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, const bool *rowChanged,
-                   const PixelPairs &pairs, const ScreenTarget &target, RowSpan *spans) {
+uint32 convertPage(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes, const PixelPairs &pairs,
+                   const ScreenTarget &target, RowSpan *spans) {
 	if (target.bytesPerPixel == 2) {
-		return convertWith<uint16>(page, pagePitch, bx0, bx1, rowChanged, pairs.pairs2, target, spans);
+		return convertWith<uint16>(page, pagePitch, rowBytes, pairs.pairs2, target, spans);
 	}
-	return convertWith<uint32>(page, pagePitch, bx0, bx1, rowChanged, pairs.pairs4, target, spans);
+	return convertWith<uint32>(page, pagePitch, rowBytes, pairs.pairs4, target, spans);
+}
+
+bool findChangedBytes(const uint8 *page, uint32 pagePitch, uint8 *shown, uint32 y0, uint32 y1, uint32 bx0, uint32 bx1,
+                      bool all, ByteSpan *rowBytes) {
+	enum { ROWS_PER_CHECK = 8 }; // page rows compared at once: most groups of most frames are unchanged
+	memset(rowBytes, 0, PIXELS_PAGE_H * sizeof(ByteSpan));
+	if (bx0 >= bx1) {
+		return false;
+	}
+	const uint32 n = bx1 - bx0;
+	const uint32 group = (n == PIXELS_PAGE_PITCH && pagePitch == PIXELS_PAGE_PITCH && !all) ? ROWS_PER_CHECK : 1;
+	bool any = false;
+	for (uint32 row = y0; row < y1; row += group) {
+		const uint32 rows = y1 - row < group ? y1 - row : group;
+		if (rows > 1 && memcmp(page + row * pagePitch, shown + row * PIXELS_PAGE_PITCH, rows * n) == 0) {
+			continue;
+		}
+		for (uint32 r = row; r < row + rows; ++r) {
+			const uint8 *src = page + r * pagePitch + bx0;
+			uint8 *dst = shown + r * PIXELS_PAGE_PITCH + bx0;
+			uint32 first = 0, end = n;
+			if (!all) {
+				first = sameFromFront(src, dst, n);
+				if (first == n) {
+					continue;
+				}
+				end = n - sameFromBack(src + first, dst + first, n - first);
+			}
+			memcpy(dst + first, src + first, end - first);
+			rowBytes[r].first = (uint8)(bx0 + first);
+			rowBytes[r].end = (uint8)(bx0 + end);
+			any = true;
+		}
+	}
+	return any;
 }

@@ -55,22 +55,40 @@ struct ScreenTarget {
 	uint8 *rowBuffer;
 };
 
-// A run of screen rows written by convertPage, in rows before scaling.
+// The bytes [first, end) of a page row that changed and are converted;
+// first == end when the row is left alone.
+struct ByteSpan {
+	uint8 first;
+	uint8 end;
+};
+
+// A run of screen rows written by convertPage, in rows before scaling, and
+// the bytes of page row [x0, x1) that hold every byte written in them.
 struct RowSpan {
 	uint16 first;
 	uint16 count;
+	uint16 x0;
+	uint16 x1;
 };
 
-// Converts bytes [bx0, bx1) of each page row whose rowChanged flag is set
-// into every screen row that shows it; rows that show an unchanged page row
-// are left alone. Stores the runs of screen rows written in `spans` (room
-// for target.rows) and returns their number.
-uint32 convertPage(const uint8 *page, uint32 pagePitch, uint32 bx0, uint32 bx1, const bool *rowChanged,
-                   const PixelPairs &pairs, const ScreenTarget &target, RowSpan *spans);
+// Converts the bytes rowBytes[r] of each page row r into every screen row
+// that shows it; the rest of the screen is left alone. Stores the runs of
+// screen rows written in `spans` (room for target.rows) and returns their
+// number.
+uint32 convertPage(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes, const PixelPairs &pairs,
+                   const ScreenTarget &target, RowSpan *spans);
 
 // Copies `h` rows of `w` pixels (of `bytesPerPixel` bytes), each pixel
 // becoming a `factor` x `factor` block. Pitches are in bytes.
 void scalePixels(uint8 *dst, uint32 dstPitch, const uint8 *src, uint32 srcPitch, uint32 w, uint32 h,
                  uint32 bytesPerPixel, uint32 factor);
+
+// Where `page` differs from `shown`, row by row over rows [y0, y1) and bytes
+// [bx0, bx1) (rows pagePitch and PIXELS_PAGE_PITCH bytes apart): each row's span from
+// its first to its last differing byte goes into rowBytes and is copied into
+// `shown`; with `all`, every row's bytes [bx0, bx1) do. Other rows get an
+// empty span. Returns true when any row changed.
+bool findChangedBytes(const uint8 *page, uint32 pagePitch, uint8 *shown, uint32 y0, uint32 y1, uint32 bx0, uint32 bx1,
+                      bool all, ByteSpan *rowBytes);
 
 #endif
