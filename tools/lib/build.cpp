@@ -589,7 +589,25 @@ bool buildGame(const std::string &manifestPath, const std::string &outDir, std::
 		}
 		return false;
 	}
-	return true;
+	// The game's name beside it (the web page shows and stores the game by
+	// it): the manifest's name line, else the name of the manifest's folder.
+	// A manifest that copies a name.txt of its own keeps that one.
+	for (const ManifestEntry &m : manifest) {
+		if (m.format == "file" && std::filesystem::path(m.source).filename() == "name.txt") {
+			return true;
+		}
+	}
+	std::vector<uint8_t> text;
+	if (!readFileBytes(manifestPath, text, err)) {
+		return false;
+	}
+	std::string name = manifestGameName(std::string(text.begin(), text.end()));
+	if (name.empty()) {
+		name = std::filesystem::absolute(manifestPath).lexically_normal().parent_path().filename().string();
+	}
+	name += "\n";
+	return writeFileBytes((std::filesystem::path(outDir) / "name.txt").string(),
+	                      std::vector<uint8_t>(name.begin(), name.end()), err);
 }
 
 } // namespace orvkit

@@ -74,6 +74,12 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 		if (f.empty()) {
 			continue;
 		}
+		if (f[0] == "name") {
+			if (f.size() < 2) {
+				return fault("expected name TEXT, the game's name");
+			}
+			continue; // read by manifestGameName
+		}
 		if (f[0] == "file") {
 			if (f.size() != 2) {
 				return fault("expected file SOURCE, got " + std::to_string(f.size()) + " fields");
@@ -164,6 +170,27 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
 		entries.push_back(e);
 	}
 	return true;
+}
+
+std::string manifestGameName(const std::string &text) {
+	std::istringstream in(text);
+	for (std::string raw; std::getline(in, raw);) {
+		const size_t hash = raw.find('#');
+		if (hash != std::string::npos) {
+			raw.erase(hash);
+		}
+		std::istringstream ls(raw);
+		std::string word;
+		if (ls >> word && word == "name") {
+			std::string rest;
+			std::getline(ls >> std::ws, rest);
+			while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.back()))) {
+				rest.pop_back();
+			}
+			return rest;
+		}
+	}
+	return "";
 }
 
 bool readManifest(const std::string &path, std::vector<ManifestEntry> &entries, std::string &err) {

@@ -32,6 +32,11 @@ bool parseManifest(const std::string &text, const std::string &baseDir, const st
                    std::vector<ManifestEntry> &entries, std::string &err);
 bool readManifest(const std::string &path, std::vector<ManifestEntry> &entries, std::string &err);
 
+// The game's name from the manifest's line "name TEXT" (the rest of the line),
+// or "" when it has none. The build writes it into the game directory as
+// name.txt, where the web page finds it.
+std::string manifestGameName(const std::string &text);
+
 // The manifest's name of a catalogue entry type ("sample" ... "shapes"), or
 // nullptr for a type that has no name.
 const char *entryTypeName(unsigned type);
