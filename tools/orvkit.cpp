@@ -24,6 +24,7 @@ const Subcommand kSubcommands[] = {
     {"build", orvkit::cmdBuild, "build MANIFEST OUTDIR     build a game directory from sources"},
     {"play", orvkit::cmdPlay, "play DIR [options]        run a game headless"},
     {"debug", orvkit::cmdDebug, "debug DIR [options]       run a game headless under debugger commands"},
+    {"export-web", orvkit::cmdExportWeb, "export-web DIR OUTDIR     write a web page that plays the game"},
 };
 
 void usage(FILE *out) {

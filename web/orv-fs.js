@@ -1,46 +1,35 @@
-// The page's files, set up before the program starts (linked with --pre-js).
-//   /demo                the demo game directory, preloaded with the page
-//   /orv                 kept in the browser's IndexedDB (IDBFS) across reloads:
-//   /orv/games/NAME      a game directory the player opened from local files
-//   /orv/saves/NAME      the state files of that game (orv.s00 ...), as the
-//                        native interpreter writes them; NAME is "demo" for the demo
-// The page's address picks the game: orv.html?game=NAME plays /orv/games/NAME.
+// The engine's side of the page (linked into orv.js with --pre-js): what
+// needs the insides of emscripten's runtime (its file system, its SDL
+// emulation). The page (orv.html, orv-page.js) has set up Module before
+// orv.js runs:
+//   Module.orvGame   { name, slug, files: { NAME: Uint8Array } }: the game
+//   Module.orvSaves  { NAME: Uint8Array }: its stored state files
+//   Module.orvStore  the page's store (orv-page.js), or null
+// The files, in emscripten's memory file system:
+//   /game            the game directory the engine plays
+//   /orv/saves/SLUG  its state files (orv.s00 ...), as the native interpreter
+//                    writes them; the page keeps them in the browser's store
 
 Module['arguments'] = Module['arguments'] || [];
 
 Module['preRun'] = [].concat(Module['preRun'] || [], function () {
-	FS.mkdir('/orv');
-	FS.mount(IDBFS, {}, '/orv');
-	addRunDependency('orv-store');
-	FS.syncfs(true, function (err) {
-		if (err) {
-			console.warn('Orv: the stored files could not be read: ' + err);
-		}
-		var name = orvChosenGame();
-		var dataPath = name === 'demo' ? '/demo' : '/orv/games/' + name;
-		orvMakeDirs('/orv/saves/' + name);
-		orvMakeDirs('/orv/games');
-		Module['orvGame'] = name;
-		Module['orvSavePath'] = '/orv/saves/' + name;
-		Module['arguments'].push('--datapath=' + dataPath, '--savepath=/orv/saves/' + name);
-		removeRunDependency('orv-store');
+	// The tab's title is the game's name, which the page has set.
+	setWindowTitle = function () {};
+	var game = Module['orvGame'];
+	var savePath = '/orv/saves/' + game.slug;
+	orvMakeDirs('/game');
+	orvMakeDirs(savePath);
+	Object.keys(game.files).forEach(function (name) {
+		FS.writeFile('/game/' + name, game.files[name]);
 	});
+	var saves = Module['orvSaves'] || {};
+	Object.keys(saves).forEach(function (name) {
+		FS.writeFile(savePath + '/' + name, saves[name]);
+	});
+	Module['orvSavePath'] = savePath;
+	Module['orvSnapshot'] = orvReadDir(savePath);
+	Module['arguments'].push('--datapath=/game', '--savepath=' + savePath);
 });
-
-// The game named in the address if it was stored, else the demo.
-function orvChosenGame() {
-	var name = new URLSearchParams(location.search).get('game');
-	if (name && orvSafeName(name) === name && FS.analyzePath('/orv/games/' + name).exists) {
-		return name;
-	}
-	return 'demo';
-}
-
-// A directory name kept to letters, digits, '-', '_' and '.' (never "demo").
-function orvSafeName(name) {
-	var s = String(name).replace(/[^A-Za-z0-9._-]/g, '_').replace(/^\.+/, '_').slice(0, 64);
-	return s === '' || s === 'demo' ? s + '_' : s;
-}
 
 function orvMakeDirs(path) {
 	var at = '';
@@ -55,77 +44,111 @@ function orvMakeDirs(path) {
 	});
 }
 
-// Called by the platform after each quick save: writes the changed files to
-// IndexedDB. Only one sync runs at a time; a save during one is synced after it.
-var orvSyncing = false;
-var orvSyncAgain = false;
+// The files of one directory of the memory file system, by name.
+function orvReadDir(dir) {
+	var files = {};
+	FS.readdir(dir).forEach(function (name) {
+		var path = dir + '/' + name;
+		if (name !== '.' && name !== '..' && FS.isFile(FS.stat(path).mode)) {
+			files[name] = FS.readFile(path);
+		}
+	});
+	return files;
+}
+
+function orvSameBytes(a, b) {
+	if (!a || !b || a.length !== b.length) {
+		return false;
+	}
+	for (var i = 0; i < a.length; i++) {
+		if (a[i] !== b[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Called by the platform after each quick save: the state files this tab
+// changed since it last looked go to the store, one by one. Files another
+// tab wrote are never written back or removed from here.
 Module['orvSavesStored'] = 0;
 Module['orvSyncSaves'] = function () {
-	if (orvSyncing) {
-		orvSyncAgain = true;
+	var now = orvReadDir(Module['orvSavePath']);
+	var before = Module['orvSnapshot'];
+	var changed = Object.keys(now).filter(function (name) {
+		return !orvSameBytes(now[name], before[name]);
+	});
+	Module['orvSnapshot'] = now;
+	if (changed.length === 0) {
 		return;
 	}
-	orvSyncing = true;
-	FS.syncfs(false, function (err) {
-		orvSyncing = false;
-		if (err) {
-			console.warn('Orv: the state file could not be stored: ' + err);
-		} else {
-			Module['orvSavesStored']++;
-			if (Module['onSavesStored']) {
-				Module['onSavesStored']();
-			}
-		}
-		if (orvSyncAgain) {
-			orvSyncAgain = false;
-			Module['orvSyncSaves']();
-		}
-	});
+	Module['orvSavesChanged'](changed.map(function (name) {
+		return { name: name, data: now[name] };
+	}));
 };
 
-// Stores the files of one directory the player chose (an <input webkitdirectory>
-// list) as a game, then reloads the page to play it. Calls done(message) when
-// it cannot.
-Module['orvOpenGameDir'] = function (files, done) {
-	files = Array.prototype.slice.call(files);
-	if (files.length === 0) {
-		return done('no files chosen');
+// A state file another tab stored (or an imported one): written into this
+// tab's directory, where the next quick load finds it.
+Module['orvPutSave'] = function (name, data) {
+	var path = Module['orvSavePath'];
+	if (!path || !/^[A-Za-z0-9._-]+$/.test(name)) {
+		return;
 	}
-	// webkitRelativePath is "DIR/name" for the files of the chosen directory
-	// itself, and longer for those of its subdirectories, which a game has none of.
-	var top = files.filter(function (f) {
-		return (f.webkitRelativePath || f.name).split('/').length <= 2;
-	});
-	if (!top.some(function (f) { return f.name.toLowerCase() === 'memlist.bin'; })) {
-		return done('that directory has no memlist.bin');
+	FS.writeFile(path + '/' + name, data);
+	Module['orvSnapshot'][name] = data;
+};
+
+Module['orvListSaves'] = function () {
+	return Module['orvSavePath'] ? orvReadDir(Module['orvSavePath']) : {};
+};
+
+// A key of the touch controls or the gamepad, as the keyboard would send it
+// (keyCode: the browser's key code, 37..40 the arrows, 13 Return ...).
+Module['orvKey'] = function (keyCode, down) {
+	SDL.receiveEvent({ type: down ? 'keydown' : 'keyup', keyCode: keyCode, preventDefault: function () {} });
+};
+
+// Browsers start sound only from a user gesture (a key, a click, the end of a
+// tap); the page calls this from each.
+Module['orvStartSound'] = function () {
+	var ctx = SDL.audioContext;
+	if (ctx && ctx.state === 'suspended' && !document.hidden) {
+		ctx.resume();
 	}
-	var dirName = (files[0].webkitRelativePath || 'game/').split('/')[0];
-	var name = orvSafeName(dirName);
-	var dir = '/orv/games/' + name;
-	Promise.all(top.map(function (f) {
-		return f.arrayBuffer().then(function (buf) {
-			return { name: f.name, data: new Uint8Array(buf) };
-		});
-	})).then(function (loaded) {
-		if (FS.analyzePath(dir).exists) {
-			FS.readdir(dir).forEach(function (n) {
-				if (n !== '.' && n !== '..') {
-					FS.unlink(dir + '/' + n);
-				}
-			});
+};
+
+// A hidden tab is paused and muted: the engine's next wake-up waits until the
+// tab shows again, and the sound output is suspended meanwhile.
+var orvHeldWakeUps = [];
+var orvHidden = false;
+var orvSetTimeout = safeSetTimeout;
+safeSetTimeout = function (func, timeout) {
+	return orvSetTimeout(function () {
+		if (orvHidden) {
+			orvHeldWakeUps.push(func);
 		} else {
-			orvMakeDirs(dir);
+			func();
 		}
-		loaded.forEach(function (f) {
-			FS.writeFile(dir + '/' + f.name, f.data);
-		});
-		FS.syncfs(false, function (err) {
-			if (err) {
-				return done('the game could not be stored: ' + err);
-			}
-			location.search = '?game=' + encodeURIComponent(name);
-		});
-	}, function (err) {
-		done('the files could not be read: ' + err);
+	}, timeout);
+};
+Module['orvSetHidden'] = function (hidden) {
+	orvHidden = hidden;
+	var ctx = SDL.audioContext;
+	if (hidden) {
+		if (ctx && ctx.state === 'running') {
+			ctx.suspend();
+		}
+		return;
+	}
+	if (ctx && ctx.state === 'suspended') {
+		ctx.resume();
+	}
+	var held = orvHeldWakeUps;
+	orvHeldWakeUps = [];
+	held.forEach(function (func) {
+		orvSetTimeout(func, 0);
 	});
+};
+Module['orvIsPausedByPage'] = function () {
+	return orvHeldWakeUps.length > 0;
 };

@@ -1,12 +1,14 @@
 // Plays the web build in headless Chromium as a player would and checks what
 // it shows against the headless interpreter's frames of the same moments.
-// usage: node web_test.js PAGE_DIR GOLDEN_DIR ORVKIT GAME_DIR
-//   PAGE_DIR    orv.html, orv.js, orv.wasm, orv.data (scripts/build-web)
-//   GOLDEN_DIR  title/, cave/, hall/: frame-NNNNNN.png of `orvkit play`
-//               runs (scripts/test-web makes them), and hall.s00, a state
-//               saved natively in the hall
+// usage: node web_test.js PAGE_DIR GOLDEN_DIR ORVKIT GAME_DIR TUTORIAL_PAGE
+//   PAGE_DIR    the demo's page (scripts/build-web: orvkit export-web)
+//   GOLDEN_DIR  title/, cave/, hall/, tutorial/: frame-NNNNNN.png of
+//               `orvkit play` runs (scripts/test-web makes them), and
+//               hall.s00, a state saved natively in the hall
 //   ORVKIT      the native toolkit, which loads the state the browser saved
 //   GAME_DIR    the demo game directory it loads it into
+//   TUTORIAL_PAGE  the page `orvkit export-web` wrote for the game
+//               `orvkit new` makes (its name: "mygame")
 // The browser is CHROMIUM or the first chromium on PATH. Prints one line a
 // check and closes with "N passed, N failed"; exits 1 if any failed.
 'use strict';
@@ -18,7 +20,7 @@ const path = require('path');
 const { PNG } = require('pngjs');
 const puppeteer = require('puppeteer-core');
 
-const [pageDir, goldenDir, orvkit, gameDir] = process.argv.slice(2);
+const [pageDir, goldenDir, orvkit, gameDir, tutorialDir] = process.argv.slice(2);
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
 // ---- the headless frames -------------------------------------------------
@@ -69,20 +71,32 @@ function isSubsequence(sub, seq) {
 }
 
 // ---- the page's server: a static server on a free loopback port ------------
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-function serve(dir) {
+// /NAME/... serves the files of roots[NAME]; the test adds roots as it goes
+// (broken copies of the page).
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.json': 'application/json' };
+const roots = {};
+function serve() {
 	const server = http.createServer((req, res) => {
-		const name = path.basename(decodeURIComponent(req.url.split('?')[0])) || 'orv.html';
-		const file = path.join(dir, name);
-		if (!fs.existsSync(file)) {
+		const parts = decodeURIComponent(req.url.split('?')[0]).split('/').filter(p => p !== '' && p !== '..');
+		const root = roots[parts.shift()];
+		const file = root ? path.join(root, ...(parts.length ? parts : ['orv.html'])) : '';
+		if (!root || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
 			res.writeHead(404);
 			res.end();
 			return;
 		}
-		res.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
+		res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
 		fs.createReadStream(file).pipe(res);
 	});
 	return new Promise(r => server.listen(0, '127.0.0.1', () => r(server)));
+}
+// A copy of the demo's page, changed by fix(dir), served at /NAME/.
+function brokenCopy(name, fix) {
+	const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-web-' + name + '-'));
+	fs.cpSync(pageDir, dir, { recursive: true });
+	fix(dir);
+	roots[name] = dir;
+	return dir;
 }
 function findChromium() {
 	if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -159,8 +173,11 @@ function watchFrames() {
 		return n ? sum / n : -1;
 	};
 
-	const server = await serve(pageDir);
-	const url = `http://127.0.0.1:${server.address().port}/orv.html`;
+	roots.demo = pageDir;
+	roots.tutorial = tutorialDir;
+	const server = await serve();
+	const base = `http://127.0.0.1:${server.address().port}`;
+	const url = `${base}/demo/orv.html`;
 	const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-web-profile-'));
 	const args = ['--headless', '--mute-audio', '--autoplay-policy=no-user-gesture-required', '--disable-gpu',
 		'--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
@@ -240,6 +257,11 @@ function watchFrames() {
 		await sleep(300);
 		const large = await canvasScale();
 		await page.setViewport({ width: 800, height: 800 });
+		check('on a desktop the touch controls stay hidden',
+			await ask(() => getComputedStyle(document.getElementById('touch')).display === 'none'));
+		check('the tab title and the heading are the game\'s name',
+			(await ask(() => document.title + '|' + document.getElementById('heading').textContent)) ===
+			'Ember and the Hollow Hill|Ember and the Hollow Hill');
 		check('the canvas is scaled by the largest whole factor that fits, with sharp pixels',
 			small.w === 640 && small.h === 480 && large.w === 960 && large.h === 720 && small.sharp,
 			`${small.w}x${small.h} in 800x800, ${large.w}x${large.h} in 1400x1000`);
@@ -267,14 +289,27 @@ function watchFrames() {
 		await typeCode('hall');
 		check('the code HALL on the code screen leads to the hall', await waitFor(hall, n, 8000));
 
-		// Quick save, reload the page, quick load.
+		// Browser shortcuts stay the browser's: Ctrl+D (d: quick save) and
+		// Ctrl+C (c: quick load) never reach the game.
 		await sleep(1000);
+		const linesBefore = lines.length;
+		for (const k of ['d', 'c']) {
+			await page.keyboard.down('Control');
+			await key(k, 100);
+			await page.keyboard.up('Control');
+		}
+		await sleep(600);
+		const reached = lines.slice(linesBefore).filter(l => /state (to|from) slot/.test(l));
+		check('Ctrl+D and Ctrl+C are left to the browser: the game neither saves nor loads', reached.length === 0,
+			reached.join('; '));
+
+		// Quick save, reload the page, quick load.
 		const stored = await ask(() => Module.orvSavesStored);
 		await key('d', 100);
 		const end = Date.now() + 5000;
 		while ((await ask(() => Module.orvSavesStored)) === stored && Date.now() < end) await sleep(100);
 		const saved = lines.some(l => /Saved state to slot 0/.test(l));
-		const savedBytes = Buffer.from(await ask(() => Array.from(FS.readFile('/orv/saves/demo/orv.s00'))));
+		const savedBytes = Buffer.from(await ask(() => Array.from(FS.readFile(Module.orvSavePath + '/orv.s00'))));
 		check('d saves the state and the page stores it', saved && (await ask(() => Module.orvSavesStored)) > stored,
 			`${savedBytes.length} bytes`);
 
@@ -309,12 +344,17 @@ function watchFrames() {
 			again.status === 0 && Buffer.compare(again.stdout, savedBytes) === 0,
 			again.status === 0 ? `${again.stdout.length} and ${savedBytes.length} bytes` : String(again.stderr || again.error));
 
-		// And a state saved natively loads in the browser.
+		// Export: a zip of the state files that an unzip tool reads back.
+		const zipped = Buffer.from(await ask(async () => Array.from(new Uint8Array(await Module.orvSavesZip().arrayBuffer()))));
+		const unzip = childProcess.spawnSync(python, ['-c', 'import sys, io, zipfile\n' +
+			'z = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read()))\n' +
+			'sys.stdout.buffer.write(z.read("orv.s00"))\n'], { input: zipped });
+		check('"Export saves" gives a zip holding the state file',
+			unzip.status === 0 && Buffer.compare(unzip.stdout, savedBytes) === 0, `${zipped.length} bytes`);
+
+		// Import: a state saved natively, taken in as a file, loads in the browser.
 		const nativeState = Array.from(fs.readFileSync(path.join(goldenDir, 'hall.s00')));
-		await ask(bytes => new Promise((resolve, reject) => {
-			FS.writeFile('/orv/saves/demo/orv.s00', new Uint8Array(bytes));
-			FS.syncfs(false, err => (err ? reject(err) : resolve()));
-		}), nativeState);
+		await ask(bytes => Module.orvImportSaves([new File([new Uint8Array(bytes)], 'orv.s00')]), nativeState);
 		await page.goto(url, { waitUntil: 'load' });
 		await waitFrames(30, 10000);
 		n = await frameCount();
@@ -371,17 +411,64 @@ function watchFrames() {
 		check('fast mode runs faster than 25 frames a second and leaves the page answering; e again ends it',
 			f1 - f0 > 40 && f3 - f2 < 35, `${f1 - f0} frames in 1 s of fast mode, ${f3 - f2} after`);
 
-		// A game directory of the player's own: the page stores the files,
-		// reloads as ?game=NAME and plays them (here the demo's files again).
-		const files = fs.readdirSync(gameDir).map(name => ({ name, bytes: Array.from(fs.readFileSync(path.join(gameDir, name))) }));
-		await Promise.all([page.waitForNavigation({ waitUntil: 'load', timeout: 10000 }), page.evaluate(list => {
-			Module.orvOpenGameDir(list.map(f => new File([new Uint8Array(f.bytes)], f.name)), m => console.error(m));
-		}, files)]);
+		// A hidden tab holds the game and suspends the sound; shown again, it plays on.
+		const setHidden = hidden => ask(h => {
+			Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+			Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+			document.dispatchEvent(new Event('visibilitychange'));
+		}, hidden);
+		await setHidden(true);
+		await sleep(400);
+		const h0 = await frameCount();
+		await sleep(1000);
+		const h1 = await frameCount();
+		const hiddenSound = await ask(() => SDL.audioContext.state);
+		await setHidden(false);
+		await sleep(1000);
+		const h2 = await frameCount();
+		check('a hidden tab pauses and mutes the game, which plays on when shown',
+			h1 === h0 && hiddenSound === 'suspended' && h2 > h1 + 10 && (await ask(() => SDL.audioContext.state)) === 'running',
+			`${h1 - h0} frames while hidden, sound ${hiddenSound}; ${h2 - h1} frames after`);
+
+		// A gamepad (the browser's standard layout): the pad's right button walks.
+		await page.goto(url, { waitUntil: 'load' });
+		await waitFrames(190, 20000);
+		n = await frameCount();
+		for (let i = 0; i < 5 && !(await waitFor(cave, n, 1500)); i++) await key('Enter', 200);
+		await sleep(500);
+		const pad = pressed => ask(list => {
+			const buttons = Array.from({ length: 17 }, (_, i) => ({ pressed: list.includes(i), value: list.includes(i) ? 1 : 0 }));
+			navigator.getGamepads = () => [{ index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons }];
+		}, pressed);
+		const padBefore = await ask(emberX, legs);
+		await pad([15]);
+		await sleep(1200);
+		await pad([]);
+		await sleep(200);
+		const padAfter = await ask(emberX, legs);
+		check('the gamepad\'s pad walks Ember to the right', padBefore >= 0 && padAfter > padBefore + 20,
+			`legs at x ${padBefore.toFixed(1)}, then ${padAfter.toFixed(1)}`);
+
+		// A game folder of the player's own: the page stores the files a game
+		// uses, under the name in its name.txt, and plays them from ?game=SLUG
+		// (here the demo's files again, named anew, beside a file no game uses).
+		const files = fs.readdirSync(gameDir).filter(name => name !== 'name.txt')
+			.map(name => ({ name, bytes: Array.from(fs.readFileSync(path.join(gameDir, name))) }));
+		files.push({ name: 'name.txt', bytes: Array.from(Buffer.from('My Own Game\n')) });
+		files.push({ name: 'notes.doc', bytes: [1, 2, 3] });
+		const slug = await ask(list => Module.orvOpenGameDir(list.map(f => new File([new Uint8Array(f.bytes)], f.name))), files);
+		await page.goto(`${url}?game=${slug}`, { waitUntil: 'load' });
 		await waitFrames(100, 15000);
-		const own = await ask(() => ({ search: location.search, game: Module.orvGame, frames: window.__frames.slice(0, 100) }));
-		check('a game directory opened from local files is stored and played after the reload',
-			own.search === '?game=game' && own.game === 'game' && own.frames.length === 100 &&
-			isSubsequence(dedupe(own.frames), dedupe(titleRun)), `${own.search}, ${own.frames.length} frames`);
+		const own = await ask(() => ({ title: document.title, game: Module.orvGame.slug, stored: Object.keys(Module.orvGame.files).sort(),
+			frames: window.__frames.slice(0, 100) }));
+		check('a game folder is stored under its own name with only the files a game uses, and played from ?game=',
+			slug === 'My_Own_Game' && own.title === 'My Own Game' && own.game === slug &&
+			own.stored.join(' ') === 'bank01 bank02 bank03 memlist.bin name.txt texts.txt' &&
+			own.frames.length === 100 && isSubsequence(dedupe(own.frames), dedupe(titleRun)),
+			`${slug}, "${own.title}", ${own.stored.join(' ')}`);
+		const tooBig = await ask(() => Module.orvOpenGameDir([new File(['x'], 'memlist.bin'),
+			new File([new Uint8Array(17 * 1024 * 1024)], 'bank01')]).then(() => 'stored', e => e.message));
+		check('a folder whose game files pass 16 MB is refused, in words', /more than the 16 MB/.test(tooBig), tooBig);
 
 		await key('Escape', 100);
 		const quitEnd = Date.now() + 3000;
@@ -391,7 +478,254 @@ function watchFrames() {
 		check('the run went to its end', false, String(e && e.message ? e.message : e));
 	}
 	check('no error in the console or the page', errors.length === 0, errors.slice(0, 5).join('; '));
+
+	// Each check below runs in a fresh browser context: storage of its own.
+	const fresh = async prepare => {
+		const context = await browser.createBrowserContext();
+		const p = await context.newPage();
+		await p.setViewport({ width: 800, height: 800 });
+		await p.evaluateOnNewDocument(watchFrames);
+		if (prepare) await p.evaluateOnNewDocument(prepare);
+		return { context, p };
+	};
+	const pageWords = p => p.evaluate(() => ({ status: document.getElementById('status').textContent,
+		problems: document.getElementById('problems').textContent, frames: window.__frames.length }));
+	const waitSaved = async (p, before) => {
+		const end = Date.now() + 5000;
+		while ((await p.evaluate(() => Module.orvSavesStored)) === before && Date.now() < end) await sleep(100);
+	};
+
+	// Two tabs saving to different slots keep both.
+	try {
+		const { context, p: a } = await fresh();
+		const b = await context.newPage();
+		await b.evaluateOnNewDocument(watchFrames);
+		await Promise.all([a.goto(url, { waitUntil: 'load' }), b.goto(url, { waitUntil: 'load' })]);
+		await sleep(1500);
+		await a.bringToFront();
+		await a.keyboard.press('d');
+		await waitSaved(a, 0);
+		await b.bringToFront();
+		await b.keyboard.press('F3');
+		await sleep(300);
+		await b.keyboard.press('d');
+		await waitSaved(b, 0);
+		await sleep(500);
+		const seenByA = Object.keys(await a.evaluate(() => Module.orvListSaves())).sort().join(' ');
+		await a.bringToFront();
+		await a.reload({ waitUntil: 'load' });
+		await sleep(1500);
+		const afterReload = Object.keys(await a.evaluate(() => Module.orvListSaves())).sort().join(' ');
+		check('two tabs saving to different slots keep both (and each tab sees the other\'s)',
+			seenByA === 'orv.s00 orv.s01' && afterReload === 'orv.s00 orv.s01', `tab A sees ${seenByA}; after a reload ${afterReload}`);
+		await context.close();
+	} catch (e) {
+		check('the two tabs ran to their end', false, String(e && e.message ? e.message : e));
+	}
+
+	// Every failure is shown on the page in words, and stays.
+	brokenCopy('nowasmfile', d => fs.rmSync(path.join(d, 'orv.wasm')));
+	brokenCopy('nogamefile', d => fs.rmSync(path.join(d, 'game', 'bank02')));
+	brokenCopy('brokengame', d => fs.writeFileSync(path.join(d, 'game', 'memlist.bin'), 'x'));
+	const refuseStore = () => {
+		indexedDB.open = () => {
+			throw new DOMException('access to the database was denied', 'SecurityError');
+		};
+	};
+	const failures = [
+		['no WebAssembly', 'demo', () => { delete window.WebAssembly; }, /cannot run WebAssembly/, true],
+		['orv.wasm missing', 'nowasmfile', null, /orv\.wasm\) is missing/, true],
+		['a game file missing', 'nogamefile', null, /bank02 is missing/, true],
+		['a broken game', 'brokengame', null, /The game stopped: Resource::readEntries\(\) 'memlist\.bin' ends before/, true],
+		['storage refused', 'demo', refuseStore, /refuses to store files \(access to the database was denied\)/, false],
+		['a game this browser does not have', 'demo?game=nosuch', null, /no game called "nosuch"/, false],
+	];
+	for (const [what, where, prepare, words, stops] of failures) {
+		try {
+			const { context, p } = await fresh(prepare);
+			const [root, query] = where.split('?');
+			await p.goto(`${base}/${root}/orv.html${query ? '?' + query : ''}`, { waitUntil: 'load' });
+			await sleep(2500);
+			const w = await pageWords(p);
+			const text = w.status + ' ' + w.problems;
+			check(`${what}: the page says so${stops ? ' and stays stopped' : ' and plays on'}`, words.test(text) &&
+				(stops ? !/Playing/.test(w.status) && w.frames === 0 : w.frames > 20), `"${text.trim()}", ${w.frames} frames`);
+			if (what === 'storage refused') {
+				await p.keyboard.press('d');
+				await sleep(800);
+				const after = await pageWords(p);
+				check('a save without storage says it lasts only while the page is open',
+					/orv\.s00 kept only until this page closes/.test(after.problems), after.problems);
+			}
+			await context.close();
+		} catch (e) {
+			check(`${what}: the check ran`, false, String(e && e.message ? e.message : e));
+		}
+	}
+	try {
+		const { context, p } = await fresh();
+		await p.goto(url, { waitUntil: 'load' });
+		await sleep(1500);
+		await p.evaluate(() => {
+			IDBObjectStore.prototype.put = function () {
+				throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+			};
+		});
+		await p.keyboard.press('d');
+		await sleep(1000);
+		const w = await pageWords(p);
+		check('a save the browser refuses to store is shown in words',
+			/The state could not be stored in this browser \(the quota has been exceeded\)/.test(w.problems) &&
+			!/State saved/.test(w.status), `"${w.status}", "${w.problems}"`);
+		await context.close();
+	} catch (e) {
+		check('the failed save check ran', false, String(e && e.message ? e.message : e));
+	}
+	try {
+		const { context, p } = await fresh();
+		await p.setJavaScriptEnabled(false);
+		await p.goto(url, { waitUntil: 'load' });
+		const shown = await p.evaluate(() => {
+			const el = document.querySelector('noscript p'); // an element only when scripts are off
+			return el ? el.textContent : '';
+		});
+		check('with scripts off the page says why it cannot play', /scripts, which are switched off/.test(shown), shown.slice(0, 60));
+		await context.close();
+	} catch (e) {
+		check('the scripts-off check ran', false, String(e && e.message ? e.message : e));
+	}
+
+	// The page orvkit export-web wrote for the tutorial's game (from its zip):
+	// its name as title and heading, and Return reaching the game (the lamp
+	// lit, as the headless run shows it).
+	try {
+		const lamp = hashesOf(path.join(goldenDir, 'tutorial'), 0, 19);
+		const { context, p } = await fresh();
+		await p.goto(`${base}/tutorial/`, { waitUntil: 'load' });
+		await sleep(1500);
+		const dark = await p.evaluate(() => window.__frames.slice(-1)[0]);
+		await p.keyboard.down('Enter');
+		await sleep(800);
+		const lit = await p.evaluate(() => window.__frames.slice(-1)[0]);
+		await p.keyboard.up('Enter');
+		const names = await p.evaluate(() => [document.title, document.getElementById('heading').textContent]);
+		check('the exported tutorial page plays its game under its name, and Return reaches it',
+			names[0] === 'mygame' && names[1] === 'mygame' && dark === lamp[0] && lit === lamp[lamp.length - 1] && dark !== lit,
+			`title "${names[0]}", heading "${names[1]}", frames ${dark} then ${lit}, headless ${lamp[0]} then ${lamp[lamp.length - 1]}`);
+		await context.close();
+	} catch (e) {
+		check('the tutorial page check ran', false, String(e && e.message ? e.message : e));
+	}
 	await browser.close().catch(() => {});
+
+	// A phone (390 x 844, three device pixels to the CSS pixel, a touch
+	// screen), in a browser that starts sound only after a gesture.
+	const phoneProfile = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-web-phone-'));
+	const phone = await puppeteer.launch({ executablePath: findChromium(), headless: false, userDataDir: phoneProfile,
+		args: args.filter(a => !/autoplay/.test(a)).concat('--autoplay-policy=document-user-activation-required'), protocolTimeout: 20000 });
+	try {
+		const p = await phone.newPage();
+		await p.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+		await p.evaluateOnNewDocument(watchFrames);
+		// The browser's rule for sound, kept whatever this headless browser's
+		// own policy: a context starts suspended, and resumes only while the
+		// page has a user activation (a tap's end, a click, a key; not the
+		// start of a touch).
+		await p.evaluateOnNewDocument(() => {
+			const Real = window.AudioContext;
+			window.AudioContext = function () {
+				const ctx = new Real();
+				ctx.suspend();
+				const resume = ctx.resume.bind(ctx);
+				ctx.resume = () => (navigator.userActivation.isActive ? resume()
+					: Promise.reject(new DOMException('no user activation', 'NotAllowedError')));
+				return ctx;
+			};
+		});
+		await p.goto(url, { waitUntil: 'load' });
+		const cdp = await p.target().createCDPSession();
+		const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+		const centre = sel => p.evaluate(s => {
+			const r = document.querySelector(s).getBoundingClientRect();
+			return { x: r.left + r.width / 2, y: r.top + r.height / 2, w: r.width };
+		}, sel);
+		const tap = async (sel, ms = 150) => {
+			const c = await centre(sel);
+			const point = { x: c.x, y: c.y, id: 1 };
+			await touch('touchStart', [point]);
+			await sleep(ms);
+			await touch('touchEnd', [point]);
+		};
+		const layout = () => p.evaluate(() => {
+			const box = s => {
+				const r = document.querySelector(s).getBoundingClientRect();
+				return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
+			};
+			const c = box('#canvas');
+			return { w: Math.round(c.width * devicePixelRatio), h: Math.round(c.height * devicePixelRatio), css: `${c.width.toFixed(0)}x${c.height.toFixed(0)}`,
+				shown: getComputedStyle(document.getElementById('touch')).display !== 'none',
+				pad: box('#dpad'), buttons: box('#buttons'), canvas: c };
+		});
+		await p.waitForFunction(() => window.__frames.length >= 185, { timeout: 20000 });
+		const soundBefore = await p.evaluate(() => SDL.audioContext ? SDL.audioContext.state : 'none');
+		await tap('#canvas');
+		await sleep(300);
+		const soundAfter = await p.evaluate(() => SDL.audioContext ? SDL.audioContext.state : 'none');
+		check('on a phone the first tap starts the sound', soundBefore === 'suspended' && soundAfter === 'running',
+			`${soundBefore} before the tap, ${soundAfter} after`);
+		const portrait = await layout();
+		check('portrait: the touch controls show under a canvas of a whole factor',
+			portrait.shown && portrait.w === 960 && portrait.h === 720 && portrait.pad.top >= portrait.canvas.bottom,
+			`canvas ${portrait.w}x${portrait.h} device pixels (${portrait.css} CSS), controls ${portrait.shown ? 'shown' : 'hidden'}, pad top ${portrait.pad.top.toFixed(0)}, canvas bottom ${portrait.canvas.bottom.toFixed(0)}`);
+		const m = await p.evaluate(() => window.__frames.length);
+		let started = false;
+		for (let i = 0; i < 5 && !started; i++) {
+			await tap('#buttons .action', 200);
+			await sleep(1500);
+			started = (await p.evaluate(k => window.__frames.slice(k), m)).some(h => cave.has(h));
+		}
+		check('the Action button starts the cave', started);
+		await sleep(500);
+		const x0 = await p.evaluate(emberX, legs);
+		const pad = await centre('#dpad');
+		const right = { x: pad.x + pad.w * 0.35, y: pad.y, id: 1 };
+		const action = await centre('#buttons .action');
+		await p.evaluate(() => {
+			window.__keys = [];
+			const send = Module.orvKey;
+			Module.orvKey = (code, down) => {
+				window.__keys.push((down ? '+' : '-') + code);
+				send(code, down);
+			};
+		});
+		await touch('touchStart', [right]);
+		await sleep(1000);
+		const x1 = await p.evaluate(emberX, legs);
+		// The protocol's touchStart carries every finger down, touchEnd the ones lifted.
+		const second = { x: action.x, y: action.y, id: 2 };
+		await touch('touchStart', [right, second]);
+		await sleep(200);
+		await touch('touchEnd', [second]);
+		await sleep(200);
+		const keysHeld = (await p.evaluate(() => window.__keys)).join(' ');
+		await touch('touchEnd', [right]);
+		await sleep(100);
+		const keys = (await p.evaluate(() => window.__keys)).join(' ');
+		check('a finger on the pad walks Ember right; a second finger on Action comes and goes while it holds',
+			x0 >= 0 && x1 > x0 + 20 && keysHeld === '+39 +13 -13' && keys === '+39 +13 -13 -39',
+			`legs at x ${x0.toFixed(1)}, then ${x1.toFixed(1)}; keys ${keys}`);
+		await p.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true });
+		await sleep(500);
+		const land = await layout();
+		check('landscape: the pad and the buttons stand either side of a larger canvas',
+			land.shown && land.w === 1280 && land.h === 960 && land.pad.right <= land.canvas.left && land.buttons.left >= land.canvas.right,
+			`canvas ${land.w}x${land.h} device pixels (${land.css} CSS), pad ${land.pad.left.toFixed(0)}-${land.pad.right.toFixed(0)}, canvas ${land.canvas.left.toFixed(0)}-${land.canvas.right.toFixed(0)}, buttons from ${land.buttons.left.toFixed(0)}`);
+	} catch (e) {
+		check('the phone run went to its end', false, String(e && e.message ? e.message : e));
+	}
+	await phone.close().catch(() => {});
+	fs.rmSync(phoneProfile, { recursive: true, force: true });
+	for (const name of ['nowasmfile', 'nogamefile', 'brokengame']) fs.rmSync(roots[name], { recursive: true, force: true });
 	server.close();
 	fs.rmSync(userDataDir, { recursive: true, force: true });
 	console.log(`${passed} passed, ${failed} failed`);

@@ -23,6 +23,7 @@ int cmdDisasm(int argc, char **argv);
 int cmdPlay(int argc, char **argv);
 int cmdNew(int argc, char **argv);
 int cmdDebug(int argc, char **argv);
+int cmdExportWeb(int argc, char **argv);
 
 // Helpers shared by the subcommands (cmd_common.cpp).
 
