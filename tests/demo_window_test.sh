@@ -144,7 +144,9 @@ check "holding the right arrow moves Ember away ($moved percent change)" test "$
 key F9 0.1
 sleep 0.3
 key Right 0.6
-sleep 0.5
+# The start's messages ("Recording orv.r00", then "Saved state to slot 0")
+# stand over the picture for 2 s; the shot is of the game's picture alone.
+sleep 1.5
 shot root recorded.png
 key F12 0.1
 sleep 0.3
