@@ -416,6 +416,38 @@ TEST(Assembler, LocalLabelsBelongToTheirRoutine) {
 	}
 }
 
+// Macros: a body with parameters (\NAME) and a count that makes each use's
+// labels its own (\@); faults in an expansion name the line of the use.
+TEST(Assembler, MacrosExpandWhereTheyAreUsed) {
+	const std::string defs = ".macro bump V, BY\n        addi \\V, \\BY\n.endm\n"
+	                         ".macro wait N\n        seti v1, \\N\n@w\\@:   yield\n        djnz v1, @w\\@\n.ENDM\n";
+	std::vector<uint8_t> out;
+	std::string err;
+	ASSERT_TRUE(assemble(defs + "start:  bump v2, 3\n        WAIT 5\n        wait 7\n        jmp start\n", out, err))
+	    << err;
+	EXPECT_EQ("03 02 00 03 "
+	          "00 01 00 05 06 09 01 00 08 "
+	          "00 01 00 07 06 09 01 00 11 "
+	          "07 00 00",
+	          hexBytes(out));
+	const struct {
+		std::string source;
+		const char *message;
+	} faults[] = {
+	    {defs + "\n\nbump v1\n", "t.asm:11: macro 'bump' takes 2 arguments, found 1"},
+	    {defs + "bump v1, nowhere\n", "t.asm:9: undefined name 'nowhere'"},
+	    {".macro m\n        seti \\X, 1\n.endm\nm\n", "t.asm:4: macro 'm' has no parameter 'X'"},
+	    {".macro m\n        yield\n", "t.asm:1: '.macro' without '.endm'"},
+	    {".macro m\n.endm\n.macro M\n.endm\n", "t.asm:3: macro 'm' defined twice"},
+	    {".macro 9x\n.endm\n", "t.asm:1: bad macro name '9x'"},
+	    {".macro m\n        m\n.endm\nm\n", "t.asm:4: macros used within macros more than 16 deep"},
+	};
+	for (const auto &f : faults) {
+		EXPECT_FALSE(assemble(f.source, out, err)) << f.source;
+		EXPECT_EQ(f.message, err) << f.source;
+	}
+}
+
 // The check of variables shared by threads: a variable that one thread
 // still needs after a yield and another thread writes is warned about, at
 // the write; scratch use within one slice, thread 0's set-up before its

@@ -65,6 +65,12 @@ struct Stmt {
 	uint8_t drawOpcode = 0; // ST_DRAW_B, ST_DRAWOP: the opcode chosen in the first pass
 };
 
+// A macro: its parameters and the lines of its body, as written.
+struct Macro {
+	std::vector<std::string> params;
+	std::vector<std::string> lines;
+};
+
 class Assembler {
   public:
 	Assembler(const std::string &fileName, const std::map<std::string, long> &symbols)
@@ -80,6 +86,8 @@ class Assembler {
 	uint32_t _offset = 0;            // the first pass's position in the bytecode
 	std::string _scope;              // the last label not starting with '@'
 	std::bitset<256> _sharedVars;    // the variables `.shared` names
+	std::map<std::string, Macro> _macros;
+	int _expansions = 0; // macro uses so far: \\@ in a body becomes the count
 	const std::map<std::string, long> &_symbols;
 	std::map<std::string, long> _labels;
 	std::map<std::string, long> _equs;
@@ -134,7 +142,10 @@ class Assembler {
 	void checkSharedVariables(const std::vector<uint8_t> &code, std::vector<std::string> &warnings) const;
 	// Reads one file's lines (the main source or an included one) into the
 	// statements; `depth` counts the includes around it.
-	bool readLines(const std::string &source, int depth, std::string &err);
+	// Lines of a macro's expansion all take the line `atLine` of its use.
+	bool readLines(const std::string &source, int depth, std::string &err, int atLine = 0);
+	// A use of macro `m` with the statement's operands as its arguments.
+	bool expand(const Macro &m, const Stmt &st, int depth, std::string &err);
 	// A `.shared` line: its variables are shared by threads on purpose.
 	bool sharedLine(Stmt &st, std::string &err);
 	// Reads the file a `.include` line names, relative to the including file.

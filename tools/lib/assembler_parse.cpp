@@ -136,9 +136,56 @@ bool Assembler::sharedLine(Stmt &st, std::string &err) {
 	return true;
 }
 
-bool Assembler::readLines(const std::string &source, int depth, std::string &err) {
+bool Assembler::expand(const Macro &m, const Stmt &st, int depth, std::string &err) {
+	if (st.ops.size() != m.params.size()) {
+		err = where(st) + "macro '" + st.mnemonic + "' takes " + std::to_string(m.params.size()) + " argument" +
+		      (m.params.size() == 1 ? "" : "s") + ", found " + std::to_string(st.ops.size());
+		return false;
+	}
+	if (depth >= MAX_INCLUDE_DEPTH) {
+		err = where(st) + "macros used within macros more than " + std::to_string(MAX_INCLUDE_DEPTH) + " deep";
+		return false;
+	}
+	const std::string count = std::to_string(++_expansions);
+	std::string text;
+	for (const std::string &line : m.lines) {
+		for (size_t i = 0; i < line.size(); ++i) {
+			if (line[i] != '\\') {
+				text += line[i];
+				continue;
+			}
+			if (i + 1 < line.size() && line[i + 1] == '@') {
+				text += count;
+				++i;
+				continue;
+			}
+			size_t j = i + 1;
+			while (j < line.size() && isNameChar(line[j]) && line[j] != '@') {
+				++j;
+			}
+			const std::string name = line.substr(i + 1, j - i - 1);
+			size_t k = 0;
+			while (k < m.params.size() && m.params[k] != name) {
+				++k;
+			}
+			if (k == m.params.size()) {
+				err = where(st) + "macro '" + st.mnemonic + "' has no parameter '" + name + "'";
+				return false;
+			}
+			text += st.ops[k];
+			i = j - 1;
+		}
+		text += '\n';
+	}
+	text.pop_back();
+	return readLines(text, depth + 1, err, st.line);
+}
+
+bool Assembler::readLines(const std::string &source, int depth, std::string &err, int atLine) {
 	int lineNo = 0;
 	size_t pos = 0;
+	Macro *collecting = nullptr; // the macro whose body is being read
+	int macroLine = 0;
 	while (pos <= source.size()) {
 		size_t nl = source.find('\n', pos);
 		if (nl == std::string::npos) {
@@ -146,11 +193,47 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 		}
 		std::string line = source.substr(pos, nl - pos);
 		pos = nl + 1;
-		++lineNo;
+		lineNo = atLine ? atLine : lineNo + 1;
 		if (!line.empty() && line.back() == '\r') {
 			line.pop_back();
 		}
 		std::string rest = trim(stripComment(line));
+		if (collecting) {
+			if (lower(rest) == ".endm") {
+				collecting = nullptr;
+			} else {
+				collecting->lines.push_back(line);
+			}
+			continue;
+		}
+		if (lower(rest.substr(0, 6)) == ".macro" &&
+		    (rest.size() == 6 || std::isspace(static_cast<unsigned char>(rest[6])))) {
+			std::string def = trim(rest.substr(6));
+			size_t e = 0;
+			while (e < def.size() && isNameChar(def[e])) {
+				++e;
+			}
+			const std::string name = lower(def.substr(0, e));
+			if (!isName(name) || name[0] == '.' || name[0] == '@') {
+				err = where(lineNo) + "bad macro name '" + def.substr(0, e) + "'";
+				return false;
+			}
+			if (_macros.count(name)) {
+				err = where(lineNo) + "macro '" + name + "' defined twice";
+				return false;
+			}
+			Macro &m = _macros[name];
+			m.params = splitOperands(def.substr(e));
+			for (const std::string &p : m.params) {
+				if (!isName(p) || p.find('@') != std::string::npos) {
+					err = where(lineNo) + "bad macro parameter '" + p + "'";
+					return false;
+				}
+			}
+			collecting = &m;
+			macroLine = lineNo;
+			continue;
+		}
 		// Labels at the start of the line.
 		for (;;) {
 			size_t j = 0;
@@ -189,6 +272,13 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 				err = where(lineNo) + "empty operand";
 				return false;
 			}
+		}
+		auto mac = _macros.find(st.mnemonic);
+		if (mac != _macros.end()) {
+			if (!expand(mac->second, st, depth, err)) {
+				return false;
+			}
+			continue;
 		}
 		if (st.mnemonic == ".include") {
 			if (!include(st, depth, err)) {
@@ -248,6 +338,10 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 			return false;
 		}
 		_stmts.push_back(st);
+	}
+	if (collecting) {
+		err = where(macroLine) + "'.macro' without '.endm'";
+		return false;
 	}
 	return true;
 }
