@@ -26,6 +26,15 @@
 .define nd, v0x3B
 .define ntmp, v0x3C
 
+; Light I of the six, lit unless JUMP (the comparison's opposite) jumps.
+.macro light_if JUMP, I
+        seti i, \I
+        seti lit, 0
+        \JUMP n, secret, @off\@
+        seti lit, 1
+@off\@: call light
+.endm
+
 start:
         seti VAR_DISPLAY_DELAY, 2
         palette 5
@@ -60,42 +69,12 @@ frame:
         selectpage 2
         draw tally.case, 160, 92
         call draw_ember
-        ; light 0: n = secret
-        seti i, 0
-        seti lit, 0
-        jne n, secret, l0
-        seti lit, 1
-l0:     call light
-        ; light 1: n != secret
-        seti i, 1
-        seti lit, 1
-        jeq n, secret, l1
-        seti lit, 0
-l1:     call light
-        ; light 2: n > secret
-        seti i, 2
-        seti lit, 0
-        jle n, secret, l2
-        seti lit, 1
-l2:     call light
-        ; light 3: n >= secret
-        seti i, 3
-        seti lit, 0
-        jlt n, secret, l3
-        seti lit, 1
-l3:     call light
-        ; light 4: n < secret
-        seti i, 4
-        seti lit, 0
-        jge n, secret, l4
-        seti lit, 1
-l4:     call light
-        ; light 5: n <= secret
-        seti i, 5
-        seti lit, 0
-        jgt n, secret, l5
-        seti lit, 1
-l5:     call light
+        light_if jne, 0                 ; light 0: n = secret
+        light_if jeq, 1                 ; light 1: n != secret
+        light_if jle, 2                 ; light 2: n > secret
+        light_if jlt, 3                 ; light 3: n >= secret
+        light_if jge, 4                 ; light 4: n < secret
+        light_if jgt, 5                 ; light 5: n <= secret
         ; the lock's bar: zoom = (n * 3) OR 4 ... its left end stays near x = 60
         mov zoom, n
         shl zoom, 1

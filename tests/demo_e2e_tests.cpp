@@ -223,6 +223,25 @@ TEST_F(DemoE2E, TheMixNeverClips) {
 	EXPECT_EQ(runs, 0);
 }
 
+// The tally machine's six lights compare the lock with the secret: =, not
+// =, >, >=, <, <=, lit (colour 14) or dark (8), while the lock is set.
+TEST_F(DemoE2E, TallyLightsCompareTheLockWithTheSecret) {
+	const auto tally = span(16003);
+	ASSERT_GT(tally.second, tally.first + 40);
+	uint32 values = 0;
+	for (uint32 n = tally.first + 1; n <= tally.second; ++n) {
+		const int lock = drawnVars(n)[0x30], secret = drawnVars(n)[0x31];
+		const bool expected[6] = {lock == secret, lock != secret, lock > secret,
+		                          lock >= secret, lock < secret,  lock <= secret};
+		for (int i = 0; i < 6; ++i) {
+			EXPECT_EQ(frame(n).pixel(40 + 48 * i, 70), expected[i] ? 14 : 8)
+			    << "frame " << n << " lock " << lock << " secret " << secret << " light " << i;
+		}
+		values |= 1u << lock;
+	}
+	EXPECT_EQ(values, 0xFFFu); // the lock went from 0 to 11
+}
+
 TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
 	const auto title = span(16000);
 	ASSERT_GT(title.second, 100u);
