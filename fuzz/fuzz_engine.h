@@ -50,6 +50,12 @@ inline bool run(Game &game, HeadlessStub &stub) {
 	return ok;
 }
 
+// The work one frame of a fuzzed game may do (see Logic::FRAME_WORK_BUDGET):
+// 2^17 units, twice the demo's busiest frame, so that no input runs long
+// while every frame a game needs still fits. A frame past it ends the run
+// with the budget's error, as a fatal error ends any run here.
+enum { FUZZ_FRAME_WORK_BUDGET = 1 << 17 };
+
 // Runs the game (as run() does) on the given files, held in memory as the
 // game directory, for up to `frames` displayed frames; a run that shows no
 // page for `idlePolls` polls in a row ends too.
@@ -61,6 +67,7 @@ inline bool runInMemory(const std::vector<MemoryFile> &files, uint32 frames, uin
 	stub.setIdleLimit(idlePolls);
 	// The game holds the text table's storage: too large for the stack.
 	std::unique_ptr<Game> game(new Game(&stub, dir, dir));
+	game->_logic._frameWorkBudget = FUZZ_FRAME_WORK_BUDGET;
 	const bool ok = run(*game, stub);
 	File::setMemoryDirectory(0, 0, 0);
 	return ok;

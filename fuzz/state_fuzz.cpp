@@ -36,6 +36,7 @@ struct Harness {
 			abort();
 		}
 		run = new Running(dir, dir);
+		run->game._logic._frameWorkBudget = fuzzengine::FUZZ_FRAME_WORK_BUDGET;
 		run->frames(4);
 		run->game.saveGameState(0, "quicksave");
 		image = gunzipFile(dir + "/orv.s00");

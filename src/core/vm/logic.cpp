@@ -53,7 +53,8 @@ static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are 
 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
     : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _thread(0), _sliceBudget(0),
-      _frameWork(0), _frameCheck(0), _callDepth(0), _yield(0), _fastMode(0), _framePaced(false), _observer(0) {
+      _frameWork(0), _frameCheck(0), _frameWorkBudget(FRAME_WORK_BUDGET), _callDepth(0), _yield(0), _fastMode(0),
+      _framePaced(false), _observer(0) {
 	// The call stack is empty between frames, but its words are written into
 	// every state file: they start as zeros so that no state file holds bytes
 	// of memory that were never written.
@@ -104,16 +105,16 @@ void Logic::setupThreads() {
 
 void Logic::startFrameWork() {
 	_frameWork = 0;
-	_frameCheck = QUIT_POLL_WORK;
+	_frameCheck = QUIT_POLL_WORK < _frameWorkBudget ? (uint32)QUIT_POLL_WORK : _frameWorkBudget + 1;
 	_video->_work = 0;
 	_resource->_work = 0;
 }
 
 bool Logic::checkFrameWork(uint32 pos) {
-	if (_frameWork > FRAME_WORK_BUDGET) {
+	if (_frameWork > _frameWorkBudget) {
 		error("Logic::executeScript() ec=0x%X the frame ran past its work budget of %u units (all threads together) "
 		      "without a display, in thread %d at 0x%X",
-		      EC_FRAME_WORK, (unsigned)FRAME_WORK_BUDGET, _thread, pos);
+		      EC_FRAME_WORK, (unsigned)_frameWorkBudget, _thread, pos);
 	}
 	if (!_system->_input.quit) {
 		_system->pollQuit();
@@ -123,7 +124,7 @@ bool Logic::checkFrameWork(uint32 pos) {
 		return true;
 	}
 	const uint32 next = _frameWork + QUIT_POLL_WORK;
-	_frameCheck = next > FRAME_WORK_BUDGET ? FRAME_WORK_BUDGET + 1 : next;
+	_frameCheck = next > _frameWorkBudget ? _frameWorkBudget + 1 : next;
 	return false;
 }
 

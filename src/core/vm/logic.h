@@ -51,6 +51,9 @@ struct Logic {
 	uint32 _sliceBudget; // instructions left to it before the next display
 	uint32 _frameWork;   // work units of this frame so far, every thread's together
 	uint32 _frameCheck;  // the _frameWork at which the budget and a quit are looked at next
+	// FRAME_WORK_BUDGET; a harness that runs many short games (a fuzzer)
+	// may set a smaller one, at most FRAME_WORK_BUDGET.
+	uint32 _frameWorkBudget;
 	uint8 _callDepth;
 	uint8 _yield;
 	uint8 _fastMode;
