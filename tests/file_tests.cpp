@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -250,4 +252,40 @@ TEST(File, MemoryDirectoryServesOnlyItsFilesForReading) {
 
 	File::setMemoryDirectory(0, 0, 0);
 	EXPECT_FALSE(f.open("memlist.bin", "/in-memory", "rb"));
+}
+
+// What a write killed before its rename left (NAME.tmp.PID.N, PID gone) is
+// removed; the temporary files of running processes and names that only
+// look alike stay.
+TEST(File, StaleTemporariesOfEndedProcessesAreRemoved) {
+	const testsupport::TempDir d("orv-stale");
+	const pid_t child = fork();
+	if (child == 0) {
+		_exit(0);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	const std::string dead = std::to_string((long)child), live = std::to_string((long)getppid());
+	const std::vector<std::string> gone = {"orv.s00.tmp." + dead + ".0", "orv.cfg.tmp." + dead + ".12"};
+	const std::vector<std::string> kept = {"orv.s01.tmp." + live + ".0", "orv.s00.tmp." + dead, "orv.s00.tmp.x.0",
+	                                       "notes.tmp." + dead + ".1b", "orv.s00"};
+	for (const std::string &n : gone) {
+		{
+			std::ofstream f(d.path + "/" + n);
+			f << "x";
+		}
+	}
+	for (const std::string &n : kept) {
+		{
+			std::ofstream f(d.path + "/" + n);
+			f << "x";
+		}
+	}
+	File::removeStaleTemporaries(d.path.c_str());
+	for (const std::string &n : gone) {
+		EXPECT_NE(0, access((d.path + "/" + n).c_str(), F_OK)) << n;
+	}
+	for (const std::string &n : kept) {
+		EXPECT_EQ(0, access((d.path + "/" + n).c_str(), F_OK)) << n;
+	}
 }

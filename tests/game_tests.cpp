@@ -12,6 +12,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -457,6 +458,54 @@ TEST_F(GameTest, AScriptWithoutAQuitEndsAfterItsLastEventAndATail) {
 		EXPECT_EQ(0, r.status) << c.script;
 		EXPECT_EQ(0u, r.err.find(c.frames)) << c.script << r.err;
 	}
+}
+
+// The WAV and the frames are written only as regular files of their own: a
+// FIFO or a planted link at --wav is refused before the run (without
+// waiting for a reader), and a link where a frame goes is not written
+// through (the run reports the failed frame).
+TEST_F(GameTest, PlayWritesNoOutputThroughALinkOrIntoAFifo) {
+	const std::string target = *_dir + "/target.txt";
+	FILE *fp = fopen(target.c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fputs("mine\n", fp);
+	fclose(fp);
+	const std::string fifo = *_dir + "/fifo.wav", link = *_dir + "/link.wav";
+	ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+	ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+	const std::string frames = *_dir + "/frames";
+	ASSERT_EQ(0, mkdir(frames.c_str(), 0777));
+	ASSERT_EQ(0, symlink(target.c_str(), (frames + "/frame-000001.png").c_str()));
+	struct Case {
+		std::vector<std::string> args;
+		const char *message;
+	};
+	const Case cases[] = {
+	    {{"--wav", fifo}, "it is a link, FIFO or device, not a regular file"},
+	    {{"--wav", link}, "it is a link, FIFO or device, not a regular file"},
+	    {{"--png-dir", frames}, "writing the frames or the sound failed"},
+	};
+	for (const Case &c : cases) {
+		const ChildResult r = runInChild(
+		    [&] {
+			    std::vector<std::string> args = {*_dir, "--frames", "3"};
+			    args.insert(args.end(), c.args.begin(), c.args.end());
+			    std::string out, err;
+			    const int rc = play(args, &out, &err);
+			    fprintf(stderr, "%s", err.c_str());
+			    return rc;
+		    },
+		    20);
+		EXPECT_FALSE(r.timedOut) << c.args[1];
+		EXPECT_EQ(1, r.status) << c.args[1];
+		EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+	}
+	fp = fopen(target.c_str(), "r");
+	ASSERT_NE(nullptr, fp);
+	char line[16] = "";
+	EXPECT_NE(nullptr, fgets(line, sizeof(line), fp));
+	fclose(fp);
+	EXPECT_STREQ("mine\n", line);
 }
 
 TEST_F(GameTest, PlayRefusesADataPathThatIsNoDirectory) {

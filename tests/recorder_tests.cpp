@@ -1,6 +1,7 @@
 // The window's input recorder: the script it writes, read back by the parser.
 #include "recorder.h"
 
+#include "child_process.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -139,4 +141,39 @@ TEST_F(RecorderTest, AFileThatCannotBeCreatedStartsNothing) {
 	EXPECT_FALSE(r.recording());
 	r.event(InputScript::EV_SAVE, 0); // ignored
 	EXPECT_TRUE(r.stop());
+}
+
+// A FIFO or a planted link at the recording's name is replaced by the new
+// recording, never opened or written through; and the recording is on disk
+// line by line as it goes, so a crash (kill -9) keeps what was recorded.
+TEST_F(RecorderTest, ALinkOrFifoAtTheNameIsReplacedAndLinesGoOutAtOnce) {
+	const std::string target = _dir + "/target.txt";
+	FILE *fp = fopen(target.c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fputs("mine\n", fp);
+	fclose(fp);
+	for (const bool fifo : {true, false}) {
+		unlink(_path.c_str());
+		ASSERT_EQ(0, fifo ? mkfifo(_path.c_str(), 0600) : symlink(target.c_str(), _path.c_str()));
+		const ChildResult r = runInChild(
+		    [&] {
+			    Recorder rec;
+			    if (!rec.start(_path.c_str(), "cmd", 0, 0, 0)) {
+				    return 1;
+			    }
+			    rec.beginPoll(3, false);
+			    rec.event(InputScript::EV_DOWN, InputScript::KEY_LEFT);
+			    // Killed while recording: nothing is closed or flushed by hand.
+			    kill(getpid(), SIGKILL);
+			    return 2;
+		    },
+		    10);
+		EXPECT_FALSE(r.timedOut) << fifo;
+		EXPECT_EQ(-1, r.status) << fifo << " (killed)";
+		struct stat st;
+		ASSERT_EQ(0, lstat(_path.c_str(), &st)) << fifo;
+		EXPECT_TRUE(S_ISREG(st.st_mode)) << fifo;
+		EXPECT_EQ("# cmd\n3 down left\n", readAll(_path)) << fifo;
+		EXPECT_EQ("mine\n", readAll(target));
+	}
 }

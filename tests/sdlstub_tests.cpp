@@ -1,4 +1,6 @@
 // The SDL platform under SDL's dummy video and audio drivers (set by ctest).
+#include "child_process.h"
+#include "file.h"
 #include "png_io.h"
 #include "sdlstub.h"
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <string>
 #include <vector>
@@ -415,6 +418,50 @@ TEST(OnScreenMessage, LongTextsAreCutAndUnknownCharactersShowAsSpaces) {
 	m.set("x", 0xFFFFFF00u);
 	EXPECT_TRUE(m.active(0xFFFFFFF0u));
 	EXPECT_FALSE(m.active(0x00000800u));
+}
+
+// A shot killed while its PNG is written (here by the file size limit, whose
+// signal ends the process as kill -9 would) leaves no shot file, empty or
+// cut short: only a temporary file of the run's own, which the next start
+// removes as its process is gone.
+TEST(SDLStubWindow, F12KilledWhileWritingLeavesNoShotAndTheNextRunCleansUp) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	const testsupport::TempDir tmp("orvshotkill");
+	const std::string dir = tmp.path;
+	const ChildResult r = runInChild(
+	    [&] {
+		    SDLStub stub;
+		    stub.setPaths(".", dir.c_str());
+		    stub.init("t");
+		    std::vector<uint8> page(160 * 200);
+		    for (size_t i = 0; i < page.size(); ++i) {
+			    page[i] = (uint8)(i * 37 + i / 160);
+		    }
+		    stub.displayRect(0, 0, 320, 200, page.data(), 160);
+		    struct rlimit rl = {200, 200};
+		    setrlimit(RLIMIT_FSIZE, &rl);
+		    SDL_Event ev;
+		    memset(&ev, 0, sizeof(ev));
+		    ev.type = SDL_KEYDOWN;
+		    ev.key.keysym.sym = SDLK_F12;
+		    SDL_PushEvent(&ev);
+		    stub.pollEvents();
+		    return 3;
+	    },
+	    20);
+	EXPECT_FALSE(r.timedOut);
+	EXPECT_EQ(-1, r.status) << "killed by the limit's signal";
+	std::vector<std::string> names;
+	for (const auto &e : std::filesystem::directory_iterator(dir)) {
+		names.push_back(e.path().filename().string());
+	}
+	for (const std::string &n : names) {
+		EXPECT_NE(0u, n.rfind("orv-shot-0", 0)) << "no shot file: " << n;
+	}
+	ASSERT_EQ(1u, names.size()) << "the temporary file of the killed shot";
+	File::removeStaleTemporaries(dir.c_str());
+	EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 // F12 writes the page as shown, 320 x 200 with its palette, numbered on from

@@ -1,12 +1,18 @@
 // The window's settings file: parsing, its problems, and a round trip.
 #include "settings.h"
 
+#include "child_process.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 
 namespace {
@@ -84,4 +90,74 @@ TEST(Settings, FormatReadsBackAndSaveLoadRoundTrips) {
 	remove(path.c_str());
 	rmdir(dir);
 	EXPECT_FALSE(s.save("/nonexistent-dir/x"));
+}
+
+// A NUL byte does not end the file: its line is named, and the lines after
+// it still count.
+TEST(Settings, ANulByteIsAProblemOfItsLineAndTheRestIsRead) {
+	Settings s;
+	std::string problems;
+	const char text[] = "volume = 40\nscale = 2\0junk\nmute = yes\n";
+	s.parse(std::string(text, sizeof(text) - 1), "orv.cfg", &problems);
+	EXPECT_EQ("orv.cfg:2: a NUL byte\n", problems);
+	EXPECT_EQ(40, s.volume);
+	EXPECT_TRUE(s.muted);
+}
+
+// orv.cfg is read only as a regular file (a FIFO there is refused at once,
+// with a warning, and the defaults stay) and written beside and renamed: a
+// link planted at the name is replaced, the file it names is not written,
+// and a write that fails (the file size limit standing for a full disk)
+// keeps the earlier settings.
+TEST(Settings, FifosLinksAndFailedWritesLeaveEverythingElseAlone) {
+	const testsupport::TempDir tmp("orvsettings");
+	const std::string dir = tmp.path;
+	const std::string path = dir + "/orv.cfg";
+	ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+	const ChildResult r = runInChild(
+	    [&] {
+		    Settings s;
+		    return s.load(dir.c_str()) ? 1 : 0;
+	    },
+	    10);
+	EXPECT_FALSE(r.timedOut);
+	EXPECT_EQ(0, r.status);
+	EXPECT_NE(std::string::npos, r.err.find("is not a regular file")) << r.err;
+	unlink(path.c_str());
+
+	const std::string target = dir + "/target.txt";
+	FILE *fp = fopen(target.c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fputs("mine\n", fp);
+	fclose(fp);
+	ASSERT_EQ(0, symlink(target.c_str(), path.c_str()));
+	Settings s;
+	s.volume = 30;
+	ASSERT_TRUE(s.save(dir.c_str()));
+	struct stat st;
+	ASSERT_EQ(0, lstat(path.c_str(), &st));
+	EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link is replaced by the settings file";
+	fp = fopen(target.c_str(), "r");
+	ASSERT_NE(nullptr, fp);
+	char line[16] = "";
+	EXPECT_NE(nullptr, fgets(line, sizeof(line), fp));
+	fclose(fp);
+	EXPECT_STREQ("mine\n", line);
+
+	const pid_t pid = fork();
+	if (pid == 0) {
+		signal(SIGXFSZ, SIG_IGN);
+		struct rlimit rl = {16, 16};
+		setrlimit(RLIMIT_FSIZE, &rl);
+		freopen("/dev/null", "w", stderr);
+		Settings other;
+		other.volume = 90;
+		_exit(other.save(dir.c_str()) ? 1 : 0);
+	}
+	int status = 0;
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save fails";
+	Settings back;
+	EXPECT_TRUE(back.load(dir.c_str()));
+	EXPECT_EQ(30, back.volume) << "the earlier settings are kept";
 }

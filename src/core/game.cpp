@@ -1,4 +1,5 @@
 #include "game.h"
+#include "file.h"
 #include "systemstub.h"
 
 // The constructor only wires the modules to each other and to the platform;
@@ -35,6 +36,9 @@ void Game::stop() {
 }
 
 void Game::setup() {
+	// States (and the frontend's files) are written beside their names and
+	// renamed; a run killed in between left its temporary file there.
+	File::removeStaleTemporaries(_savePath);
 	_video.init();
 	_resource.allocateMemory();
 	_resource.readEntries();

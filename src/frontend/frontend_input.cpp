@@ -5,6 +5,8 @@
 #include "util.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <stdio.h>
@@ -375,21 +377,37 @@ static int nextShotNumber(const char *dir) {
 // headless player writes its frames.
 void Frontend::screenshot() {
 	const char *dir = _savePath ? _savePath : ".";
-	const int n = nextShotNumber(dir);
+	int n = nextShotNumber(dir);
 	char name[32];
 	char msg[64];
-	char path[1024];
 	snprintf(name, sizeof(name), "orv-shot-%04d.png", n);
-	const int len = snprintf(path, sizeof(path), "%s/%s", dir, name);
 	bool ok = false;
-	// A file of that name that the listing did not show is never replaced.
-	if (n >= 1 && n <= 9999 && len > 0 && len < (int)sizeof(path) && access(path, F_OK) != 0) {
-		const PngWriteResult r = writePagePng(path, _shownPage, _rawPalette);
-		ok = r == PNG_WRITE_OK;
-		if (!ok && r != PNG_WRITE_CANNOT_CREATE) {
-			remove(path);
+	// The picture is written whole under a name of its own, then linked to
+	// its shot name, which fails if anything has that name by then (a file
+	// the listing did not show is never replaced: the next number is
+	// tried). No shot name is ever seen half-written; a kill leaves only the
+	// temporary file, which the next run removes.
+	static unsigned count = 0;
+	const std::string tmp =
+	    std::string(dir) + "/orv-shot.png.tmp." + std::to_string((unsigned)getpid()) + "." + std::to_string(count++);
+	if (n >= 1 && n <= 9999 && writePagePng(tmp.c_str(), _shownPage, _rawPalette) == PNG_WRITE_OK) {
+		for (int tries = 0; tries < 16 && n <= 9999; ++tries, ++n) {
+			snprintf(name, sizeof(name), "orv-shot-%04d.png", n);
+			const std::string path = std::string(dir) + "/" + name;
+			if (link(tmp.c_str(), path.c_str()) == 0) {
+				ok = true;
+				break;
+			}
+			if (errno == EEXIST) {
+				continue;
+			}
+			// A file system without hard links: a rename where nothing is.
+			struct stat st;
+			ok = lstat(path.c_str(), &st) != 0 && errno == ENOENT && rename(tmp.c_str(), path.c_str()) == 0;
+			break;
 		}
 	}
+	unlink(tmp.c_str());
 	if (ok) {
 		snprintf(msg, sizeof(msg), "Screenshot %s", name);
 		char note[96];

@@ -3,7 +3,11 @@
 
 #include <png.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,8 +51,20 @@ PngWriteResult writeImage(FILE *fp, int width, int height, int bitDepth, const u
 
 PngWriteResult writeIndexedPngFile(const char *path, int width, int height, int bitDepth, const uint8 *rows,
                                    uint32 pitch, const uint8 *paletteRgb, int numColours) {
-	FILE *fp = fopen(path, "wb");
+	// Never through a link, never into a FIFO or a device (the open does not
+	// wait for a reader): only a regular file is written.
+	const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+	struct stat st;
+	if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+		close(fd);
+		errno = EINVAL;
+		return PNG_WRITE_CANNOT_CREATE;
+	}
+	FILE *fp = fd >= 0 ? fdopen(fd, "wb") : 0;
 	if (!fp) {
+		if (fd >= 0) {
+			close(fd);
+		}
 		return PNG_WRITE_CANNOT_CREATE;
 	}
 	PngWriteResult r = PNG_WRITE_FAILED;

@@ -7,7 +7,7 @@
 
 enum PngWriteResult {
 	PNG_WRITE_OK,
-	PNG_WRITE_CANNOT_CREATE, // fopen failed; errno tells why
+	PNG_WRITE_CANNOT_CREATE, // the open failed, or the path is a link or no regular file
 	PNG_WRITE_OUT_OF_MEMORY,
 	PNG_WRITE_FAILED // writing or closing the file failed
 };

@@ -1,7 +1,57 @@
 #include "recorder.h"
 
 #include <ctype.h>
+#include <fcntl.h>
 #include <string.h>
+#include <unistd.h>
+
+namespace {
+
+// A new, empty recording at path, written as it goes: created under a name
+// of its own exclusively (never through a link, never opening a FIFO) and
+// renamed onto path at once, so that whatever was at path (an older
+// recording, a planted link or FIFO) is replaced, not written through, and
+// a crash keeps every line written so far. Lines go out one by one.
+FILE *createRecording(const char *path) {
+	static unsigned count = 0;
+	const std::string tmp =
+	    std::string(path) + ".tmp." + std::to_string((unsigned)getpid()) + "." + std::to_string(count++);
+	const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+	if (fd < 0) {
+		return 0;
+	}
+	FILE *fp = rename(tmp.c_str(), path) == 0 ? fdopen(fd, "w") : 0;
+	if (!fp) {
+		close(fd);
+		unlink(tmp.c_str());
+		return 0;
+	}
+	setvbuf(fp, 0, _IOLBF, BUFSIZ);
+	return fp;
+}
+
+std::string shellWord(const std::string &s) {
+	bool plain = !s.empty();
+	for (const char c : s) {
+		if (!isalnum((unsigned char)c) && !strchr("/._-+,:=@%", c)) {
+			plain = false;
+		}
+	}
+	if (plain) {
+		return s;
+	}
+	std::string q = "'";
+	for (const char c : s) {
+		if (c == '\'') {
+			q += "'\\''";
+		} else {
+			q += c;
+		}
+	}
+	return q + "'";
+}
+
+} // namespace
 
 Recorder::Recorder()
     : _fp(0), _ok(true), _startDisplays(0), _offset(0), _frame(0), _lastFrame(0), _lastKind(InputScript::EV_QUIT),
@@ -17,7 +67,7 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 	if (_fp) {
 		stop();
 	}
-	_fp = fopen(path, "w");
+	_fp = createRecording(path);
 	if (!_fp) {
 		return false;
 	}
@@ -42,31 +92,6 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 	}
 	return true;
 }
-
-namespace {
-
-std::string shellWord(const std::string &s) {
-	bool plain = !s.empty();
-	for (const char c : s) {
-		if (!isalnum((unsigned char)c) && !strchr("/._-+,:=@%", c)) {
-			plain = false;
-		}
-	}
-	if (plain) {
-		return s;
-	}
-	std::string q = "'";
-	for (const char c : s) {
-		if (c == '\'') {
-			q += "'\\''";
-		} else {
-			q += c;
-		}
-	}
-	return q + "'";
-}
-
-} // namespace
 
 std::string Recorder::replayCommand(const char *dataDir, const char *saveDir, const char *name, unsigned seed) {
 	const std::string save(saveDir);

@@ -1,4 +1,5 @@
 #include "settings.h"
+#include "file.h"
 #include "lineerror.h"
 #include "numbers.h"
 #include "util.h"
@@ -56,14 +57,22 @@ const char *yesNo(bool b) {
 
 } // namespace
 
-void Settings::parse(const char *text, const char *name, std::string *problems) {
+void Settings::parse(const std::string &text, const char *name, std::string *problems) {
 	int lineNo = 0;
-	const char *p = text;
-	while (*p) {
-		const char *end = strchr(p, '\n');
-		std::string line = end ? std::string(p, end - p) : std::string(p);
-		p = end ? end + 1 : p + line.size();
+	size_t p = 0;
+	while (p < text.size()) {
+		const size_t end = text.find('\n', p);
+		std::string line = text.substr(p, end == std::string::npos ? std::string::npos : end - p);
+		p = end == std::string::npos ? text.size() : end + 1;
 		++lineNo;
+		// A NUL byte does not end the file: its line is reported and left
+		// out, and the lines after it are read as usual.
+		if (line.find('\0') != std::string::npos) {
+			if (problems) {
+				*problems += lineError(name, lineNo, "a NUL byte") + "\n";
+			}
+			continue;
+		}
 		const size_t hash = line.find('#');
 		if (hash != std::string::npos) {
 			line.erase(hash);
@@ -146,20 +155,18 @@ static std::string settingsPath(const char *dir) {
 
 bool Settings::load(const char *dir) {
 	const std::string path = settingsPath(dir);
-	FILE *fp = fopen(path.c_str(), "rb");
-	if (!fp) {
+	// File opens a regular file only, without waiting: a FIFO or a device
+	// there is refused with a warning and the defaults stay.
+	File f;
+	if (!f.open(SETTINGS_FILE_NAME, dir, "rb")) {
 		return false;
 	}
-	std::string text;
-	char buf[1024];
-	size_t n;
 	// A settings file is a few lines; anything beyond 64 KiB is not one.
-	while ((n = fread(buf, 1, sizeof(buf), fp)) > 0 && text.size() < 65536) {
-		text.append(buf, n);
-	}
-	fclose(fp);
+	static char buf[65536];
+	const uint32 n = f.readUpTo(buf, sizeof(buf));
+	const std::string text(buf, n);
 	std::string problems;
-	parse(text.c_str(), path.c_str(), &problems);
+	parse(text, path.c_str(), &problems);
 	size_t start = 0;
 	while (start < problems.size()) {
 		const size_t end = problems.find('\n', start);
@@ -172,11 +179,11 @@ bool Settings::load(const char *dir) {
 bool Settings::save(const char *dir) const {
 	const std::string path = settingsPath(dir);
 	const std::string text = format();
-	FILE *fp = fopen(path.c_str(), "wb");
-	bool ok = fp && fwrite(text.data(), 1, text.size(), fp) == text.size();
-	if (fp && fclose(fp) != 0) {
-		ok = false;
-	}
+	// Written beside and renamed over the old file once complete: a failed
+	// write (a full disk) keeps the earlier settings, and a link planted at
+	// the name is replaced, never written through.
+	const bool ok = File::writeAtomically(dir, SETTINGS_FILE_NAME, text.data(), (uint32)text.size(), false) ==
+	                File::ATOMIC_WRITE_OK;
 	if (!ok) {
 		warning("Unable to save the settings file '%s'", path.c_str());
 	}

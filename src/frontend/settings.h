@@ -30,7 +30,8 @@ struct Settings {
 	// Reads "key = value" lines; '#' starts a comment. An unknown key or a bad
 	// value is named in `problems` (one "NAME:LINE: why" line each) and
 	// leaves that setting as it was.
-	void parse(const char *text, const char *name, std::string *problems);
+	// A line with a NUL byte is a problem of its own; parsing goes on.
+	void parse(const std::string &text, const char *name, std::string *problems);
 	// The settings as a file that parse reads back to the same values.
 	std::string format() const;
 

@@ -57,6 +57,13 @@ bool checkOutputFile(const char *path, std::string &err) {
 		err = std::string("cannot write '") + path + "': it is a directory";
 		return false;
 	}
+	// The file is written only as a regular file of its own: a link, a FIFO
+	// or a device there is refused before the run rather than written
+	// through or waited on.
+	if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+		err = std::string("cannot write '") + path + "': it is a link, FIFO or device, not a regular file";
+		return false;
+	}
 	std::string dir(path);
 	const size_t slash = dir.find_last_of('/');
 	dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dir.substr(0, slash));

@@ -323,6 +323,12 @@ static bool writeAndSync(int fd, const void *data, uint32 size, bool gzipped) {
 	return osClose(fd) && ok;
 }
 
+void File::removeStaleTemporaries(const char *directory) {
+	if (directory && directory[0]) {
+		osRemoveStaleTemporaries(directory);
+	}
+}
+
 File::AtomicWriteResult File::writeAtomically(const char *directory, const char *filename, const void *data,
                                               uint32 size, bool gzipped) {
 	char path[PATH_SIZE];

@@ -73,6 +73,11 @@ struct File {
 	// does not fit in size bytes.
 	static bool findName(const char *directory, const char *filename, char *path, uint32 size);
 
+	// Removes what writes killed before their rename left in directory: the
+	// files named NAME.tmp.PID.N (writeAtomically's temporary names, which
+	// the frontend's own writes use too) whose process is gone.
+	static void removeStaleTemporaries(const char *directory);
+
   private:
 	File(const File &);
 	File &operator=(const File &);

@@ -50,4 +50,9 @@ bool osExists(const char *path);
 // A number that tells this process from others running at the same time.
 uint32 osProcessId();
 
+// Removes the files of dir named NAME.tmp.PID.N (the temporary files of
+// File::writeAtomically and of the frontend's own writes) whose process PID
+// is no longer running: what a write killed before its rename left behind.
+void osRemoveStaleTemporaries(const char *dir);
+
 #endif

@@ -1,7 +1,9 @@
 // The POSIX implementation of the operating system's side of File.
 #include "file_os.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -126,4 +128,49 @@ bool osExists(const char *path) {
 
 uint32 osProcessId() {
 	return (uint32)getpid();
+}
+
+// The process id of a name ending in ".tmp.PID.N", or 0 when it has no such end.
+static long staleTemporaryPid(const char *name) {
+	const char *tmp = 0;
+	for (const char *p = strstr(name, ".tmp."); p; p = strstr(p + 1, ".tmp.")) {
+		tmp = p;
+	}
+	if (!tmp || tmp == name) {
+		return 0;
+	}
+	const char *p = tmp + 5;
+	long pid = 0;
+	const char *digits = p;
+	while (*p >= '0' && *p <= '9' && p - digits < 10) {
+		pid = pid * 10 + (*p++ - '0');
+	}
+	if (p == digits || *p != '.' || !p[1]) {
+		return 0;
+	}
+	for (++p; *p; ++p) {
+		if (*p < '0' || *p > '9') {
+			return 0;
+		}
+	}
+	return pid;
+}
+
+void osRemoveStaleTemporaries(const char *dir) {
+	DIR *d = opendir(dir);
+	if (!d) {
+		return;
+	}
+	const int dfd = dirfd(d);
+	while (struct dirent *e = readdir(d)) {
+		const long pid = staleTemporaryPid(e->d_name);
+		if (pid <= 0 || pid == (long)getpid() || kill((pid_t)pid, 0) == 0 || errno != ESRCH) {
+			continue;
+		}
+		struct stat st;
+		if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+			unlinkat(dfd, e->d_name, 0);
+		}
+	}
+	closedir(d);
 }

@@ -10,6 +10,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const uint64_t FNV_OFFSET = 14695981039346656037ULL;
@@ -273,7 +277,15 @@ void HeadlessStub::feedAudio(uint32 samples) {
 }
 
 void HeadlessStub::openWav() {
-	_wav = fopen(_wavPath.c_str(), "wb");
+	// Never through a link, never into a FIFO or a device (the open does not
+	// wait for a reader): only a regular file is written.
+	const int fd =
+	    open(_wavPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+	struct stat st;
+	_wav = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "wb") : 0;
+	if (!_wav && fd >= 0) {
+		close(fd);
+	}
 	if (!_wav) {
 		warning("HeadlessStub: unable to create '%s'", _wavPath.c_str());
 		_outputFailed = true;
