@@ -128,7 +128,8 @@ start_cave() {
 check "the action key starts the cave, which matches the headless frame" start_cave
 cp shot.png cave.png
 
-key Right 1
+# A short walk: the first drip of the cave's roof falls at x 100.
+key Right 0.3
 sleep 0.3
 shot root walked.png
 # Ember stood at x 30: that part of the screen changes, the window stays.
@@ -143,7 +144,7 @@ check "holding the right arrow moves Ember away ($moved percent change)" test "$
 # pixel, and a screenshot of the window matches it.
 key F9 0.1
 sleep 0.3
-key Right 0.6
+key Left 0.3
 # The start's messages ("Recording orv.r00", then "Saved state to slot 0")
 # stand over the picture for 2 s; the shot is of the game's picture alone.
 sleep 1.5
