@@ -16,6 +16,8 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/menu.h
   src/frontend/osd.cpp
   src/frontend/osd.h
+  src/frontend/overlay.cpp
+  src/frontend/overlay.h
   src/frontend/pagepixels.cpp
   src/frontend/pagepixels.h
   src/frontend/png_writer.h

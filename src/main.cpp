@@ -1,3 +1,4 @@
+#include "frontend.h"
 #include "game.h"
 #include "systemstub.h"
 #include "util.h"
@@ -47,6 +48,10 @@ int main(int argc, char *argv[]) {
 	SystemStub *stub = createSystemStub();
 	stub->setPaths(dataPath, savePath);
 	Game *g = new Game(stub, dataPath, savePath);
+	// The overlay key shows this game's threads and variables.
+	if (Frontend *frontend = dynamic_cast<Frontend *>(stub)) {
+		frontend->setOverlayGame(g);
+	}
 	g->run();
 	delete g;
 	if (stub) {

@@ -7,8 +7,9 @@
 # writes sound while the music plays, and Escape ends the program with status
 # 0. The window's own keys: F9 records a walk that orvkit replays to the
 # very frame F12 wrote as PNG, F3 and F2 change the slot with an on-screen
-# message, and on a 1024x768 screen Alt+Return and Alt+1/2/3 switch between
-# full screen and a window and pick the scale, which the next start keeps.
+# message, F11 shows and hides the machine overlay, and on a 1024x768 screen
+# Alt+Return and Alt+1/2/3 switch between full screen and a window and pick
+# the scale, which the next start keeps.
 # Without Xvfb (or its helper tools) the test says so and exits 77, which
 # CTest reports as skipped.
 # Usage: demo_window_test.sh ORV ORVKIT BUILD_DIR
@@ -193,6 +194,23 @@ check "the message is gone after its two seconds ($(message_pixels later.png) of
 key F2 0.1
 sleep 0.3
 check "F2 steps back to slot 0" grep -q '^Current game state slot is 0$' orv.out
+
+# F11 shows the machine overlay, its dark blue box at the top left, and F11
+# again takes it away; the game does not see the key (the slot stays).
+overlay_pixels() {
+	convert "$1" -crop 160x40+0+0 +repage -fuzz 6% -fill white +opaque '#000042' -fill black -opaque '#000042' \
+		-negate -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+key F11 0.1
+sleep 0.4
+shot root overlay.png
+check "F11 shows the overlay over the picture ($(overlay_pixels overlay.png) of its pixels)" \
+	test "$(overlay_pixels overlay.png)" -ge 1000
+key F11 0.1
+sleep 0.4
+shot root no-overlay.png
+check "F11 again hides it ($(overlay_pixels no-overlay.png) of its pixels left)" \
+	test "$(overlay_pixels no-overlay.png)" -le 20
 
 # The code key and four typed letters reach the code screen through the
 # window's key map, and none of them is taken as a quick key.

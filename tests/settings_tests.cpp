@@ -21,7 +21,12 @@ std::string describe(const Settings &s) {
 	char buf[160];
 	snprintf(buf, sizeof(buf), "fullscreen=%d scale=%d volume=%d mute=%d pad=%d/%d/%d", s.fullscreen, s.scale, s.volume,
 	         s.muted, s.padAction, s.padCode, s.padPause);
-	return buf;
+	std::string out = buf;
+	for (int i = 0; i < s.numOverlayVars; ++i) {
+		snprintf(buf, sizeof(buf), "%s%02X", i ? "," : " overlay=", s.overlayVars[i]);
+		out += buf;
+	}
+	return out;
 }
 
 } // namespace
@@ -51,6 +56,14 @@ TEST(Settings, ParseTakesEachKeyAndNamesEachBadLine) {
 	     "orv.cfg:1: fullscreen takes yes or no, not 'maybe'\norv.cfg:2: mute takes yes or no, not '1'\n"},
 	    {"pad_code = 32\n", "fullscreen=1 scale=0 volume=100 mute=0 pad=0/1/2",
 	     "orv.cfg:1: pad_code takes a button number from 0 to 31, not '32'\n"},
+	    {"overlay_vars = 0x3c, 0xF7,16\n", "fullscreen=1 scale=0 volume=100 mute=0 pad=0/1/2 overlay=3C,F7,10", ""},
+	    {"overlay_vars = 3\noverlay_vars =\n", "fullscreen=1 scale=0 volume=100 mute=0 pad=0/1/2", ""},
+	    {"overlay_vars = 1, 2, 3, 4, 5, 6, 7, 8, 9\noverlay_vars = 0x100\noverlay_vars = 1,,2\n",
+	     "fullscreen=1 scale=0 volume=100 mute=0 pad=0/1/2",
+	     "orv.cfg:1: overlay_vars takes up to 8 variable numbers 0 to 255 separated by commas, not '1, 2, 3, 4, 5, 6, "
+	     "7, 8, 9'\norv.cfg:2: overlay_vars takes up to 8 variable numbers 0 to 255 separated by commas, not "
+	     "'0x100'\norv.cfg:3: overlay_vars takes up to 8 variable numbers 0 to 255 separated by commas, not "
+	     "'1,,2'\n"},
 	    {"colour = red\nscale 2\nscale = 2\n", "fullscreen=1 scale=2 volume=100 mute=0 pad=0/1/2",
 	     "orv.cfg:1: unknown setting 'colour'\norv.cfg:2: expected 'key = value', not 'scale 2'\n"},
 	};
@@ -72,6 +85,9 @@ TEST(Settings, FormatReadsBackAndSaveLoadRoundTrips) {
 	s.padAction = 5;
 	s.padCode = 6;
 	s.padPause = 9;
+	s.overlayVars[0] = 0x3C;
+	s.overlayVars[1] = 0xFF;
+	s.numOverlayVars = 2;
 	Settings back;
 	std::string problems;
 	back.parse(s.format().c_str(), "orv.cfg", &problems);

@@ -10,12 +10,13 @@
 #include <time.h>
 
 Frontend::Frontend()
-    : _dataPath(0), _savePath(0), _bytesPerPixel(2), _redrawAll(true), _heldBits(0), _downThisPoll(0),
-      _releaseNextPoll(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0), _audioCallback(0), _audioParam(0),
-      _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1), _displays(0), _stateSlot(0),
-      _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false), _recordToggle(false),
-      _recordedHeld(0), _replaying(false), _quitAfterFrames(0) {
+    : _dataPath(0), _savePath(0), _overlayGame(0), _overlayOn(false), _bytesPerPixel(2), _redrawAll(true), _heldBits(0),
+      _downThisPoll(0), _releaseNextPoll(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0), _audioCallback(0),
+      _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1),
+      _displays(0), _stateSlot(0), _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false),
+      _recordToggle(false), _recordedHeld(0), _replaying(false), _quitAfterFrames(0) {
 	memset(&_input, 0, sizeof(_input));
+	memset(&_overlayRect, 0, sizeof(_overlayRect));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
 	memset(_colours, 0, sizeof(_colours));
 	_pairs.make(_colours, _bytesPerPixel);
@@ -179,6 +180,9 @@ void Frontend::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *
 	} else if (_osd.onScreen) {
 		refresh(); // its time is up: the picture without it
 	}
+	if (_overlayOn) {
+		showDrawnOverlay();
+	}
 	++_displays;
 	if (_quitAfterFrames && _displays == _quitAfterFrames) {
 		_input.quit = true;
@@ -198,6 +202,7 @@ void Frontend::refresh() {
 	convertPage(_shownPage, PAGE_PITCH, _rowBytes, _pairs, target, _spans);
 	_redrawAll = false;
 	drawMessage(s);
+	drawOverlay(s);
 	unlockSurface();
 	const ScreenRect whole = {0, 0, (int)(SCREEN_W * s.scale), (int)(SCREEN_H * s.scale)};
 	present(&whole, 1);
@@ -229,6 +234,44 @@ void Frontend::showDrawnMessage() {
 	ScreenRect r;
 	_osd.bounds(s.scale, r.x, r.y, r.w, r.h);
 	present(&r, 1);
+}
+
+// The overlay.
+
+void Frontend::toggleOverlay() {
+	if (!_overlayGame) {
+		return;
+	}
+	_overlayOn = !_overlayOn;
+	if (_overlayOn) {
+		showDrawnOverlay();
+	} else {
+		refresh(); // the picture without it
+	}
+}
+
+void Frontend::drawOverlay(const FrontendSurface &s) {
+	if (!_overlayOn) {
+		return;
+	}
+	_overlay.build(*_overlayGame, _settings.overlayVars, _settings.numOverlayVars);
+	_overlay.draw(s.pixels, s.pitch, s.scale, s.bytesPerPixel, mapColour(255, 255, 255), mapColour(0, 0, 64));
+	_overlay.bounds(s.scale, _overlayRect.x, _overlayRect.y, _overlayRect.w, _overlayRect.h);
+}
+
+void Frontend::showDrawnOverlay() {
+	const ScreenRect before = _overlayRect;
+	FrontendSurface s;
+	if (!lockSurface(s)) {
+		return;
+	}
+	drawOverlay(s);
+	unlockSurface();
+	if (_overlayRect.w < before.w || _overlayRect.h < before.h) {
+		refresh(); // a smaller box than the last: the picture again under it
+		return;
+	}
+	present(&_overlayRect, 1);
 }
 
 // The sound.

@@ -13,6 +13,7 @@
 
 #include "osd.h"
 #include "inputscript.h"
+#include "overlay.h"
 #include "keymap.h"
 #include "pagepixels.h"
 #include "png_writer.h"
@@ -104,6 +105,14 @@ class Frontend : public SystemStub {
 	// The sound key (f) and the browser page's sound button: pauses or
 	// resumes the sound output.
 	void toggleSound();
+	// The game whose machine the overlay key (F11) shows; without one the
+	// key does nothing.
+	void setOverlayGame(const Game *game) {
+		_overlayGame = game;
+	}
+	bool overlayShown() const {
+		return _overlayOn;
+	}
 
   protected:
 	// For the platform. startFrontend and stopFrontend belong in init and
@@ -158,6 +167,10 @@ class Frontend : public SystemStub {
 	void drawMessage(const FrontendSurface &s);
 	// Draws the message over the picture and presents its place.
 	void showDrawnMessage();
+	// The overlay drawn again with the machine as it stands, and presented.
+	void showDrawnOverlay();
+	void drawOverlay(const FrontendSurface &s);
+	void toggleOverlay();
 	void runCommand(PlayerCommand c);
 	void changeVolume(int step, bool toggleMute);
 	void applyVolume();
@@ -178,6 +191,10 @@ class Frontend : public SystemStub {
 	const char *_savePath; // 0 until setPaths: nothing is then read or written
 	Settings _settings;
 	OnScreenMessage _osd;
+	MachineOverlay _overlay;
+	const Game *_overlayGame;
+	bool _overlayOn;
+	ScreenRect _overlayRect; // where it was drawn last
 	Recorder _recorder;
 
 	// The picture.

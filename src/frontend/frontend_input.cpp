@@ -151,6 +151,9 @@ void Frontend::runCommand(PlayerCommand c) {
 		case CMD_SCREENSHOT:
 			screenshot();
 			break;
+		case CMD_OVERLAY:
+			toggleOverlay();
+			break;
 		case CMD_FULLSCREEN:
 		case CMD_SCALE_1:
 		case CMD_SCALE_2:

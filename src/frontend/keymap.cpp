@@ -30,6 +30,7 @@ const KeyBinding KEY_MAP[] = {
 	{KEYCODE_F1 + 5,       0,           CMD_VOLUME_UP,     CMD_NONE,    "F6"},
 	{KEYCODE_F1 + 6,       0,           CMD_MUTE,          CMD_NONE,    "F7"},
 	{KEYCODE_F1 + 8,       0,           CMD_RECORD,        CMD_NONE,    "F9"},
+	{KEYCODE_F1 + 10,      0,           CMD_OVERLAY,       CMD_NONE,    "F11"},
 	{KEYCODE_F1 + 11,      0,           CMD_SCREENSHOT,    CMD_NONE,    "F12"},
 	{KEYCODE_1,            KEYMOD_ALT,  CMD_SCALE_1,       CMD_NONE,    "Alt+1"},
 	{KEYCODE_1 + 1,        KEYMOD_ALT,  CMD_SCALE_2,       CMD_NONE,    "Alt+2"},
@@ -75,7 +76,7 @@ const char *commandName(PlayerCommand c) {
 	static const char *const NAMES[CMD_COUNT] = {
 	    "none",   "left",       "right",      "up",      "down",      "action",  "code",         "pause",     "quit",
 	    "save",   "load",       "turbo",      "sound",   "slot-down", "slot-up", "volume-down",  "volume-up", "mute",
-	    "record", "screenshot", "fullscreen", "scale-1", "scale-2",   "scale-3", "fast-forward",
+	    "record", "screenshot", "fullscreen", "scale-1", "scale-2",   "scale-3", "fast-forward", "overlay",
 	};
 	return (c >= 0 && c < CMD_COUNT) ? NAMES[c] : "?";
 }

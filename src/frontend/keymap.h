@@ -102,6 +102,7 @@ enum PlayerCommand {
 	CMD_SCALE_2,
 	CMD_SCALE_3,
 	CMD_FAST_FORWARD, // held: the game runs at most FAST_FORWARD_FACTOR times as fast
+	CMD_OVERLAY,
 	CMD_COUNT
 };
 

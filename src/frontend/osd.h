@@ -8,6 +8,16 @@
 #include "intern.h"
 #include "pagepixels.h"
 
+// Lines of text, light on a dark box of `margin` pixels around them, with
+// the first character's top left at (x, y) in screen pixels at 1x: drawn
+// onto a surface of 320 f x 240 f pixels of bytesPerPixel (2 or 4) bytes
+// (pitch in bytes), enlarged by f. Characters the font lacks show as blanks.
+void drawTextBox(uint8 *pixels, uint32 pitch, uint32 f, uint32 bytesPerPixel, int x, int y, int margin,
+                 const char *const *lines, int numLines, uint32 textColour, uint32 boxColour);
+// The box's rectangle in screen pixels for scale f.
+void textBoxBounds(uint32 f, int x, int y, int margin, const char *const *lines, int numLines, int &bx, int &by,
+                   int &bw, int &bh);
+
 struct OnScreenMessage {
 	enum {
 		MAX_LENGTH = 38, // characters; longer texts are cut

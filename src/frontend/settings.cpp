@@ -10,7 +10,8 @@
 const char SETTINGS_FILE_NAME[] = "orv.cfg";
 
 Settings::Settings()
-    : fullscreen(true), scale(SCALE_AUTO), volume(VOLUME_MAX), muted(false), padAction(0), padCode(1), padPause(2) {}
+    : fullscreen(true), scale(SCALE_AUTO), volume(VOLUME_MAX), muted(false), padAction(0), padCode(1), padPause(2),
+      numOverlayVars(0) {}
 
 uint8 Settings::padButton(PlayerCommand c) const {
 	switch (c) {
@@ -56,6 +57,29 @@ const char *yesNo(bool b) {
 }
 
 } // namespace
+
+// A list of variable numbers separated by commas, or nothing; the message
+// of what is wrong, else "".
+std::string Settings::parseOverlayVars(const std::string &value) {
+	uint8 vars[MAX_OVERLAY_VARS];
+	int n = 0;
+	size_t at = 0;
+	while (!value.empty() && at <= value.size()) {
+		size_t comma = value.find(',', at);
+		if (comma == std::string::npos) {
+			comma = value.size();
+		}
+		const std::string item = trim(value.substr(at, comma - at));
+		if (n == MAX_OVERLAY_VARS || !parseNumberIn(item, 0, 255, vars[n])) {
+			return "overlay_vars takes up to 8 variable numbers 0 to 255 separated by commas, not '" + value + "'";
+		}
+		++n;
+		at = comma + 1;
+	}
+	memcpy(overlayVars, vars, (size_t)n);
+	numOverlayVars = (uint8)n;
+	return "";
+}
 
 void Settings::parse(const std::string &text, const char *name, std::string *problems) {
 	int lineNo = 0;
@@ -117,6 +141,8 @@ void Settings::parse(const std::string &text, const char *name, std::string *pro
 				} else {
 					why = key + " takes a button number from 0 to 31, not '" + value + "'";
 				}
+			} else if (key == "overlay_vars") {
+				why = parseOverlayVars(value);
 			} else {
 				why = "unknown setting '" + key + "'";
 			}
@@ -146,7 +172,17 @@ std::string Settings::format() const {
 	         "pad_code = %d\n"
 	         "pad_pause = %d\n",
 	         yesNo(fullscreen), scaleText, volume, yesNo(muted), padAction, padCode, padPause);
-	return buf;
+	std::string out = buf;
+	if (numOverlayVars > 0) {
+		out += "overlay_vars = ";
+		for (int i = 0; i < numOverlayVars; ++i) {
+			char v[8];
+			snprintf(v, sizeof(v), "%s0x%02X", i ? ", " : "", overlayVars[i]);
+			out += v;
+		}
+		out += "\n";
+	}
+	return out;
 }
 
 static std::string settingsPath(const char *dir) {

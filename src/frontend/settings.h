@@ -11,7 +11,14 @@
 #include <string>
 
 struct Settings {
-	enum { SCALE_AUTO = 0, MAX_SCALE = 3, VOLUME_MAX = 100, VOLUME_STEP = 10, MAX_PAD_BUTTON = 31 };
+	enum {
+		SCALE_AUTO = 0,
+		MAX_SCALE = 3,
+		VOLUME_MAX = 100,
+		VOLUME_STEP = 10,
+		MAX_PAD_BUTTON = 31,
+		MAX_OVERLAY_VARS = 8
+	};
 
 	bool fullscreen; // default: full screen
 	uint8 scale;     // 1..MAX_SCALE, or SCALE_AUTO: 1x full screen, the largest that fits in a window
@@ -20,6 +27,9 @@ struct Settings {
 	uint8 padAction; // gamepad button numbers
 	uint8 padCode;
 	uint8 padPause;
+	// The variables the machine overlay (F11) shows, in order.
+	uint8 overlayVars[MAX_OVERLAY_VARS];
+	uint8 numOverlayVars;
 
 	Settings();
 
@@ -40,6 +50,9 @@ struct Settings {
 	// failure with warning() and returns false.
 	bool load(const char *dir);
 	bool save(const char *dir) const;
+
+  private:
+	std::string parseOverlayVars(const std::string &value);
 };
 
 extern const char SETTINGS_FILE_NAME[]; // "orv.cfg"
