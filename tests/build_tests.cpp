@@ -474,6 +474,30 @@ TEST(Build, SourcesAreRegularFilesOfBoundedSize) {
 	}
 }
 
+// The toolkit's output files are written only as regular files of their
+// own: a FIFO there fails at once, a planted link is not written through.
+TEST(GameDirectory, OutputFilesAreNeverFifosOrLinks) {
+	TempDir d;
+	const std::string fifo = d.path + "/out.bin", link = d.path + "/link.bin", target = d.path + "/target.bin";
+	std::string err;
+	ASSERT_TRUE(writeFileBytes(target, {1, 2}, err)) << err;
+	ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+	ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+	for (const std::string &path : {fifo, link}) {
+		const ChildResult r = runInChild(
+		    [&] {
+			    std::string why;
+			    return writeFileBytes(path, {9, 9, 9}, why) ? 0 : 1;
+		    },
+		    10);
+		EXPECT_FALSE(r.timedOut) << path;
+		EXPECT_EQ(1, r.status) << path;
+	}
+	std::vector<uint8_t> bytes;
+	ASSERT_TRUE(readFileBytes(target, bytes, err)) << err;
+	EXPECT_EQ(std::vector<uint8_t>({1, 2}), bytes);
+}
+
 // The build writes what a debugger needs of each assembled entry beside the
 // catalogue: labels, the line of every statement, the names of variables.
 TEST(Build, DebugInformationBesideTheGame) {

@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <string>
 #include <vector>
@@ -418,6 +419,28 @@ TEST(OnScreenMessage, LongTextsAreCutAndUnknownCharactersShowAsSpaces) {
 	m.set("x", 0xFFFFFF00u);
 	EXPECT_TRUE(m.active(0xFFFFFFF0u));
 	EXPECT_FALSE(m.active(0x00000800u));
+}
+
+// ORV_INPUT_SCRIPT naming a FIFO fails at once with the script's error
+// instead of holding the window in open() before it appears.
+TEST(SDLStubWindow, AnInputScriptThatIsAFifoFailsAtOnce) {
+	const testsupport::TempDir tmp("orvscriptfifo");
+	const std::string fifo = tmp.path + "/keys.txt";
+	ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+	const ChildResult r = runInChild(
+	    [&] {
+		    setenv("SDL_VIDEODRIVER", "dummy", 1);
+		    setenv("SDL_AUDIODRIVER", "dummy", 1);
+		    setenv("ORV_INPUT_SCRIPT", fifo.c_str(), 1);
+		    SDLStub stub;
+		    stub.setPaths(".", tmp.path.c_str());
+		    stub.init("t");
+		    return 0;
+	    },
+	    20);
+	EXPECT_FALSE(r.timedOut);
+	EXPECT_EQ(255, r.status);
+	EXPECT_NE(std::string::npos, r.err.find("Unable to read the input script '" + fifo + "'")) << r.err;
 }
 
 // A shot killed while its PNG is written (here by the file size limit, whose

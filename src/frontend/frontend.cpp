@@ -9,6 +9,10 @@
 #include <string>
 #include <time.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Frontend::Frontend()
     : _dataPath(0), _savePath(0), _overlayGame(0), _overlayOn(false), _bytesPerPixel(2), _redrawAll(true), _heldBits(0),
       _downThisPoll(0), _releaseNextPoll(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0), _audioCallback(0),
@@ -64,7 +68,14 @@ void Frontend::loadInputScript() {
 		return;
 	}
 	std::string text;
-	FILE *f = fopen(path, "rb");
+	// A regular file only, opened without waiting: a FIFO there fails at
+	// once instead of holding the window before it opens.
+	const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	struct stat st;
+	FILE *f = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : 0;
+	if (!f && fd >= 0) {
+		close(fd);
+	}
 	if (f) {
 		char chunk[4096];
 		size_t n;

@@ -99,14 +99,30 @@ bool readRegularFile(const std::string &path, uint64_t maxBytes, std::vector<uin
 }
 
 bool writeFileBytes(const std::string &path, const std::vector<uint8_t> &data, std::string &err) {
-	std::ofstream f(path, std::ios::binary | std::ios::trunc);
-	if (!f) {
+	// Only as a regular file of its own: never through a link, never into a
+	// FIFO or a device (the open does not wait for a reader).
+	const int fd =
+	    ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+	struct stat st;
+	if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		if (fd >= 0) {
+			::close(fd);
+		}
 		err = "cannot create '" + path + "'";
 		return false;
 	}
-	f.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
-	f.close();
-	if (!f) {
+	size_t done = 0;
+	while (done < data.size()) {
+		const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n <= 0) {
+			break;
+		}
+		done += (size_t)n;
+	}
+	if (::close(fd) != 0 || done != data.size()) {
 		err = "cannot write '" + path + "'";
 		return false;
 	}
