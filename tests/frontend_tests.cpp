@@ -116,6 +116,44 @@ TEST(PagePixels, SixteenAndThirtyTwoBitScreensShowTheSamePicture) {
 	}
 }
 
+// Each row's span of bytes is converted, every length and place of it (the
+// wide path takes sixteen bytes at a time, the last group overlapping), and
+// nothing outside it is written.
+TEST(PagePixels, OnlyEachRowsSpanOfBytesIsConverted) {
+	const std::vector<uint8> page = noise(2, 32000);
+	uint32 colours[16];
+	for (int i = 0; i < 16; ++i) {
+		colours[i] = (uint32)(0x1000 + i * 0x0111);
+	}
+	PixelPairs pairs;
+	pairs.make(colours, 2);
+	std::vector<uint8> rowBuffer(320 * 4);
+	for (uint32 first : {0u, 1u, 15u, 16u, 100u}) {
+		for (uint32 len = 1; first + len <= 160 && len <= 60; ++len) {
+			std::vector<uint8> screen(640 * 240, 0xA5);
+			ByteSpan bytes[200] = {};
+			bytes[100].first = (uint8)first;
+			bytes[100].end = (uint8)(first + len);
+			RowSpan spans[240];
+			const ScreenTarget target = {screen.data(), 640, 2, 1, screenRowMap(), 240, rowBuffer.data()};
+			ASSERT_EQ(1u, convertPage(page.data(), 160, bytes, pairs, target, spans));
+			EXPECT_EQ(first, spans[0].x0);
+			EXPECT_EQ(first + len, spans[0].x1);
+			int bad = 0;
+			for (int y = 0; y < 240 && bad < 3; ++y) {
+				for (int x = 0; x < 320 && bad < 3; ++x) {
+					const bool inside = screenRowMap()[y] == 100 && x >= (int)first * 2 && x < (int)(first + len) * 2;
+					const uint32 want = inside ? colours[indexAt(page, x, 100)] : 0xA5A5;
+					if (pixelAt(screen, 2, 1, x, y) != want) {
+						ADD_FAILURE() << "span " << first << "+" << len << ": pixel (" << x << ", " << y << ")";
+						++bad;
+					}
+				}
+			}
+		}
+	}
+}
+
 TEST(PagePixels, ScalingMakesEachPixelABlock) {
 	const uint32 src32[2 * 2] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
 	const uint16 src16[2 * 2] = {1, 2, 3, 4};

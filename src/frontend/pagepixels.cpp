@@ -2,6 +2,17 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// x86 CPUs with SSSE3 convert sixteen page bytes at once (chosen at run time).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#define ORV_PIXELS_SSSE3 1
+#else
+#define ORV_PIXELS_SSSE3 0
+#endif
+
 void stretchRowMap(uint8 *map, uint32 srcRows, uint32 dstRows) {
 	// A source row is taken once the position has passed a whole row; the
 	// position starts one whole row in, so the first screen row shows row 0.
@@ -51,8 +62,59 @@ template <typename Pair> inline void convertRow(uint8 *dst, const uint8 *src, ui
 	}
 }
 
+#if ORV_PIXELS_SSSE3
+// Sixteen page bytes at a time into 2-byte pixels: their 32 colour indices,
+// the left pixel's first, look up the low and the high bytes of the pixels
+// in two 16-byte tables, and the two are interleaved into little-endian
+// pixels. Returns the bytes converted: all of them, or none below sixteen.
+__attribute__((target("ssse3"))) uint32 convertRow16Ssse3(uint8 *dst, const uint8 *src, uint32 n,
+                                                          const PixelPairs &pp) {
+	const __m128i lowTable = _mm_loadu_si128((const __m128i *)pp.lowBytes);
+	const __m128i highTable = _mm_loadu_si128((const __m128i *)pp.highBytes);
+	const __m128i nibble = _mm_set1_epi8(0x0F);
+	if (n < 16) {
+		return 0;
+	}
+	// The last sixteen bytes are converted as one group too, overlapping the
+	// one before: the same bytes give the same pixels.
+	for (uint32 i = 0; i < n; i += 16) {
+		if (i + 16 > n) {
+			i = n - 16;
+		}
+		const __m128i b = _mm_loadu_si128((const __m128i *)(src + i));
+		const __m128i left = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
+		const __m128i right = _mm_and_si128(b, nibble);
+		const __m128i index0 = _mm_unpacklo_epi8(left, right);
+		const __m128i index1 = _mm_unpackhi_epi8(left, right);
+		const __m128i low0 = _mm_shuffle_epi8(lowTable, index0), high0 = _mm_shuffle_epi8(highTable, index0);
+		const __m128i low1 = _mm_shuffle_epi8(lowTable, index1), high1 = _mm_shuffle_epi8(highTable, index1);
+		_mm_storeu_si128((__m128i *)(dst + 4 * i), _mm_unpacklo_epi8(low0, high0));
+		_mm_storeu_si128((__m128i *)(dst + 4 * i + 16), _mm_unpackhi_epi8(low0, high0));
+		_mm_storeu_si128((__m128i *)(dst + 4 * i + 32), _mm_unpacklo_epi8(low1, high1));
+		_mm_storeu_si128((__m128i *)(dst + 4 * i + 48), _mm_unpackhi_epi8(low1, high1));
+	}
+	return n;
+}
+
+const bool HAVE_SSSE3 = __builtin_cpu_supports("ssse3");
+#endif
+
+inline void convertRow(uint8 *dst, const uint8 *src, uint32 n, const PixelPairs &pp, uint32 bytesPerPixel) {
+	if (bytesPerPixel == 4) {
+		convertRow(dst, src, n, pp.pairs4);
+		return;
+	}
+	uint32 done = 0;
+#if ORV_PIXELS_SSSE3
+	if (HAVE_SSSE3) {
+		done = convertRow16Ssse3(dst, src, n, pp);
+	}
+#endif
+	convertRow(dst + 4 * done, src + done, n - done, pp.pairs2);
+}
+
 template <typename Pixel, typename Pair>
-uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes, const Pair *pairs,
+uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes, const PixelPairs &pairs,
                    const ScreenTarget &target, RowSpan *spans) {
 	const uint32 f = target.scale;
 	uint32 numSpans = 0;
@@ -72,10 +134,10 @@ uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes
 				memcpy(dst + k * target.pitch, dst - target.pitch, n * sizeof(Pair) * f);
 			}
 		} else if (f == 1) {
-			convertRow(dst, page + r * pagePitch + bx0, n, pairs);
+			convertRow(dst, page + r * pagePitch + bx0, n, pairs, sizeof(Pixel));
 		} else {
 			uint8 *row = target.rowBuffer + bx0 * sizeof(Pair);
-			convertRow(row, page + r * pagePitch + bx0, n, pairs);
+			convertRow(row, page + r * pagePitch + bx0, n, pairs, sizeof(Pixel));
 			scaleRows<Pixel>(dst, target.pitch, row, 0, 2 * n, 1, f);
 		}
 		lastWritten = (int32)r;
@@ -95,9 +157,19 @@ uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes
 	return numSpans;
 }
 
-// Eight bytes at a time while they are the same, from the front or from the back.
+// Sixteen (with SSE2) or eight bytes at a time while they are the same, from
+// the front or from the back: the number of equal bytes.
 inline uint32 sameFromFront(const uint8 *a, const uint8 *b, uint32 n) {
 	uint32 i = 0;
+#if defined(__SSE2__)
+	for (; i + 16 <= n; i += 16) {
+		const uint32 same = (uint32)_mm_movemask_epi8(
+		    _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i))));
+		if (same != 0xFFFF) {
+			return i + (uint32)__builtin_ctz(~same);
+		}
+	}
+#endif
 	for (uint64_t x, y; i + 8 <= n; i += 8) {
 		memcpy(&x, a + i, 8);
 		memcpy(&y, b + i, 8);
@@ -113,6 +185,16 @@ inline uint32 sameFromFront(const uint8 *a, const uint8 *b, uint32 n) {
 
 inline uint32 sameFromBack(const uint8 *a, const uint8 *b, uint32 n) {
 	uint32 i = n;
+#if defined(__SSE2__)
+	for (; i >= 16; i -= 16) {
+		const uint32 same = (uint32)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i - 16)),
+		                                                             _mm_loadu_si128((const __m128i *)(b + i - 16))));
+		if (same != 0xFFFF) {
+			// The highest differing byte of the sixteen ends the equal tail.
+			return n - (i - 16 + 32 - (uint32)__builtin_clz(~same & 0xFFFF));
+		}
+	}
+#endif
 	for (uint64_t x, y; i >= 8; i -= 8) {
 		memcpy(&x, a + i - 8, 8);
 		memcpy(&y, b + i - 8, 8);
@@ -135,6 +217,10 @@ const uint8 *screenRowMap() {
 
 void PixelPairs::make(const uint32 *colours, uint32 bpp) {
 	bytesPerPixel = bpp;
+	for (int c = 0; c < 16; ++c) {
+		lowBytes[c] = (uint8)colours[c];
+		highBytes[c] = (uint8)(colours[c] >> 8);
+	}
 	for (int b = 0; b < 256; ++b) {
 		if (bpp == 2) {
 			const uint16 two[2] = {(uint16)colours[b >> 4], (uint16)colours[b & 0x0F]};
@@ -158,9 +244,9 @@ void scalePixels(uint8 *dst, uint32 dstPitch, const uint8 *src, uint32 srcPitch,
 uint32 convertPage(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes, const PixelPairs &pairs,
                    const ScreenTarget &target, RowSpan *spans) {
 	if (target.bytesPerPixel == 2) {
-		return convertWith<uint16>(page, pagePitch, rowBytes, pairs.pairs2, target, spans);
+		return convertWith<uint16, uint32>(page, pagePitch, rowBytes, pairs, target, spans);
 	}
-	return convertWith<uint32>(page, pagePitch, rowBytes, pairs.pairs4, target, spans);
+	return convertWith<uint32, uint64_t>(page, pagePitch, rowBytes, pairs, target, spans);
 }
 
 bool findChangedBytes(const uint8 *page, uint32 pagePitch, uint8 *shown, uint32 y0, uint32 y1, uint32 bx0, uint32 bx1,
@@ -183,6 +269,9 @@ bool findChangedBytes(const uint8 *page, uint32 pagePitch, uint8 *shown, uint32 
 			uint8 *dst = shown + r * PIXELS_PAGE_PITCH + bx0;
 			uint32 first = 0, end = n;
 			if (!all) {
+				if (rows > 1 && memcmp(src, dst, n) == 0) {
+					continue; // most rows of a group that changed are the same
+				}
 				first = sameFromFront(src, dst, n);
 				if (first == n) {
 					continue;

@@ -36,6 +36,11 @@ struct PixelPairs {
 	uint32 bytesPerPixel; // 2 or 4
 	uint32 pairs2[256];
 	uint64_t pairs4[256];
+	// For 2-byte pixels, the low and the high byte of each colour's pixel,
+	// for converting sixteen page bytes at once where the CPU can look up
+	// sixteen bytes in a 16-byte table.
+	uint8 lowBytes[16];
+	uint8 highBytes[16];
 
 	// From the 16 colours as the screen's pixel values.
 	void make(const uint32 *colours, uint32 bytesPerPixel);
