@@ -51,7 +51,7 @@ inline bool run(Game &game, HeadlessStub &stub) {
 }
 
 // The work one frame of a fuzzed game may do (see Logic::FRAME_WORK_BUDGET):
-// 2^17 units, twice the demo's busiest frame, so that no input runs long
+// 2^17 units, nearly twice the demo's busiest frame, so that no input runs long
 // while every frame a game needs still fits. A frame past it ends the run
 // with the budget's error, as a fatal error ends any run here.
 enum { FUZZ_FRAME_WORK_BUDGET = 1 << 17 };

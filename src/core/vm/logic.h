@@ -111,7 +111,7 @@ struct Logic {
 	// add the work they did (rows and bytes filled, bytes copied, bytes read
 	// and unpacked, as Video::_work and Resource::_work count it). 2^25 units
 	// take well under a second; a game's frame takes a few thousand (the
-	// demo's busiest about 67,000). Past it the run ends with an error: 64
+	// demo's busiest about 71,000). Past it the run ends with an error: 64
 	// threads of heavy drawing within their slices would otherwise hold a
 	// frame for half an hour.
 	enum { FRAME_WORK_BUDGET = 1 << 25 };
