@@ -207,7 +207,8 @@ class Frontend : public SystemStub {
 	// palette or a fresh surface), which converts the whole rectangle.
 	uint8 _shownPage[PAGE_PITCH * PAGE_H];
 	bool _redrawAll;
-	uint8 _rowBuffer[SCREEN_W * 4];
+	// One screen row of pixels before scaling, aligned for 4-byte pixels.
+	alignas(8) uint8 _rowBuffer[SCREEN_W * 4];
 	ByteSpan _rowBytes[PAGE_H]; // of each page row, the bytes the display converts
 	RowSpan _spans[SCREEN_H];
 	ScreenRect _rects[SCREEN_H + 1]; // the spans and the message

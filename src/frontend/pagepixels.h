@@ -49,7 +49,7 @@ struct PixelPairs {
 // Where and how convertPage writes: `rows` screen rows (before scaling) of
 // pixels, screen row y showing page row rowMap[y], every pixel enlarged by
 // `scale`. `rowBuffer` holds one row of PIXELS_SCREEN_W pixels for scales
-// above 1.
+// above 1, aligned for the pixels it holds.
 struct ScreenTarget {
 	uint8 *pixels;
 	uint32 pitch; // bytes
