@@ -24,7 +24,7 @@
 
 namespace {
 
-enum { FRAMES = 200, IDLE_POLLS = 400, CODE_ENTRY = 21, CODE_BANK = 0xFE, MAX_CODE = 0xFFFF };
+enum { FRAMES = 200, IDLE_POLLS = 400, FRAME_WORK = 1 << 14, CODE_ENTRY = 21, CODE_BANK = 0xFE, MAX_CODE = 0xFFFF };
 
 struct Demo {
 	std::vector<orvkit::CatalogueRecord> records;
@@ -108,6 +108,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	for (size_t i = 0; i < n; ++i) {
 		files.push_back({demo.names[i].c_str(), demo.files[i].data(), (uint32)demo.files[i].size()});
 	}
-	fuzzengine::runInMemory(files, FRAMES, IDLE_POLLS);
+	fuzzengine::runInMemory(files, FRAMES, IDLE_POLLS, FRAME_WORK);
 	return 0;
 }

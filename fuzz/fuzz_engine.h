@@ -50,16 +50,21 @@ inline bool run(Game &game, HeadlessStub &stub) {
 	return ok;
 }
 
-// The work one frame of a fuzzed game may do (see Logic::FRAME_WORK_BUDGET):
-// 2^17 units, nearly twice the demo's busiest frame, so that no input runs long
-// while every frame a game needs still fits. A frame past it ends the run
-// with the budget's error, as a fatal error ends any run here.
+// The work one frame of a fuzzed game may do by default (see
+// Logic::FRAME_WORK_BUDGET): 2^17 units, nearly twice the demo's busiest
+// frame. A frame past it ends the run with the budget's error, as a fatal
+// error ends any run here. The coverage instrumentation makes a unit about 25
+// times as slow as in a release build, so a target that runs many frames
+// gives each less (bytecode_fuzz: 200 frames of 2^14), keeping every input
+// under a second.
 enum { FUZZ_FRAME_WORK_BUDGET = 1 << 17 };
 
 // Runs the game (as run() does) on the given files, held in memory as the
 // game directory, for up to `frames` displayed frames; a run that shows no
-// page for `idlePolls` polls in a row ends too.
-inline bool runInMemory(const std::vector<MemoryFile> &files, uint32 frames, uint32 idlePolls) {
+// page for `idlePolls` polls in a row ends too; each frame may do
+// `frameWork` units of work.
+inline bool runInMemory(const std::vector<MemoryFile> &files, uint32 frames, uint32 idlePolls,
+                        uint32 frameWork = FUZZ_FRAME_WORK_BUDGET) {
 	static const char *const dir = "/fuzz-game";
 	File::setMemoryDirectory(dir, files.data(), (uint32)files.size());
 	HeadlessStub stub;
@@ -67,7 +72,7 @@ inline bool runInMemory(const std::vector<MemoryFile> &files, uint32 frames, uin
 	stub.setIdleLimit(idlePolls);
 	// The game holds the text table's storage: too large for the stack.
 	std::unique_ptr<Game> game(new Game(&stub, dir, dir));
-	game->_logic._frameWorkBudget = FUZZ_FRAME_WORK_BUDGET;
+	game->_logic._frameWorkBudget = frameWork;
 	const bool ok = run(*game, stub);
 	File::setMemoryDirectory(0, 0, 0);
 	return ok;

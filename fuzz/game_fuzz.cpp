@@ -19,7 +19,7 @@
 
 namespace {
 
-enum { FRAMES = 40, IDLE_POLLS = 200 };
+enum { FRAMES = 40, IDLE_POLLS = 200, FRAME_WORK = 1 << 16 };
 
 } // namespace
 
@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			files.push_back({names[tag].c_str(), contents[tag].data(), (uint32)contents[tag].size()});
 		}
 	}
-	fuzzengine::runInMemory(files, FRAMES, IDLE_POLLS);
+	fuzzengine::runInMemory(files, FRAMES, IDLE_POLLS, FRAME_WORK);
 	return 0;
 }
