@@ -123,6 +123,15 @@ check "and the variables" grep -qxF "x (v0x10) = 172 (0x00AC)" fatal-out.txt
 check "the session goes on: the game does not" grep -qxF "the game stopped with a fatal error" fatal-out.txt
 check "but its state can still be read" grep -qxF "step (v0x12) = 4 (0x0004)" fatal-out.txt
 
+# A game that cannot even start stops at once, before any thread or variable.
+mkdir nogame
+printf 'threads\nvars\nquit\n' | "$ORVKIT" debug nogame >nogame.txt 2>&1
+rc=$?
+check "a game without a catalogue stops with status 1 (got $rc)" test "$rc" -eq 1
+check "and says why" grep -qF "fatal error: Resource::readEntries() unable to open 'memlist.bin' file" nogame.txt
+check "with no thread to show" grep -qxF "no game part has started yet" nogame.txt
+check "nor variables" grep -qxF "the game stopped before its variables were set up" nogame.txt
+
 "$ORVKIT" debug >usage.txt 2>&1
 check "debug without GAME is bad usage (2)" test $? -eq 2
 "$ORVKIT" debug mygame/out --bogus >bogus.txt 2>&1

@@ -149,6 +149,7 @@ class Debugger : public LogicObserver {
 	Step _step = STEP_NONE;
 	int _stepThread = 0;
 	uint32 _frameTarget = 0; // 0: none; else stop once this many pages are shown
+	bool _varsReady = false; // the machine's variables are set up
 	bool _partStarted = false;
 	bool _inScripts = false;
 	bool _failed = false;
@@ -636,6 +637,7 @@ int Debugger::run() {
 	try {
 		_game.setup();
 		setUp = true;
+		_varsReady = true;
 		_logic.startPart(Resource::PART_FIRST);
 		_partStarted = true;
 		std::string names;
@@ -720,6 +722,10 @@ void Debugger::commandLoop(Place place) {
 bool Debugger::command(const std::vector<std::string> &w, Place place) {
 	const std::string &c = w[0];
 	const bool running = place == IN_THREAD || place == BETWEEN_FRAMES;
+	if (!_varsReady && (c == "vars" || c == "print" || c == "p" || c == "set" || c == "watch")) {
+		say("the game stopped before its variables were set up");
+		return false;
+	}
 	if (c == "quit" || c == "q") {
 		throw QuitSession();
 	}
