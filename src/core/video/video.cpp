@@ -133,28 +133,37 @@ void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
 	}
 }
 
+namespace {
+
+// The eight bits of one plane byte spread to the low bit of eight nibbles, the
+// first pixel (bit 7) in the top nibble: four planes OR'd together, each
+// shifted by its number, make eight packed pixels.
+struct PlaneSpread {
+	uint32 t[256];
+	constexpr PlaneSpread() : t() {
+		for (int p = 0; p < 256; ++p) {
+			uint32 v = 0;
+			for (int m = 0; m < 8; ++m) {
+				v |= (uint32)((p >> (7 - m)) & 1) << (28 - 4 * m);
+			}
+			t[p] = v;
+		}
+	}
+};
+
+constexpr PlaneSpread kPlaneSpread;
+
+} // namespace
+
 void Video::copyPagePtr(const uint8 *src) {
 	debug(DEBUG_VIDEO, "Video::copyPagePtr()");
 	_work += BITMAP_WORK;
 	uint8 *dst = _pages[0];
-	for (int r = 0; r < VID_PAGE_HEIGHT; ++r) {
-		for (int g = 0; g < BITMAP_PLANE_PITCH; ++g) {
-			const int o = r * BITMAP_PLANE_PITCH + g;
-			const uint8 p0 = src[o];
-			const uint8 p1 = src[BITMAP_PLANE_SIZE + o];
-			const uint8 p2 = src[2 * BITMAP_PLANE_SIZE + o];
-			const uint8 p3 = src[3 * BITMAP_PLANE_SIZE + o];
-			for (int j = 0; j < 4; ++j) {
-				uint8 b = 0;
-				for (int k = 0; k < 2; ++k) {
-					const int bit = 7 - (j * 2 + k);
-					const uint8 c = (uint8)((((p3 >> bit) & 1) << 3) | (((p2 >> bit) & 1) << 2) |
-					                        (((p1 >> bit) & 1) << 1) | ((p0 >> bit) & 1));
-					b = (uint8)((b << 4) | c);
-				}
-				*dst++ = b;
-			}
-		}
+	for (int o = 0; o < BITMAP_PLANE_SIZE; ++o) {
+		const uint32 *t = kPlaneSpread.t;
+		WRITE_BE_UINT32(dst, t[src[o]] | t[src[BITMAP_PLANE_SIZE + o]] << 1 | t[src[2 * BITMAP_PLANE_SIZE + o]] << 2 |
+		                         t[src[3 * BITMAP_PLANE_SIZE + o]] << 3);
+		dst += 4;
 	}
 }
 
