@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -856,6 +857,30 @@ TEST(LogicDeathTest, SixtyFourBusyThreadsEndAtTheFramesWorkBudget) {
 
 // The same fills stay within the budget with a display at the end of each
 // thread's slice: each display starts a new frame.
+// A host may set a budget below the machine's (the fuzzers do): the frame
+// ends at it, and not only at the first look for a quit far past it.
+const Logic *g_budgetLogic = 0;
+
+TEST(LogicDeathTest, ALowerFrameBudgetEndsTheFrameAtIt) {
+	const ChildResult r = runInChild(
+	    [] {
+		    Rig rig;
+		    rig.load(kDjnzBody + std::string("\njmp inner"));
+		    rig.logic._frameWorkBudget = 5000;
+		    g_budgetLogic = &rig.logic;
+		    g_errorHandler = [](const char *msg) {
+			    fprintf(stderr, "%s\n", msg);
+			    _exit(g_budgetLogic->_frameWork <= 5001 ? 0 : 1);
+		    };
+		    rig.frame();
+		    return 2;
+	    },
+	    60);
+	EXPECT_FALSE(r.timedOut);
+	EXPECT_EQ(0, r.status) << "1: the frame went past the budget, 2: no error";
+	EXPECT_THAT(r.err, HasSubstr("the frame ran past its work budget of 5000 units"));
+}
+
 TEST(Logic, ADisplayStartsTheFramesWorkAgain) {
 	Rig rig;
 	rig.load(busyThreads("fillpage 0, 1", 16000, "display 0"));
