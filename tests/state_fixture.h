@@ -63,7 +63,8 @@ inline Bytes gunzipFile(const std::string &path) {
 }
 
 inline bool gzipFile(const std::string &path, const Bytes &data) {
-	gzFile gz = gzopen(path.c_str(), "wb");
+	// The fastest level: the state fuzzer writes one file per input.
+	gzFile gz = gzopen(path.c_str(), "wb1");
 	if (!gz) {
 		return false;
 	}
