@@ -10,10 +10,12 @@ import glob
 import io
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
 import wave
+import zlib
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 orvkit, outdir = sys.argv[1], sys.argv[2]
@@ -66,6 +68,17 @@ def wav(channels, width, rate, frames):
             data += v.to_bytes(width, "little", signed=width > 1) * channels
         w.writeframes(bytes(data))
     return buf.getvalue()
+
+
+def indexed_png(width, height):
+    """An 8-bit indexed PNG of 16 colours in stripes, as the slot pictures are."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = b"".join(b"\x00" + bytes((x + y) % 16 for x in range(width)) for y in range(height))
+    palette = b"".join(bytes((i * 16, 255 - i * 16, i * 8)) for i in range(16))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+            + chunk(b"PLTE", palette) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def packed_streams():
@@ -123,7 +136,13 @@ seeds = {
     "texts_fuzz": demo("texts.txt") + doc_blocks("texts"),
     "inputscript_fuzz": [read(p) for p in sorted(glob.glob(os.path.join(root, "tests", "demo", "*.txt")))]
     + doc_blocks("input-script"),
+    # The window's settings file: the documented example, and every key with a bad value.
+    "settings_fuzz": doc_blocks("settings")
+    + [b"fullscreen = maybe\nscale = 4\nvolume = 55\nmute = 1\npad_action = 32\npad_code = -1\npad_pause = x\n",
+       b"# comment\n\nscale = auto # trailing\r\nnokey\n= 3\n"],
     "png_fuzz": demo("art/*.png"),
+    # A slot's picture, and one of another size (not shown).
+    "slotthumb_fuzz": [indexed_png(80, 50), indexed_png(81, 50)],
     "bank_fuzz": packed_streams(),
     # The demo built beside the orvkit given.
     "game_fuzz": [game_directory(demo_dir)],
