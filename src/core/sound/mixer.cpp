@@ -409,21 +409,27 @@ void Mixer::mix(int8 *buf, int len) {
 			}
 			int8 *out = buf + j;
 			uint32 k = 0;
+			if (ch->volume == 0) {
+				// A silent channel adds 0 to every sample: only its position moves.
+				k = n;
+				lo += n * inc;
+			} else {
 #if ORV_MIX_SSE2
-			if (_mixPath == MIX_SSSE3) {
-				k = mixRunSsse3(out, n, data, lo, inc, ch->volume, last);
-			}
-			if (_mixPath != MIX_PORTABLE && k == 0) {
-				k = mixRunSse2(out, n, data, lo, inc, ch->volume);
-			}
-			lo += k * inc;
+				if (_mixPath == MIX_SSSE3) {
+					k = mixRunSsse3(out, n, data, lo, inc, ch->volume, last);
+				}
+				if (_mixPath != MIX_PORTABLE && k == 0) {
+					k = mixRunSse2(out, n, data, lo, inc, ch->volume);
+				}
+				lo += k * inc;
 #endif
 #if ORV_MIX_SIMD32
-			if (_mixPath == MIX_SIMD32) {
-				k = mixRunSimd32(out, n, data, lo, inc, scaled);
-				lo += k * inc;
-			}
+				if (_mixPath == MIX_SIMD32) {
+					k = mixRunSimd32(out, n, data, lo, inc, scaled);
+					lo += k * inc;
+				}
 #endif
+			}
 			for (; k < n; ++k) {
 				const int8 *d = data + (lo >> 8);
 				out[k] = mixSample(out[k], d[0], d[1], lo & 0xFF, scaled);
