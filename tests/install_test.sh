@@ -37,6 +37,7 @@ P=$WORK/prefix
 DEMO=$P/$DATA/demo
 check "orvkit is installed in $BIN" test -x "$P/$BIN/orvkit"
 check "the demo is installed in $DATA/demo" test -f "$DEMO/memlist.bin"
+check "without the build's debug information" test ! -e "$DEMO/debug.txt"
 check "the documents are installed" test -f "$P/share/doc/orv/manifest.md"
 check "the README is installed" test -f "$P/share/doc/orv/README.md"
 pages=(orvkit)
