@@ -18,6 +18,27 @@ void Game::run() {
 	stop();
 }
 
+unsigned Game::step(unsigned maxDisplays) {
+	// A bound on frames that show nothing, so that a turn always ends.
+	enum { MAX_FRAMES_A_STEP = 64 };
+	unsigned shown = 0;
+	for (unsigned frames = 0; frames < MAX_FRAMES_A_STEP && !_system->_input.quit;) {
+		if (_logic._stepState == Logic::STEP_RUNNING) {
+			runFrame();
+			++frames;
+			continue;
+		}
+		if (!_logic.continueDisplay()) {
+			break;
+		}
+		_logic.resumeScripts();
+		if (++shown >= maxDisplays) {
+			break;
+		}
+	}
+	return shown;
+}
+
 void Game::start() {
 	_system->init("Quenthar");
 	setup();

@@ -38,6 +38,13 @@ struct Game {
 
 	void run();
 
+	// One turn of a host that drives the frames itself and must not block
+	// (the browser's animation frame), after start() and with
+	// _logic._stepping set: runs frames until a display has to wait, the game
+	// is paused or quits, or maxDisplays pages have been shown, and returns
+	// the number shown. The frames are those run() shows at the same times.
+	unsigned step(unsigned maxDisplays);
+
 	// The start-up and shut-down around the frame loop, for harnesses that
 	// drive frames themselves: start() opens the platform, sets the modules
 	// up and starts the first part; stop() shuts down as far as start() got

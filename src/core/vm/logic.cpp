@@ -54,7 +54,8 @@ static_assert((VM_NUM_THREADS & (VM_NUM_THREADS - 1)) == 0, "thread numbers are 
 Logic::Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub)
     : _mixer(mix), _resource(res), _sfxPlayer(ply), _video(vid), _system(stub), _pc(0), _thread(0), _sliceBudget(0),
       _frameWork(0), _frameCheck(0), _frameWorkBudget(FRAME_WORK_BUDGET), _callDepth(0), _yield(0), _fastMode(0),
-      _framePaced(false), _observer(0) {
+      _framePaced(false), _observer(0), _stepping(false), _stepState(STEP_RUNNING), _stepPage(0), _stepThread(0),
+      _stepDueMs(0) {
 	// The call stack is empty between frames, but its words are written into
 	// every state file: they start as zeros so that no state file holds bytes
 	// of memory that were never written.
@@ -130,30 +131,95 @@ bool Logic::checkFrameWork(uint32 pos) {
 
 void Logic::runScripts() {
 	startFrameWork();
-	for (int i = 0; i < VM_NUM_THREADS; ++i) {
-		if (_threadPaused[0][i] != 0) {
-			continue;
+	runThreads(0, false);
+}
+
+void Logic::runThreads(int first, bool resume) {
+	for (int i = first; i < VM_NUM_THREADS; ++i) {
+		if (resume && i == first) {
+			// _pc, the call stack and the slice budget are where the display
+			// instruction left them.
+			_yield = 0;
+		} else {
+			if (_threadPaused[0][i] != 0) {
+				continue;
+			}
+			uint16 n = _threadPos[0][i];
+			if (n == THREAD_INACTIVE) {
+				continue;
+			}
+			_yield = 0;
+			_callDepth = 0;
+			_thread = (uint8)i;
+			_sliceBudget = SLICE_INSTRUCTION_BUDGET;
+			_pc = _resource->_partBytecode + n;
+			// The byte is only shown when it lies in the bytecode; executeScript
+			// reports a position outside it.
+			LOGIC_TRACE(DEBUG_SCRIPT, "Logic::runScripts() i=0x%02X n=0x%02X *p=0x%02X", i, n,
+			            n < _resource->_partBytecodeSize ? *_pc : 0);
 		}
-		uint16 n = _threadPos[0][i];
-		if (n == THREAD_INACTIVE) {
-			continue;
-		}
-		_yield = 0;
-		_callDepth = 0;
-		_thread = (uint8)i;
-		_sliceBudget = SLICE_INSTRUCTION_BUDGET;
-		_pc = _resource->_partBytecode + n;
-		// The byte is only shown when it lies in the bytecode; executeScript
-		// reports a position outside it.
-		LOGIC_TRACE(DEBUG_SCRIPT, "Logic::runScripts() i=0x%02X n=0x%02X *p=0x%02X", i, n,
-		            n < _resource->_partBytecodeSize ? *_pc : 0);
 		executeScript();
 		_threadPos[0][i] = (uint16)(_pc - _resource->_partBytecode);
+		if (_stepState != STEP_RUNNING) {
+			_stepThread = (uint8)i;
+			return;
+		}
 		LOGIC_TRACE(DEBUG_SCRIPT, "Logic::runScripts() i=0x%02X pos=0x%X", i, _threadPos[0][i]);
 		if (_system->_input.quit) {
 			return;
 		}
 	}
+}
+
+bool Logic::continueDisplay() {
+	PlayerInput &in = _system->_input;
+	if (_stepState == STEP_AT_DISPLAY) {
+		if (takePauseKey()) {
+			_stepState = STEP_PAUSED;
+		} else {
+			handleOtherSpecialKeys();
+			startFrameWait();
+		}
+	}
+	if (_stepState == STEP_PAUSED) {
+		// The blocking loop's pause, one look at the keys a call: the key
+		// seen by one call ends the pause at the next, as the blocking loop
+		// sleeps once more after the look that finds it.
+		if (!in.pause && !in.quit) {
+			_system->pollEvents();
+			return false;
+		}
+		_system->pauseWait(false);
+		in.pause = false;
+		handleOtherSpecialKeys();
+		startFrameWait();
+	}
+	if (!in.quit) {
+		_system->pollQuit();
+	}
+	if (!in.quit && (int32)(_system->getTimeMs() - _stepDueMs) < 0) {
+		return false;
+	}
+	_stepState = STEP_RUNNING;
+	if (_fastMode == 0) {
+		g_lastFrameTime = _system->getTimeMs();
+	}
+	showDisplay(_stepPage);
+	return true;
+}
+
+void Logic::startFrameWait() {
+	const bool paced = _fastMode == 0 && (_framePaced || !_system->showsFirstFrameAtOnce());
+	const int64_t delay = paced ? frameDelayMs() : 0;
+	_stepDueMs = _system->getTimeMs() + (uint32)(delay > 0 ? delay : 0);
+	_stepState = STEP_WAITING;
+}
+
+void Logic::resumeScripts() {
+	if (_system->_input.quit) {
+		return;
+	}
+	runThreads(_stepThread, true);
 }
 
 // The instructions that cost SLICE_HEAVY_INSTRUCTION_COST of a slice's budget.
@@ -479,25 +545,40 @@ void Logic::op_copyPage() {
 void Logic::op_updateDisplay() {
 	uint8 page = fetchByte();
 	LOGIC_TRACE(DEBUG_SCRIPT, "Logic::op_updateDisplay(%d)", page);
+	if (_stepping) {
+		// The host goes on with continueDisplay() (see _stepping).
+		_stepPage = page;
+		_stepState = STEP_AT_DISPLAY;
+		_yield = 1;
+		return;
+	}
 	inp_handleSpecialKeys();
 	if (_fastMode == 0) {
 		if (_framePaced || !_system->showsFirstFrameAtOnce()) {
-			uint32 now = _system->getTimeMs();
-			// The elapsed time is a signed 32-bit difference (a clock slightly
-			// behind the last frame waits a little longer); the subtraction is
-			// done in 64 bits, as a very large elapsed time would overflow 32.
-			const int32 elapsed = (int32)(now - g_lastFrameTime);
-			int64_t frameMs = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20;
-			if (_system->_input.fastForward) {
-				frameMs /= FAST_FORWARD_FACTOR;
-			}
-			const int64_t delay = frameMs - elapsed;
+			const int64_t delay = frameDelayMs();
 			if (delay > 0) {
 				waitFrameTime((uint32)delay);
 			}
 		}
 		g_lastFrameTime = _system->getTimeMs();
 	}
+	showDisplay(page);
+}
+
+int64_t Logic::frameDelayMs() {
+	uint32 now = _system->getTimeMs();
+	// The elapsed time is a signed 32-bit difference (a clock slightly
+	// behind the last frame waits a little longer); the subtraction is
+	// done in 64 bits, as a very large elapsed time would overflow 32.
+	const int32 elapsed = (int32)(now - g_lastFrameTime);
+	int64_t frameMs = (int64_t)_scriptVars[VAR_DISPLAY_DELAY] * 20;
+	if (_system->_input.fastForward) {
+		frameMs /= FAST_FORWARD_FACTOR;
+	}
+	return frameMs - elapsed;
+}
+
+void Logic::showDisplay(uint8 page) {
 	_framePaced = true;
 	_scriptVars[VAR_DISPLAYED] = 0;
 	_video->updateDisplay(page);
@@ -650,22 +731,36 @@ void Logic::inp_updatePlayerVars() {
 
 void Logic::inp_handleSpecialKeys() {
 	PlayerInput &in = _system->_input;
-	if (in.pause) {
-		in.pause = false;
-		uint16 part = _resource->_currentPartId;
-		if (part != Resource::PART_FIRST && part != Resource::PART_FIRST + 1) {
-			// Hold the game until the key comes again, or a quit; sound and
-			// timers go on.
-			_system->showMessage("Paused");
-			_system->pauseWait(true);
-			while (!in.pause && !in.quit) {
-				_system->pollEvents();
-				_system->sleep(200);
-			}
-			_system->pauseWait(false);
-			in.pause = false;
+	if (takePauseKey()) {
+		// Hold the game until the key comes again, or a quit; sound and
+		// timers go on.
+		while (!in.pause && !in.quit) {
+			_system->pollEvents();
+			_system->sleep(200);
 		}
+		_system->pauseWait(false);
+		in.pause = false;
 	}
+	handleOtherSpecialKeys();
+}
+
+bool Logic::takePauseKey() {
+	PlayerInput &in = _system->_input;
+	if (!in.pause) {
+		return false;
+	}
+	in.pause = false;
+	uint16 part = _resource->_currentPartId;
+	if (part == Resource::PART_FIRST || part == Resource::PART_FIRST + 1) {
+		return false;
+	}
+	_system->showMessage("Paused");
+	_system->pauseWait(true);
+	return true;
+}
+
+void Logic::handleOtherSpecialKeys() {
+	PlayerInput &in = _system->_input;
 	if (in.codeEntry) {
 		in.codeEntry = false;
 		uint16 part = _resource->_currentPartId;

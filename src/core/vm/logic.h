@@ -60,6 +60,21 @@ struct Logic {
 	bool _framePaced;         // a page was shown since init: every later one keeps time with the one before
 	LogicObserver *_observer; // 0 unless a debugger follows the machine
 
+	// Stepped frames, for a host whose main loop must not block (the
+	// browser). With _stepping set the machine never sleeps: the display
+	// instruction suspends its thread right after it (STEP_AT_DISPLAY), and
+	// continueDisplay(), called by the host as often as it likes, takes the
+	// special keys, holds a pause (STEP_PAUSED), waits out the frame time
+	// (STEP_WAITING) and shows the page when it is due; resumeScripts() then
+	// runs the rest of the frame. The frames, their times and the machine's
+	// state are those of the blocking loop.
+	enum StepState { STEP_RUNNING, STEP_AT_DISPLAY, STEP_PAUSED, STEP_WAITING };
+	bool _stepping;
+	uint8 _stepState;
+	uint8 _stepPage;   // the display instruction's page
+	uint8 _stepThread; // the thread it suspended
+	uint32 _stepDueMs; // when STEP_WAITING ends, on the platform's clock
+
 	Logic(Mixer *mix, Resource *res, SfxPlayer *ply, Video *vid, SystemStub *stub);
 
 	void init();
@@ -131,6 +146,15 @@ struct Logic {
 	void startPart(uint16 partId);
 	void setupThreads();
 	void runScripts();
+	// The threads from `first` on; with `resume`, the first one goes on from
+	// where its display instruction suspended it.
+	void runThreads(int first, bool resume);
+	// Stepped frames (above): true once the suspended display has shown its
+	// page, false while it is paused or its time has not come.
+	bool continueDisplay();
+	void resumeScripts();
+	// The keys are taken: the frame time starts (STEP_WAITING).
+	void startFrameWait();
 	void executeScript();
 	// The instruction loop of executeScript, with or without the observer.
 	template <bool OBSERVED> void runInstructions();
@@ -141,6 +165,10 @@ struct Logic {
 	bool checkFrameWork(uint32 pos);
 	// Sleeps ms (the display's frame wait), ending early on a quit.
 	void waitFrameTime(uint32 ms);
+	// The display's frame wait from now: its delay, <= 0 for none.
+	int64_t frameDelayMs();
+	// The display instruction after its wait: shows the page.
+	void showDisplay(uint8 page);
 
 	// Fetch helpers and the two drawing forms. executeScript has checked that
 	// the whole instruction lies in the bytecode before any of them runs.
@@ -168,6 +196,10 @@ struct Logic {
 
 	void inp_updatePlayerVars();
 	void inp_handleSpecialKeys();
+	// The pause key, when it pauses the game here: true after the message.
+	bool takePauseKey();
+	// The code key and the case the machine does not handle, after a pause.
+	void handleOtherSpecialKeys();
 
 	void snd_playSound(uint16 resNum, uint8 freq, uint8 vol, uint8 channel);
 	void snd_playMusic(uint16 resNum, uint16 delay, uint8 pos);
