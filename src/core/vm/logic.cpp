@@ -202,7 +202,12 @@ bool Logic::continueDisplay() {
 	}
 	_stepState = STEP_RUNNING;
 	if (_fastMode == 0) {
-		g_lastFrameTime = _system->getTimeMs();
+		// A host looks now and then (the browser at each animation frame), so
+		// a page is shown a little after its time: the next frame time counts
+		// from the due time, as long as the lateness is below a look's
+		// period, so that the frames keep their rate.
+		const uint32 now = _system->getTimeMs();
+		g_lastFrameTime = now - _stepDueMs < STEP_LOOK_SLACK_MS ? _stepDueMs : now;
 	}
 	showDisplay(_stepPage);
 	return true;

@@ -69,6 +69,7 @@ struct Logic {
 	// runs the rest of the frame. The frames, their times and the machine's
 	// state are those of the blocking loop.
 	enum StepState { STEP_RUNNING, STEP_AT_DISPLAY, STEP_PAUSED, STEP_WAITING };
+	enum { STEP_LOOK_SLACK_MS = 20 }; // the longest period between two looks (50 Hz) kept to the frame grid
 	bool _stepping;
 	uint8 _stepState;
 	uint8 _stepPage;   // the display instruction's page
