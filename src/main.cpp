@@ -27,6 +27,12 @@ static bool parseOption(const char *arg, const char *key, const char **result) {
 	return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser's frame loop (src/platform/web/webstub.cpp): the page steps the
+// game from its animation frames, and main returns at once.
+void webPlayGame(Game *game);
+#endif
+
 int main(int argc, char *argv[]) {
 	ZApplication app(argc, argv, QApplication::GuiClient);
 	const char *dataPath = ".";
@@ -52,10 +58,14 @@ int main(int argc, char *argv[]) {
 	if (Frontend *frontend = dynamic_cast<Frontend *>(stub)) {
 		frontend->setOverlayGame(g);
 	}
+#ifdef __EMSCRIPTEN__
+	webPlayGame(g);
+#else
 	g->run();
 	delete g;
 	if (stub) {
 		delete stub;
 	}
+#endif
 	return 0;
 }

@@ -117,38 +117,52 @@ Module['orvStartSound'] = function () {
 	}
 };
 
-// A hidden tab is paused and muted: the engine's next wake-up waits until the
-// tab shows again, and the sound output is suspended meanwhile.
-var orvHeldWakeUps = [];
+// The frame loop: the page's animation frames step the game (orv_step, which
+// returns once a display has to wait). A hidden tab gets no animation
+// frames, so the game is held, and the page suspends its sound meanwhile.
+// Each turn's main-thread time is measured as the browser spends it: from the
+// animation frame's start to the first task after the frame's rendering and
+// commit (a message posted from the animation frame runs then).
 var orvHidden = false;
-var orvSetTimeout = safeSetTimeout;
-safeSetTimeout = function (func, timeout) {
-	return orvSetTimeout(function () {
-		if (orvHidden) {
-			orvHeldWakeUps.push(func);
-		} else {
-			func();
-		}
-	}, timeout);
+var orvTurnStart = 0;
+var orvMeasure = new MessageChannel();
+orvMeasure.port1.onmessage = function () {
+	if (Module['orvTurnMeasured']) {
+		Module['orvTurnMeasured'](performance.now() - orvTurnStart);
+	}
 };
+function orvTurn(now) {
+	if (ABORT || Module['orvEnded']) {
+		return;
+	}
+	if (!orvHidden) {
+		orvTurnStart = performance.now();
+		var going;
+		try {
+			going = Module['_orv_step']();
+		} catch (e) {
+			if (!(e instanceof ExitStatus)) {
+				throw e;
+			}
+			going = 0; // the engine stopped on an error, which the page shows
+		}
+		orvMeasure.port2.postMessage(0);
+		if (!going) {
+			return;
+		}
+	}
+	requestAnimationFrame(orvTurn);
+}
+Module['postRun'] = [].concat(Module['postRun'] || [], function () {
+	requestAnimationFrame(orvTurn);
+});
+
 Module['orvSetHidden'] = function (hidden) {
 	orvHidden = hidden;
 	var ctx = SDL.audioContext;
-	if (hidden) {
-		if (ctx && ctx.state === 'running') {
-			ctx.suspend();
-		}
-		return;
-	}
-	if (ctx && ctx.state === 'suspended') {
+	if (hidden && ctx && ctx.state === 'running') {
+		ctx.suspend();
+	} else if (!hidden && ctx && ctx.state === 'suspended') {
 		ctx.resume();
 	}
-	var held = orvHeldWakeUps;
-	orvHeldWakeUps = [];
-	held.forEach(function (func) {
-		orvSetTimeout(func, 0);
-	});
-};
-Module['orvIsPausedByPage'] = function () {
-	return orvHeldWakeUps.length > 0;
 };

@@ -598,10 +598,12 @@ document.addEventListener('visibilitychange', () => {
 });
 
 // ---- the engine -------------------------------------------------------------
-// The page's own timing: frames shown and main-thread time spent on them
-// (the platform reports each frame), over the last whole second.
-const timing = { firstFrameMs: 0, frames: 0, windowStart: 0, windowFrames: 0, windowBusyMs: 0,
-	fps: 0, busyMsPerFrame: 0 };
+// The page's own timing, over the last whole second: frames shown, the
+// engine's time on them (the platform reports each frame), and the
+// browser's main-thread time for them (each turn from its animation frame's
+// start to after the frame's commit, orv-fs.js), both per frame shown.
+const timing = { firstFrameMs: 0, frames: 0, windowStart: 0, windowFrames: 0, windowBusyMs: 0, windowMainMs: 0,
+	fps: 0, busyMsPerFrame: 0, mainThreadMsPerFrame: 0 };
 
 const Module = {
 	canvas,
@@ -642,10 +644,18 @@ const Module = {
 		if (now - timing.windowStart >= 1000) {
 			timing.fps = timing.windowFrames * 1000 / (now - timing.windowStart);
 			timing.busyMsPerFrame = timing.windowBusyMs / timing.windowFrames;
-			$('timing').textContent = timing.fps.toFixed(1) + ' frames/s, ' + timing.busyMsPerFrame.toFixed(2) + ' ms a frame';
+			timing.mainThreadMsPerFrame = timing.windowMainMs / timing.windowFrames;
+			$('timing').textContent = `${timing.fps.toFixed(1)} frames/s; a frame: ${timing.busyMsPerFrame.toFixed(2)} ms ` +
+				`in the engine, ${timing.mainThreadMsPerFrame.toFixed(2)} ms of main thread`;
 			timing.windowStart = now;
 			timing.windowFrames = 0;
 			timing.windowBusyMs = 0;
+			timing.windowMainMs = 0;
+		}
+	},
+	orvTurnMeasured: ms => {
+		if (timing.frames > 0) {
+			timing.windowMainMs += ms;
 		}
 	},
 	orvSoundChanged: paused => {

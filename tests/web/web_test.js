@@ -375,10 +375,17 @@ function watchFrames() {
 		await key('c', 100);
 		check('a state saved natively loads in the browser into the hall', await waitFor(hall, n, 4000));
 
+		// The engine's download, built for size.
+		const wasmBytes = fs.statSync(path.join(pageDir, 'orv.wasm')).size;
+		check('orv.wasm is at most 200 KB', wasmBytes <= 200000, `${wasmBytes} bytes`);
+
 		// The page's own timing of the hall at its normal pace (over the last whole second).
 		await sleep(2100);
 		const busy = await ask(() => Module.orvTiming);
-		console.log(`page timing in the hall: ${busy.fps.toFixed(1)} frames/s, ${busy.busyMsPerFrame.toFixed(2)} ms of main thread a frame (with this test's frame hashing)`);
+		console.log(`page timing in the hall: ${busy.fps.toFixed(1)} frames/s; a frame: ${busy.busyMsPerFrame.toFixed(2)} ms in the engine, ` +
+			`${busy.mainThreadMsPerFrame.toFixed(2)} ms of the browser's main thread (with this test's frame hashing)`);
+		check('the page reports the engine\'s and the browser\'s main-thread time a frame',
+			busy.busyMsPerFrame > 0 && busy.mainThreadMsPerFrame > 0 && /ms of main thread/.test(await ask(() => document.getElementById('timing').textContent)));
 
 		// The sound button stops the sound output and starts it again.
 		const sounds = () => ask(() => window.__sounds);

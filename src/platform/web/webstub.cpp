@@ -1,4 +1,5 @@
 #include "webstub.h"
+#include "game.h"
 #include "keymap.h"
 #include "util.h"
 
@@ -12,8 +13,8 @@
 static WebStub *s_stub;
 
 WebStub::WebStub()
-    : _screen(0), _locked(false), _inDisplay(false), _audioOpen(false), _saveSyncPending(false), _lastYieldMs(0),
-      _busySinceMs(0), _frameBusyMs(0) {
+    : _screen(0), _locked(false), _inDisplay(false), _audioOpen(false), _saveSyncPending(false), _busySinceMs(0),
+      _frameBusyMs(0) {
 	memset(_timeouts, 0, sizeof(_timeouts));
 }
 
@@ -28,7 +29,7 @@ void WebStub::init(const char *title) {
 	surfaceChanged(4);
 	// The canvas stays empty (the page's black) until the game shows its
 	// first frame: every frame on it is one the game displayed.
-	_lastYieldMs = _busySinceMs = emscripten_get_now();
+	_busySinceMs = emscripten_get_now();
 }
 
 void WebStub::destroy() {
@@ -98,11 +99,6 @@ void WebStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	_busySinceMs = now;
 	EM_ASM(Module['orvFrameShown']($0), _frameBusyMs);
 	_frameBusyMs = 0;
-	// In fast mode the engine never sleeps; without a turn now and then the
-	// browser would neither show the canvas nor deliver another key.
-	if (now - _lastYieldMs >= YIELD_AFTER_MS) {
-		sleep(0);
-	}
 }
 
 // The emulation's key codes: the characters of printable keys, as the key
@@ -197,12 +193,10 @@ void WebStub::pollEvents() {
 	}
 }
 
-void WebStub::sleep(uint32 duration) {
-	const double before = emscripten_get_now();
-	_frameBusyMs += before - _busySinceMs;
-	emscripten_sleep(duration); // the browser runs until the time is up (ASYNCIFY)
-	_lastYieldMs = _busySinceMs = emscripten_get_now();
-}
+// The page's main thread cannot wait: the game runs stepped (Game::step),
+// whose displays and pause never sleep. A sleep asked for all the same
+// returns at once.
+void WebStub::sleep(uint32 duration) {}
 
 // A page has no window to close and no signal to end it; Escape arrives as a
 // key through pollEvents, and a script that never yields is ended by the
@@ -311,6 +305,40 @@ void WebStub::unlockMutex(void *mutex) {}
 SystemStub *createSystemStub() {
 	s_stub = new WebStub();
 	return s_stub;
+}
+
+// The game the page steps, set up by main.
+static Game *s_game;
+
+void webPlayGame(Game *game) {
+	s_game = game;
+	game->start();
+	game->_logic._stepping = true;
+}
+
+// One turn, from the page's animation frame: the game's frames until a
+// display has to wait, for at most TURN_MS. Returns 0 once the game has
+// ended (and is stopped), else 1.
+int orvStep() {
+	Game *g = s_game;
+	if (!g || !s_stub) {
+		return 0;
+	}
+	const double start = emscripten_get_now();
+	s_stub->_busySinceMs = start;
+	while (!g->_system->_input.quit && g->step(1) == 1 && emscripten_get_now() - start < WebStub::TURN_MS) {
+	}
+	s_stub->_frameBusyMs += emscripten_get_now() - s_stub->_busySinceMs;
+	if (!g->_system->_input.quit) {
+		return 1;
+	}
+	s_game = 0;
+	g->stop();
+	return 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int orv_step() {
+	return orvStep();
 }
 
 // The page's sound button, the same switch as the f key.

@@ -12,9 +12,10 @@
 //    callback returns, and a callback may remove its own timer;
 //  - there is one thread: timer and sound callbacks run between the engine's
 //    sleeps, so the mutexes have nothing to guard.
-// The engine's frame loop blocks; built with -sASYNCIFY, each sleep hands the
-// browser its turn. In fast mode the engine never sleeps, so the platform
-// yields after a frame when it has not slept for about a frame's time.
+// The page drives the frames: main sets the game up (webPlayGame) and
+// returns, and the page calls orv_step from each animation frame, which runs
+// the game's stepped frames (Game::step) until a display has to wait. The
+// engine never sleeps here.
 #ifndef ORV_WEBSTUB_H
 #define ORV_WEBSTUB_H
 
@@ -25,7 +26,9 @@ struct SDL_Surface;
 
 class WebStub : public Frontend {
   public:
-	enum { SOUND_BUFFER_SAMPLES = 2048, YIELD_AFTER_MS = 16 };
+	// A turn of the page ends once it has run this long (fast mode shows
+	// pages for as long as it may).
+	enum { SOUND_BUFFER_SAMPLES = 2048, TURN_MS = 10 };
 
 	WebStub();
 	~WebStub() override {}
@@ -73,9 +76,10 @@ class WebStub : public Frontend {
 	bool _saveSyncPending; // a save was asked for: sync the stored files once it has run
 	TimerList _timers;
 	long _timeouts[TimerList::MAX_TIMERS]; // the browser's timeout of each armed timer
-	double _lastYieldMs;                   // when the browser last had its turn
 	double _busySinceMs;                   // when the engine last took the main thread back
 	double _frameBusyMs;                   // main-thread time spent on the frame being made
+
+	friend int orvStep();
 };
 
 #endif
