@@ -75,7 +75,8 @@ frame:
         light_if jlt, 3                 ; light 3: n >= secret
         light_if jge, 4                 ; light 4: n < secret
         light_if jgt, 5                 ; light 5: n <= secret
-        ; the lock's bar: zoom = (n * 3) OR 4 ... its left end stays near x = 60
+        ; the lock's bar: zoom = (n * 6) OR 4; its middle moves right by
+        ; 1.5 * zoom, so that its left end stays near x = 60
         mov zoom, n
         shl zoom, 1
         add zoom, n
