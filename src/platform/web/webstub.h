@@ -10,8 +10,8 @@
 //  - its SDL_AddTimer fires once: the timers here are the shared timer list,
 //    each due time a browser timeout, so they repeat by the interval the
 //    callback returns, and a callback may remove its own timer;
-//  - there is one thread: timer and sound callbacks run between the engine's
-//    sleeps, so the mutexes have nothing to guard.
+//  - there is one thread: timer and sound callbacks run between the page's
+//    turns, so the mutexes have nothing to guard.
 // The page drives the frames: main sets the game up (webPlayGame) and
 // returns, and the page calls orv_step from each animation frame, which runs
 // the game's stepped frames (Game::step) until a display has to wait. The
