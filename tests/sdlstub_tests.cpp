@@ -1322,14 +1322,42 @@ TEST(SDLStub, SetPaletteBeyondSixteenColoursAsserts) {
 	EXPECT_DEATH(stub.setPalette(1, 16, pal), "frontend.cpp:[0-9]+: setPalette: Assertion `s \\+ n <= 16' failed");
 }
 
-TEST(SDLStub, MissingAudioDeviceIsFatal) {
+// No sound device: a warning with SDL's reason, the message over the picture,
+// and the engine's samples still pulled (by a timer) at the device's rate.
+TEST(SDLStub, MissingAudioDevicePlaysWithoutSound) {
+	setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	SDLStub stub;
+	stub.init("t");
+	Counter c{};
+	testing::internal::CaptureStderr();
+	stub.startAudio(countingAudio, &c);
+	const std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("WARNING: SDLStub::openAudio() no sound device ("), std::string::npos) << err;
+	EXPECT_NE(err.find("), playing without sound!"), std::string::npos) << err;
+	EXPECT_STREQ(stub.message().text, "No sound device: playing without sound");
+	EXPECT_TRUE(waitFor([&] { return c.calls > 0; }, 3000));
+	stub.stopAudio();
+	const int calls = c.calls;
+	SDL_Delay(100);
+	EXPECT_EQ(c.calls, calls) << "nothing is pulled once the sound stopped";
+	stub.destroy();
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// Only a silent sink that cannot start either (no timer left) ends the run.
+TEST(SDLStub, NoSoundDeviceAndNoTimerIsFatal) {
 	EXPECT_EXIT(
 	    {
 		    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
 		    setenv("SDL_VIDEODRIVER", "dummy", 1);
 		    SDLStub stub;
 		    stub.init("t");
-		    stub.startAudio(countingAudio, 0);
+		    Counter c{};
+		    while (stub.addTimer(
+		        100000, [](uint32, void *) -> uint32 { return 100000; }, 0)) {
+		    }
+		    stub.startAudio(countingAudio, &c);
 	    },
 	    ::testing::ExitedWithCode(255), "ERROR: SDLStub::startAudio\\(\\) unable to open sound device!");
 }

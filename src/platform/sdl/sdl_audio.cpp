@@ -1,5 +1,6 @@
 // The window's sound device: signed 8-bit mono at the engine's rate, pulling
-// the frontend's mix (the engine's callback and the volume).
+// the frontend's mix (the engine's callback and the volume). Without a
+// device, a silent sink pulls the mix on a timer instead.
 #include "sdlstub.h"
 #include "util.h"
 
@@ -17,7 +18,14 @@ void SDLStub::openAudio() {
 	desired.callback = audioCallback;
 	desired.userdata = this;
 	if (SDL_OpenAudio(&desired, NULL) != 0) {
-		error("SDLStub::startAudio() unable to open sound device");
+		// No sound device (none in the machine, or none SDL can drive): the
+		// game plays without sound, its samples pulled at the same rate.
+		warning("SDLStub::openAudio() no sound device (%s), playing without sound", SDL_GetError());
+		if (!_silentSink.start(this, audioCallback, this, AUDIO_RATE)) {
+			error("SDLStub::startAudio() unable to open sound device");
+		}
+		showMessage("No sound device: playing without sound");
+		return;
 	}
 	SDL_PauseAudio(soundPaused() ? 1 : 0);
 }
@@ -27,9 +35,15 @@ void SDLStub::audioCallback(void *param, uint8 *stream, int len) {
 }
 
 void SDLStub::setSoundPaused(bool paused) {
-	SDL_PauseAudio(paused ? 1 : 0);
+	if (!_silentSink.running()) {
+		SDL_PauseAudio(paused ? 1 : 0);
+	}
 }
 
 void SDLStub::stopAudio() {
+	if (_silentSink.running()) {
+		_silentSink.stop();
+		return;
+	}
 	SDL_CloseAudio();
 }

@@ -13,6 +13,7 @@
 #define ORV_SDLSTUB_H
 
 #include "frontend.h"
+#include "silent_sink.h"
 #include "timerlist.h"
 
 struct SDL_Surface;
@@ -81,6 +82,7 @@ class SDLStub : public Frontend {
 	uint32 _modeScale;
 	int _desktopW, _desktopH; // the screen's size before any mode was set; 0 if unknown
 	_SDL_Joystick *_joystick; // the first gamepad, 0 without one
+	SilentSink _silentSink;   // the sound output when no device opens
 
 	// The timers, guarded by _timerMutex (an SDL_mutex), run by the timer
 	// thread (_timerThread, an SDL_Thread, whose SDL id is _timerThreadId),
