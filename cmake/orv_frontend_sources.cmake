@@ -33,6 +33,7 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/settings.h
   src/frontend/silent_sink.cpp
   src/frontend/silent_sink.h
+  src/frontend/slotthumbs.cpp
   src/frontend/slotthumbs.h
   src/frontend/timerlist.cpp
   src/frontend/timerlist.h
@@ -43,5 +44,9 @@ set(ORV_FRONTEND_SOURCES
 # browser does not have.
 set(ORV_FRONTEND_PNG_SOURCES
   src/frontend/png_writer.cpp
-  src/frontend/slotthumbs.cpp
+  src/frontend/slotthumbs_png.cpp
+)
+# Where there is no libpng (the browser): no slot pictures.
+set(ORV_FRONTEND_NO_PNG_SOURCES
+  src/frontend/slotthumbs_nopng.cpp
 )

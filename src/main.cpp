@@ -1,5 +1,6 @@
 #include "frontend.h"
 #include "game.h"
+#include "rewind.h"
 #include "systemstub.h"
 #include "util.h"
 #include "zapplication.h"
@@ -59,9 +60,15 @@ int main(int argc, char *argv[]) {
 		frontend->setOverlayGame(g);
 	}
 #ifdef __EMSCRIPTEN__
+	// The browser steps the frames itself (no frame may wait in a sleep),
+	// so it has no rewind: a rewind step waits a frame's time.
 	webPlayGame(g);
 #else
+	// The last frames kept for the rewind key.
+	Rewinder *rewinder = new Rewinder(g);
+	g->_frameHook = rewinder;
 	g->run();
+	delete rewinder;
 	delete g;
 	if (stub) {
 		delete stub;

@@ -7,9 +7,12 @@
 # writes sound while the music plays, and Escape ends the program with status
 # 0. The window's own keys: F9 records a walk that orvkit replays to the
 # very frame F12 wrote as PNG, F3 and F2 change the slot with an on-screen
-# message, F11 shows and hides the machine overlay, and on a 1024x768 screen
-# Alt+Return and Alt+1/2/3 switch between full screen and a window and pick
-# the scale, which the next start keeps.
+# message, F11 shows and hides the machine overlay, a shorter message
+# replaces a longer one without a trace, F1's menu lists the slot saved with
+# its picture and loads it, and on a 1024x768 screen orv starts full screen
+# at the largest whole scale, Alt+Return and Alt+1/2/3 switch between full
+# screen and a window and pick the scale, which the next start keeps, and
+# without a sound device it plays without sound.
 # Without Xvfb (or its helper tools) the test says so and exits 77, which
 # CTest reports as skipped.
 # Usage: demo_window_test.sh ORV ORVKIT BUILD_DIR
@@ -211,6 +214,48 @@ sleep 0.4
 shot root no-overlay.png
 check "F11 again hides it ($(overlay_pixels no-overlay.png) of its pixels left)" \
 	test "$(overlay_pixels no-overlay.png)" -le 20
+# One message box at a time: a shorter message that replaces a longer one
+# leaves nothing of it beside it; the picture there is as without a message.
+message_tail() {
+	convert "$1" -crop 120x14+110+219 +repage -fill white +opaque black -negate \
+		-format '%[fx:int(mean*w*h+0.5)]' info:
+}
+key F3 0.1
+key f 0.1
+sleep 0.3
+shot root shorter.png
+check "the shorter message (Sound off) shows ($(message_pixels shorter.png) of its pixels)" \
+	test "$(message_pixels shorter.png)" -ge 500
+check "nothing of the longer one stays beside it ($(message_tail shorter.png) black pixels there, $(message_tail later.png) without a message)" \
+	test "$(message_tail shorter.png)" -le "$(($(message_tail later.png) + 20))"
+key f 0.1
+key F2 0.1
+sleep 2.5
+
+# The menu (F1): a quick save writes the slot's picture beside its state
+# file, the menu's slot list shows it, and choosing the slot there loads it.
+key d 0.1
+sleep 0.5
+check "a quick save writes the slot's picture orv.s00.png, 80x50" \
+	test "$(identify -format '%wx%h' orv.s00.png 2>/dev/null)" = 80x50
+key F1 0.1
+sleep 0.5
+shot root menu.png
+check "F1 opens the menu over the picture" test "$(difference menu.png cave.png)" -ge 10
+key Down 0.1
+key Down 0.1
+key Return 0.1
+sleep 0.5
+shot root slots.png
+convert slots.png -crop 80x50+20+40 +repage thumb-shown.png
+thumb_diff=$(compare -metric MAE thumb-shown.png orv.s00.png null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' |
+	awk '{ printf "%d", $1 * 100 }')
+check "the slot list shows the picture of the slot saved earlier (${thumb_diff:-?} percent off)" \
+	test "${thumb_diff:-100}" -le 3
+key Return 0.1
+sleep 0.5
+check "choosing the slot in the list loads it" grep -q '^Loaded state from slot 0$' orv.out
+check "and the game plays on in the cave" wait_for_frame cave.png 20
 
 # The code key and four typed letters reach the code screen through the
 # window's key map, and none of them is taken as a quick key.
@@ -245,7 +290,7 @@ wait "$xvfb" 2>/dev/null
 start_xvfb 1024x768x16
 DISPLAY=:$(head -n 1 display.txt)
 start_orv() {
-	SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+	SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=${ORV_TEST_AUDIO:-dummy} \
 		LSAN_OPTIONS="suppressions=$WORK/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
 		"$ORV" --datapath=game --savepath=. >>orv.out 2>>orv.err &
 	orv=$!
@@ -298,7 +343,8 @@ end_orv() {
 start_orv
 sleep 1
 check "without a settings file orv starts full screen" full_screen
-check "at 1x: 320x240 (got $(window_size))" test "$(window_size)" = 320x240
+check "at the largest whole scale that fits 1024x768: 960x720 (got $(window_size))" \
+	test "$(window_size)" = 960x720
 alt_key Return
 check "Alt+Return gives a window" eval '! full_screen'
 check "the window opens at the largest scale that fits 1024x768: 960x720 (got $(window_size))" \
@@ -327,4 +373,38 @@ check "the next start is not full screen" eval '! full_screen'
 end_orv
 check "Escape ends the third run with status 0 (got $rc)" test "$rc" -eq 0
 test "$rc" -eq 0 || tail -n 20 orv.err
+
+# No sound device: orv warns with SDL's reason, says so over the picture and
+# plays without sound.
+ORV_TEST_AUDIO=no-such-device start_orv
+# White pixels (the message's letters) at the message's place in a
+# screenshot of the window brought to 320x240.
+window_message_letters() {
+	shot "$win" nosound.png && convert nosound.png -scale '320x240!' -crop 310x14+5+219 +repage \
+		-fuzz 10% -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+nosound_message() {
+	for _ in $(seq 20); do
+		test "$(window_message_letters)" -ge 200 && return 0
+		sleep 0.1
+	done
+	return 1
+}
+# Screenshots of the window until one matches the headless frame $1.
+wait_for_window_frame() {
+	for _ in $(seq "$2"); do
+		shot "$win" win.png && test "$(difference win.png "$1")" -le 4 && return 0
+		sleep 0.25
+	done
+	return 1
+}
+check "without a sound device orv warns with SDL's reason" \
+	grep -q '^WARNING: SDLStub::openAudio() no sound device (.*), playing without sound!$' orv.err
+check "and says so over the picture" nosound_message
+check "and plays: the title appears" wait_for_window_frame headless/frame-000178.png 80
+sleep 1
+check "the message goes after its time ($(window_message_letters) of its letters' pixels left)" \
+	test "$(window_message_letters)" -le 20
+end_orv
+check "Escape ends the run without sound with status 0 (got $rc)" test "$rc" -eq 0
 finish_checks

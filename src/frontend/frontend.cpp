@@ -19,6 +19,9 @@ Frontend::Frontend()
       _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1),
       _displays(0), _stateSlot(0), _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false),
       _recordToggle(false), _recordedHeld(0), _replaying(false), _quitAfterFrames(0) {
+	_slotAction = SLOT_ACTION_NONE;
+	_slotActionSlot = 0;
+	memset(_canvas, 0, sizeof(_canvas));
 	memset(&_input, 0, sizeof(_input));
 	memset(&_overlayRect, 0, sizeof(_overlayRect));
 	memset(_rawPalette, 0, sizeof(_rawPalette));
@@ -118,6 +121,7 @@ void Frontend::stateSlotChanged(uint8 slot) {
 void Frontend::pauseWait(bool waiting) {
 	_inPauseWait = waiting;
 	_pauseWaitPolls = 0;
+	updateIndicators();
 }
 
 // The picture.
@@ -194,6 +198,15 @@ void Frontend::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *
 	if (_overlayOn) {
 		showDrawnOverlay();
 	}
+	if (any && _indicators.flags != 0 && lockSurface(s)) {
+		int ix, iy, iw, ih;
+		_indicators.bounds(ix, iy, iw, ih);
+		drawCanvas(s, ix, iy, iw, ih);
+		unlockSurface();
+		const int f = (int)s.scale;
+		const ScreenRect r = {ix * f, iy * f, iw * f, ih * f};
+		present(&r, 1);
+	}
 	++_displays;
 	if (_quitAfterFrames && _displays == _quitAfterFrames) {
 		_input.quit = true;
@@ -212,6 +225,9 @@ void Frontend::refresh() {
 	const ScreenTarget target = {s.pixels, s.pitch, s.bytesPerPixel, s.scale, screenRowMap(), SCREEN_H, _rowBuffer};
 	convertPage(_shownPage, PAGE_PITCH, _rowBytes, _pairs, target, _spans);
 	_redrawAll = false;
+	if (canvasShown()) {
+		drawCanvas(s, 0, 0, SCREEN_W, SCREEN_H);
+	}
 	drawMessage(s);
 	drawOverlay(s);
 	unlockSurface();
@@ -222,9 +238,67 @@ void Frontend::refresh() {
 // The message.
 
 void Frontend::showMessage(const char *text) {
+	// One box at a time: a message that replaces another one on the screen
+	// is drawn on the whole picture again, so that nothing of the box before
+	// (a longer text) stays beside it.
+	const bool replacing = _osd.onScreen;
 	_osd.set(text, getTimeMs());
 	// Shown at once, also while the game is held and displays nothing.
-	showDrawnMessage();
+	if (replacing) {
+		refresh();
+	} else {
+		showDrawnMessage();
+	}
+}
+
+// The overlay: the menu when it is open, the indicators over it. Drawn
+// into the canvas, then onto the surface pixel by pixel where the canvas
+// is not clear, in the surface's colours.
+void Frontend::drawCanvas(const FrontendSurface &s, int x0, int y0, int w, int h) {
+	if (_menu.isOpen()) {
+		_menu.render(_canvas);
+	} else {
+		memset(_canvas, 0, sizeof(_canvas));
+	}
+	_indicators.render(_canvas);
+	const uint32 f = s.scale;
+	uint32 lastArgb = 0, lastPixel = 0;
+	for (int y = y0; y < y0 + h && y < SCREEN_H; ++y) {
+		for (int x = x0; x < x0 + w && x < SCREEN_W; ++x) {
+			const uint32 argb = _canvas[y * SCREEN_W + x];
+			if ((argb >> 24) == 0) {
+				continue;
+			}
+			if (argb != lastArgb) {
+				lastArgb = argb;
+				lastPixel = mapColour((uint8)(argb >> 16), (uint8)(argb >> 8), (uint8)argb);
+			}
+			for (uint32 dy = 0; dy < f; ++dy) {
+				uint8 *row = s.pixels + (y * f + dy) * s.pitch + x * f * s.bytesPerPixel;
+				for (uint32 dx = 0; dx < f; ++dx) {
+					if (s.bytesPerPixel == 2) {
+						const uint16 p16 = (uint16)lastPixel;
+						memcpy(row + dx * 2, &p16, 2);
+					} else {
+						memcpy(row + dx * 4, &lastPixel, 4);
+					}
+				}
+			}
+		}
+	}
+}
+
+void Frontend::updateIndicators() {
+	Indicators now;
+	now.set(Indicators::PAUSED, _inPauseWait);
+	now.set(Indicators::RECORDING, _recorder.recording());
+	now.set(Indicators::FAST_FORWARD, _input.fastForward);
+	now.set(Indicators::REWINDING, _input.rewind);
+	now.set(Indicators::MUTED, _settings.muted || _soundPaused);
+	if (now.flags != _indicators.flags) {
+		_indicators = now;
+		refresh();
+	}
 }
 
 // Over the picture on the screen's surface, after the page was converted.
@@ -324,6 +398,7 @@ void Frontend::changeVolume(int step, bool toggleMute) {
 	}
 	applyVolume();
 	saveSettings();
+	updateIndicators();
 	char msg[32];
 	if (_settings.muted) {
 		snprintf(msg, sizeof(msg), "Sound muted");
@@ -336,6 +411,7 @@ void Frontend::changeVolume(int step, bool toggleMute) {
 void Frontend::toggleSound() {
 	_soundPaused = !_soundPaused;
 	setSoundPaused(_soundPaused);
+	updateIndicators();
 	showMessage(_soundPaused ? "Sound off" : "Sound on");
 }
 
@@ -353,12 +429,28 @@ void Frontend::openScreen() {
 // Alt+Return switches between full screen and a window, Alt+1..3 pick the
 // scale; the mode opened shows the kept page and is kept in the settings.
 void Frontend::changeMode(PlayerCommand c) {
-	const Settings before = _settings;
 	if (c == CMD_FULLSCREEN) {
+		const Settings before = _settings;
 		_settings.fullscreen = !_fullscreen;
+		applyChosenMode(before);
 	} else {
-		_settings.scale = (uint8)(c - CMD_SCALE_1 + 1);
+		pickScale(c - CMD_SCALE_1 + 1);
 	}
+}
+
+void Frontend::resized(uint32 w, uint32 h) {
+	if (!_fullscreen) {
+		pickScale((int)ScreenFit::forSurface(w, h).factor);
+	}
+}
+
+void Frontend::pickScale(int f) {
+	const Settings before = _settings;
+	_settings.scale = (uint8)(f < 1 ? 1 : f > Settings::MAX_SCALE ? Settings::MAX_SCALE : f);
+	applyChosenMode(before);
+}
+
+void Frontend::applyChosenMode(const Settings &before) {
 	bool fullscreen = _settings.fullscreen;
 	uint32 scale = 1;
 	if (!applyMode(fullscreen, scale)) {
@@ -369,6 +461,7 @@ void Frontend::changeMode(PlayerCommand c) {
 	_scale = scale;
 	refresh();
 	saveSettings();
+	menuOptions();
 	char msg[32];
 	snprintf(msg, sizeof(msg), "%s %dx", _fullscreen ? "Full screen" : "Window", (int)_scale);
 	showMessage(msg);

@@ -11,6 +11,8 @@
 #ifndef ORV_FRONTEND_H
 #define ORV_FRONTEND_H
 
+#include "indicators.h"
+#include "menu.h"
 #include "osd.h"
 #include "inputscript.h"
 #include "overlay.h"
@@ -18,6 +20,7 @@
 #include "pagepixels.h"
 #include "png_writer.h"
 #include "recorder.h"
+#include "screenfit.h"
 #include "settings.h"
 #include "systemstub.h"
 
@@ -44,7 +47,8 @@ class Frontend : public SystemStub {
 		SCREEN_H = PIXELS_SCREEN_H,
 		PAGE_H = PIXELS_PAGE_H,
 		PAGE_PITCH = PIXELS_PAGE_PITCH,
-		AUDIO_RATE = SYS_AUDIO_RATE
+		AUDIO_RATE = SYS_AUDIO_RATE,
+		MENU_POLL_MS = 20 // how often an open menu looks at the events
 	};
 
 	Frontend();
@@ -123,6 +127,11 @@ class Frontend : public SystemStub {
 	// A key from the platform's events, translated to a KeyCode (keymap.h),
 	// with the KEYMOD_ bits held.
 	void keyEvent(uint16 key, uint8 mods, bool down);
+	// A tap or click at (x, y) in the surface's pixels (the menu takes it).
+	void tapEvent(int x, int y);
+	// The player resized the window to w x h: it takes the largest whole
+	// factor that fits, and the window that size.
+	void resized(uint32 w, uint32 h);
 	// The first gamepad: a button, the hat's directions (PlayerInput::DIR_
 	// bits) and an axis of the left stick (0 across, 1 up and down).
 	void padButton(uint8 button, bool down);
@@ -141,6 +150,12 @@ class Frontend : public SystemStub {
 	}
 	const char *savePath() const {
 		return _savePath;
+	}
+	const Menu &menu() const {
+		return _menu;
+	}
+	const Indicators &indicators() const {
+		return _indicators;
 	}
 
 	// The platform's side.
@@ -163,6 +178,32 @@ class Frontend : public SystemStub {
 	virtual PngWriteResult writePagePng(const char *path, const uint8 *page, const uint8 *palette6) = 0;
 
   private:
+	// The menu (F1, the pad's menu button): while it is open the game is
+	// held in the poll, as in a pause, and the keys steer the menu.
+	void openMenu();
+	void runMenu();
+	void menuCommand(Menu::Command c);
+	void menuAction(const Menu::Action &a);
+	void menuOptions();
+	// Picks scale `f` (1..Settings::MAX_SCALE) as Alt+1/2/3 do.
+	void pickScale(int f);
+	// Opens the mode the settings now ask for; `before` comes back when the
+	// platform has no modes.
+	void applyChosenMode(const Settings &before);
+	// A slot change the menu asked for reaches the engine in this poll; its
+	// save or load is asked for in the next one.
+	enum SlotAction { SLOT_ACTION_NONE, SLOT_ACTION_SAVE, SLOT_ACTION_LOAD };
+	void pendingSlotAction();
+	// The slot's picture beside its state file, for the menu's list.
+	void writeThumb(uint8 slot);
+	// The indicators for the states that last now; redrawn when they change.
+	void updateIndicators();
+	// Draws the overlay (menu, indicators) over the picture within the
+	// rectangle (screen pixels at 1x) of the locked surface.
+	void drawCanvas(const FrontendSurface &s, int x, int y, int w, int h);
+	bool canvasShown() const {
+		return _menu.isOpen() || _indicators.flags != 0;
+	}
 	void saveSettings();
 	void drawMessage(const FrontendSurface &s);
 	// Draws the message over the picture and presents its place.
@@ -196,6 +237,11 @@ class Frontend : public SystemStub {
 	bool _overlayOn;
 	ScreenRect _overlayRect; // where it was drawn last
 	Recorder _recorder;
+	Menu _menu;
+	Indicators _indicators;
+	uint32 _canvas[SCREEN_W * SCREEN_H]; // 0xAARRGGBB, see Menu::render
+	SlotAction _slotAction;
+	uint8 _slotActionSlot;
 
 	// The picture.
 	uint8 _rawPalette[16 * 3]; // as the engine gave it, 6-bit components
@@ -214,12 +260,13 @@ class Frontend : public SystemStub {
 	ScreenRect _rects[SCREEN_H + 1]; // the spans and the message
 
 	// Held directions (PlayerInput::DIR_* bits), the action button
-	// (HELD_ACTION) and fast-forward (HELD_FAST), as InputScript::keyBit
+	// (HELD_ACTION), rewind (HELD_REWIND) and fast-forward (HELD_FAST), as InputScript::keyBit
 	// has them; pollEvents copies them into _input. A key pressed and
 	// released within one poll stays held until the next poll.
 	enum {
 		HELD_DIRECTIONS = 0x0F,
 		HELD_ACTION = InputScript::keyBit(InputScript::KEY_ACTION),
+		HELD_REWIND = InputScript::keyBit(InputScript::KEY_REWIND),
 		HELD_FAST = InputScript::keyBit(InputScript::KEY_FAST),
 		HELD_LAST = HELD_FAST
 	};

@@ -2,6 +2,7 @@
 // the recorder (F9) and screenshots (F12).
 #include "frontend.h"
 #include "inputscript.h"
+#include "slotthumbs.h"
 #include "util.h"
 
 #include <dirent.h>
@@ -19,11 +20,13 @@ namespace {
 // n, which for the directions is PlayerInput's DIR_* bit (inputscript.h).
 enum {
 	HELD_ACTION_BIT = InputScript::keyBit(InputScript::KEY_ACTION),
+	HELD_REWIND_BIT = InputScript::keyBit(InputScript::KEY_REWIND),
 	HELD_FAST_BIT = InputScript::keyBit(InputScript::KEY_FAST)
 };
 
 uint8 heldOf(const PlayerInput &in) {
-	return (uint8)(in.directions | (in.action ? HELD_ACTION_BIT : 0) | (in.fastForward ? HELD_FAST_BIT : 0));
+	return (uint8)(in.directions | (in.action ? HELD_ACTION_BIT : 0) | (in.rewind ? HELD_REWIND_BIT : 0) |
+	               (in.fastForward ? HELD_FAST_BIT : 0));
 }
 
 uint8 directionOf(PlayerCommand c) {
@@ -74,6 +77,9 @@ void applyDown(PlayerInput &in, PlayerCommand c) {
 		case CMD_FAST_FORWARD:
 			in.fastForward = true;
 			break;
+		case CMD_REWIND:
+			in.rewind = true;
+			break;
 		default:
 			in.directions |= directionOf(c);
 			break;
@@ -86,6 +92,8 @@ void applyUp(PlayerInput &in, PlayerCommand c) {
 		in.action = false;
 	} else if (c == CMD_FAST_FORWARD) {
 		in.fastForward = false;
+	} else if (c == CMD_REWIND) {
+		in.rewind = false;
 	} else {
 		in.directions &= (uint8)~directionOf(c);
 	}
@@ -93,8 +101,47 @@ void applyUp(PlayerInput &in, PlayerCommand c) {
 
 } // namespace
 
+// The keys of an open menu: the arrows, Return (or Space) to choose,
+// Escape (or Backspace) to go back, F1 to close it.
+static bool menuKey(uint16 key, Menu::Command &c) {
+	switch (key) {
+		case KEYCODE_UP:
+			c = Menu::CMD_UP;
+			return true;
+		case KEYCODE_DOWN:
+			c = Menu::CMD_DOWN;
+			return true;
+		case KEYCODE_LEFT:
+			c = Menu::CMD_LEFT;
+			return true;
+		case KEYCODE_RIGHT:
+			c = Menu::CMD_RIGHT;
+			return true;
+		case KEYCODE_RETURN:
+		case KEYCODE_KP_ENTER:
+		case KEYCODE_SPACE:
+			c = Menu::CMD_SELECT;
+			return true;
+		case KEYCODE_ESCAPE:
+		case KEYCODE_BACKSPACE:
+			c = Menu::CMD_BACK;
+			return true;
+		default:
+			return false;
+	}
+}
+
 void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 	const uint8 before = heldOf(_input);
+	if (down && _menu.isOpen()) {
+		Menu::Command mc;
+		if (key == KEYCODE_F1) {
+			_menu.close();
+		} else if (menuKey(key, mc)) {
+			menuCommand(mc);
+		}
+		return;
+	}
 	if (down) {
 		const KeyBinding *b = findKeyDown(key, mods);
 		const PlayerCommand c = b ? b->command : CMD_NONE;
@@ -160,8 +207,110 @@ void Frontend::runCommand(PlayerCommand c) {
 		case CMD_SCALE_3:
 			changeMode(c);
 			break;
+		case CMD_MENU:
+			openMenu();
+			break;
 		default:
 			break;
+	}
+}
+
+// The menu.
+
+void Frontend::openMenu() {
+#ifdef __EMSCRIPTEN__
+	// The browser's page steps the frames itself: nothing may hold the
+	// game in a poll there, so the page has no menu yet.
+	return;
+#endif
+	if (_menu.isOpen()) {
+		return;
+	}
+	_menu.open(_savePath ? _savePath : ".", _stateSlot);
+	menuOptions();
+}
+
+void Frontend::menuOptions() {
+	Menu::Options o;
+	o.fullscreen = _fullscreen;
+	o.scale = (int)_scale;
+	o.volume = _settings.volume;
+	o.muted = _settings.muted;
+	_menu.setOptions(o);
+}
+
+// The game is held here while the menu is open, as the engine holds it in
+// a pause: music and timers go on, no page is displayed, a quit ends it.
+void Frontend::runMenu() {
+	refresh();
+	while (_menu.isOpen() && !_input.quit) {
+		readEvents();
+		if (_menu.changed()) {
+			refresh();
+		}
+		sleep(MENU_POLL_MS);
+	}
+	refresh();
+}
+
+void Frontend::menuCommand(Menu::Command c) {
+	menuAction(_menu.command(c));
+}
+
+void Frontend::tapEvent(int x, int y) {
+	if (_menu.isOpen() && _scale > 0) {
+		menuAction(_menu.tap(x / (int)_scale, y / (int)_scale));
+	}
+}
+
+void Frontend::menuAction(const Menu::Action &a) {
+	switch (a.kind) {
+		case Menu::ACTION_SAVE:
+		case Menu::ACTION_LOAD:
+			// The slot first; the save or load follows in the next poll,
+			// once the engine has taken the slot.
+			_slotAction = a.kind == Menu::ACTION_SAVE ? SLOT_ACTION_SAVE : SLOT_ACTION_LOAD;
+			_slotActionSlot = (uint8)a.value;
+			if (a.value != _stateSlot) {
+				_input.slotDelta = (int8)(a.value - _stateSlot);
+			}
+			break;
+		case Menu::ACTION_QUIT:
+			_input.quit = true;
+			break;
+		case Menu::ACTION_FULLSCREEN:
+			changeMode(CMD_FULLSCREEN);
+			break;
+		case Menu::ACTION_SCALE:
+			pickScale((int)_scale + a.value);
+			break;
+		case Menu::ACTION_VOLUME:
+			changeVolume(a.value * Settings::VOLUME_STEP, false);
+			menuOptions();
+			break;
+		case Menu::ACTION_RESUME:
+		case Menu::ACTION_NONE:
+			break;
+	}
+}
+
+void Frontend::pendingSlotAction() {
+	if (_slotAction == SLOT_ACTION_NONE || _slotActionSlot != _stateSlot) {
+		return;
+	}
+	if (_slotAction == SLOT_ACTION_SAVE) {
+		_input.saveRequest = true;
+	} else {
+		_input.loadRequest = true;
+	}
+	_slotAction = SLOT_ACTION_NONE;
+}
+
+void Frontend::writeThumb(uint8 slot) {
+	if (_savePath && !writeSlotThumb(_savePath, slot, _shownPage, _rawPalette)) {
+		char name[32];
+		slotThumbName(slot, name, sizeof(name));
+		warning("Unable to write the slot picture '%s'", name);
 	}
 }
 
@@ -188,7 +337,21 @@ void Frontend::padButton(uint8 button, bool down) {
 		if (button != _settings.padButton(c)) {
 			continue;
 		}
-		if (c == CMD_ACTION) {
+		if (_menu.isOpen()) {
+			// In the menu the action button chooses, the others go back,
+			// the menu button closes it.
+			if (down && c == CMD_MENU) {
+				_menu.close();
+			} else if (down) {
+				menuCommand(c == CMD_ACTION ? Menu::CMD_SELECT : Menu::CMD_BACK);
+			}
+			continue;
+		}
+		if (c == CMD_MENU) {
+			if (down) {
+				openMenu();
+			}
+		} else if (c == CMD_ACTION) {
 			if (down) {
 				pressHeld(HELD_ACTION);
 			} else {
@@ -227,6 +390,22 @@ void Frontend::padAxis(uint8 axis, int value) {
 // comes or goes is pressed or released like an arrow key.
 void Frontend::padDirections() {
 	const uint8 now = _padHatDirs | _padAxisDirs;
+	if (_menu.isOpen()) {
+		// A direction that comes steps the menu once.
+		const uint8 came = (uint8)(now & ~_padDirs);
+		const struct {
+			uint8 dir;
+			Menu::Command c;
+		} steps[] = {{PlayerInput::DIR_UP, Menu::CMD_UP},
+		             {PlayerInput::DIR_DOWN, Menu::CMD_DOWN},
+		             {PlayerInput::DIR_LEFT, Menu::CMD_LEFT},
+		             {PlayerInput::DIR_RIGHT, Menu::CMD_RIGHT}};
+		for (const auto &st : steps) {
+			if (came & st.dir) {
+				menuCommand(st.c);
+			}
+		}
+	}
 	for (uint8 bit = PlayerInput::DIR_LEFT; bit <= PlayerInput::DIR_DOWN; bit = (uint8)(bit << 1)) {
 		if ((now & bit) && !(_padDirs & bit)) {
 			pressHeld(bit);
@@ -264,6 +443,7 @@ void Frontend::pollEvents() {
 		});
 	}
 	copyHeld();
+	pendingSlotAction();
 	if (_recorder.recording()) {
 		recordPoll(before);
 	}
@@ -271,11 +451,21 @@ void Frontend::pollEvents() {
 		_recordToggle = false;
 		toggleRecording(pauseWait);
 	}
+	if (_input.saveRequest && !before.saveRequest) {
+		// The engine saves the slot right after this poll, the state of the
+		// picture on the screen now.
+		writeThumb(_stateSlot);
+	}
+	updateIndicators();
+	if (_menu.isOpen()) {
+		runMenu();
+	}
 }
 
 void Frontend::copyHeld() {
 	_input.directions = _heldBits & HELD_DIRECTIONS;
 	_input.action = (_heldBits & HELD_ACTION) != 0;
+	_input.rewind = (_heldBits & HELD_REWIND) != 0;
 	_input.fastForward = (_heldBits & HELD_FAST) != 0;
 }
 

@@ -35,6 +35,8 @@ const KeyBinding KEY_MAP[] = {
 	{KEYCODE_1,            KEYMOD_ALT,  CMD_SCALE_1,       CMD_NONE,    "Alt+1"},
 	{KEYCODE_1 + 1,        KEYMOD_ALT,  CMD_SCALE_2,       CMD_NONE,    "Alt+2"},
 	{KEYCODE_1 + 2,        KEYMOD_ALT,  CMD_SCALE_3,       CMD_NONE,    "Alt+3"},
+	{KEYCODE_F1,           0,           CMD_MENU,          CMD_NONE,    "F1"},
+	{KEYCODE_F1 + 3,       0,           CMD_REWIND,        CMD_REWIND,  "F4"},
 	{KEYCODE_TAB,          0,           CMD_FAST_FORWARD,  CMD_FAST_FORWARD, "Tab"},
 };
 // clang-format on
@@ -44,6 +46,7 @@ const PadBinding PAD_MAP[] = {
     {"pad_action", CMD_ACTION},
     {"pad_code", CMD_CODE},
     {"pad_pause", CMD_PAUSE},
+    {"pad_menu", CMD_MENU},
 };
 const int PAD_MAP_SIZE = sizeof(PAD_MAP) / sizeof(PAD_MAP[0]);
 
@@ -69,14 +72,15 @@ PlayerCommand keyUpRelease(uint16 key) {
 }
 
 bool isHeldCommand(PlayerCommand c) {
-	return (c >= CMD_LEFT && c <= CMD_ACTION) || c == CMD_FAST_FORWARD;
+	return (c >= CMD_LEFT && c <= CMD_ACTION) || c == CMD_REWIND || c == CMD_FAST_FORWARD;
 }
 
 const char *commandName(PlayerCommand c) {
 	static const char *const NAMES[CMD_COUNT] = {
-	    "none",   "left",       "right",      "up",      "down",      "action",  "code",         "pause",     "quit",
-	    "save",   "load",       "turbo",      "sound",   "slot-down", "slot-up", "volume-down",  "volume-up", "mute",
-	    "record", "screenshot", "fullscreen", "scale-1", "scale-2",   "scale-3", "fast-forward", "overlay",
+	    "none",    "left",        "right",     "up",   "down",   "action",       "code",
+	    "pause",   "quit",        "save",      "load", "turbo",  "sound",        "slot-down",
+	    "slot-up", "volume-down", "volume-up", "mute", "record", "screenshot",   "fullscreen",
+	    "scale-1", "scale-2",     "scale-3",   "menu", "rewind", "fast-forward", "overlay",
 	};
 	return (c >= 0 && c < CMD_COUNT) ? NAMES[c] : "?";
 }

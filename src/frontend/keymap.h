@@ -101,6 +101,8 @@ enum PlayerCommand {
 	CMD_SCALE_1,
 	CMD_SCALE_2,
 	CMD_SCALE_3,
+	CMD_MENU,         // opens and closes the menu
+	CMD_REWIND,       // held: steps back through the last frames
 	CMD_FAST_FORWARD, // held: the game runs at most FAST_FORWARD_FACTOR times as fast
 	CMD_OVERLAY,
 	CMD_COUNT
@@ -139,7 +141,7 @@ extern const PadBinding PAD_MAP[];
 extern const int PAD_MAP_SIZE;
 
 // True for the commands held while their key is (directions, action,
-// fast-forward).
+// rewind, fast-forward).
 bool isHeldCommand(PlayerCommand c);
 // The command's short name as a document or a test prints it ("left",
 // "volume-down", ...).

@@ -11,7 +11,7 @@ const char SETTINGS_FILE_NAME[] = "orv.cfg";
 
 Settings::Settings()
     : fullscreen(true), scale(SCALE_AUTO), volume(VOLUME_MAX), muted(false), padAction(0), padCode(1), padPause(2),
-      numOverlayVars(0) {}
+      padMenu(9), numOverlayVars(0) {}
 
 uint8 Settings::padButton(PlayerCommand c) const {
 	switch (c) {
@@ -21,6 +21,8 @@ uint8 Settings::padButton(PlayerCommand c) const {
 			return padCode;
 		case CMD_PAUSE:
 			return padPause;
+		case CMD_MENU:
+			return padMenu;
 		default:
 			return 255;
 	}
@@ -123,7 +125,7 @@ void Settings::parse(const std::string &text, const char *name, std::string *pro
 				} else if (parseNumberIn(value, 1, MAX_SCALE, n)) {
 					scale = n;
 				} else {
-					why = "scale takes 1, 2, 3 or auto, not '" + value + "'";
+					why = "scale takes 1 to 16 or auto, not '" + value + "'";
 				}
 			} else if (key == "volume") {
 				if (parseNumberIn(value, 0, VOLUME_MAX, n) && n % VOLUME_STEP == 0) {
@@ -135,9 +137,12 @@ void Settings::parse(const std::string &text, const char *name, std::string *pro
 				if (!parseYesNo(value, muted)) {
 					why = "mute takes yes or no, not '" + value + "'";
 				}
-			} else if (key == "pad_action" || key == "pad_code" || key == "pad_pause") {
+			} else if (key == "pad_action" || key == "pad_code" || key == "pad_pause" || key == "pad_menu") {
 				if (parseNumberIn(value, 0, MAX_PAD_BUTTON, n)) {
-					(key == "pad_action" ? padAction : key == "pad_code" ? padCode : padPause) = n;
+					(key == "pad_action"  ? padAction
+					 : key == "pad_code"  ? padCode
+					 : key == "pad_pause" ? padPause
+					                      : padMenu) = n;
 				} else {
 					why = key + " takes a button number from 0 to 31, not '" + value + "'";
 				}
@@ -170,8 +175,9 @@ std::string Settings::format() const {
 	         "mute = %s\n"
 	         "pad_action = %d\n"
 	         "pad_code = %d\n"
-	         "pad_pause = %d\n",
-	         yesNo(fullscreen), scaleText, volume, yesNo(muted), padAction, padCode, padPause);
+	         "pad_pause = %d\n"
+	         "pad_menu = %d\n",
+	         yesNo(fullscreen), scaleText, volume, yesNo(muted), padAction, padCode, padPause, padMenu);
 	std::string out = buf;
 	if (numOverlayVars > 0) {
 		out += "overlay_vars = ";

@@ -13,7 +13,7 @@
 struct Settings {
 	enum {
 		SCALE_AUTO = 0,
-		MAX_SCALE = 3,
+		MAX_SCALE = 16,
 		VOLUME_MAX = 100,
 		VOLUME_STEP = 10,
 		MAX_PAD_BUTTON = 31,
@@ -21,12 +21,13 @@ struct Settings {
 	};
 
 	bool fullscreen; // default: full screen
-	uint8 scale;     // 1..MAX_SCALE, or SCALE_AUTO: 1x full screen, the largest that fits in a window
+	uint8 scale;     // 1..MAX_SCALE, or SCALE_AUTO: the largest that fits the screen
 	uint8 volume;    // percent, 0..VOLUME_MAX in steps of VOLUME_STEP
 	bool muted;
 	uint8 padAction; // gamepad button numbers
 	uint8 padCode;
 	uint8 padPause;
+	uint8 padMenu;
 	// The variables the machine overlay (F11) shows, in order.
 	uint8 overlayVars[MAX_OVERLAY_VARS];
 	uint8 numOverlayVars;

@@ -1,8 +1,5 @@
 #include "slotthumbs.h"
-#include "pagepixels.h"
-#include "png_writer.h"
 
-#include <png.h>
 #include <sys/stat.h>
 
 #include <stdio.h>
@@ -16,29 +13,6 @@ SlotThumb::SlotThumb() : used(false), hasImage(false) {
 
 void slotThumbName(uint8 slot, char *buf, size_t size) {
 	snprintf(buf, size, "orv.s%02u.png", (unsigned)slot);
-}
-
-bool writeSlotThumb(const char *dir, uint8 slot, const uint8 *page, const uint8 *palette6) {
-	uint8 small[SlotThumb::W * SlotThumb::H];
-	for (int y = 0; y < SlotThumb::H; ++y) {
-		for (int x = 0; x < SlotThumb::W; ++x) {
-			// Pixel 4x of a row: the left one (high nibble) of byte 2x.
-			const uint8 b = page[y * SlotThumb::STEP * 160 + x * SlotThumb::STEP / 2];
-			small[y * SlotThumb::W + x] = (uint8)(b >> 4);
-		}
-	}
-	uint8 rgb[16 * 3];
-	for (int i = 0; i < 16 * 3; ++i) {
-		rgb[i] = paletteComponent8(palette6[i]);
-	}
-	char name[32];
-	char path[1024];
-	slotThumbName(slot, name, sizeof(name));
-	const int len = snprintf(path, sizeof(path), "%s/%s", dir, name);
-	if (len <= 0 || len >= (int)sizeof(path)) {
-		return false;
-	}
-	return writeIndexedPngFile(path, SlotThumb::W, SlotThumb::H, 8, small, SlotThumb::W, rgb, 16) == PNG_WRITE_OK;
 }
 
 void readSlotThumb(const char *dir, uint8 slot, SlotThumb &out) {
@@ -59,18 +33,5 @@ void readSlotThumb(const char *dir, uint8 slot, SlotThumb &out) {
 		strftime(out.when, sizeof(out.when), "%m-%d %H:%M", &tm);
 	}
 	strcat(path, ".png");
-	// A picture of another size is not this slot's: it is not shown.
-	png_image image;
-	memset(&image, 0, sizeof(image));
-	image.version = PNG_IMAGE_VERSION;
-	if (!png_image_begin_read_from_file(&image, path)) {
-		return;
-	}
-	if (image.width != SlotThumb::W || image.height != SlotThumb::H) {
-		png_image_free(&image);
-		return;
-	}
-	image.format = PNG_FORMAT_RGB;
-	out.hasImage = png_image_finish_read(&image, 0, out.rgb, SlotThumb::W * 3, 0) != 0;
-	png_image_free(&image);
+	out.hasImage = readSlotThumbImage(path, out.rgb);
 }

@@ -31,5 +31,8 @@ bool writeSlotThumb(const char *dir, uint8 slot, const uint8 *page, const uint8 
 
 // Reads what the list shows of `slot` in `dir`.
 void readSlotThumb(const char *dir, uint8 slot, SlotThumb &out);
+// The picture file at `path` into W x H RGB triples; false when it is not
+// there or not a slot picture.
+bool readSlotThumbImage(const char *path, uint8 *rgb);
 
 #endif

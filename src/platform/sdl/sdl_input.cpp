@@ -59,6 +59,14 @@ void SDLStub::readEvents() {
 			case SDL_KEYUP:
 				keyEvent((uint16)ev.key.keysym.sym, modsOf(ev.key.keysym.mod), ev.type == SDL_KEYDOWN);
 				break;
+			case SDL_MOUSEBUTTONDOWN:
+				if (ev.button.button == SDL_BUTTON_LEFT) {
+					tapEvent(ev.button.x, ev.button.y);
+				}
+				break;
+			case SDL_VIDEORESIZE:
+				resized((uint32)ev.resize.w, (uint32)ev.resize.h);
+				break;
 			default:
 				break;
 		}

@@ -1,4 +1,5 @@
 #include "sdlstub.h"
+#include "screenfit.h"
 #include "png_writer.h"
 #include "util.h"
 
@@ -56,15 +57,11 @@ uint32 SDLStub::scaleFor(bool fullscreen) const {
 	if (settings().scale != Settings::SCALE_AUTO) {
 		return settings().scale;
 	}
-	if (fullscreen || _desktopW <= 0 || _desktopH <= 0) {
+	if (_desktopW <= 0 || _desktopH <= 0) {
 		return 1;
 	}
-	for (int f = MAX_SCALE; f > 1; --f) {
-		if (SCREEN_W * f <= _desktopW && SCREEN_H * f <= _desktopH) {
-			return (uint32)f;
-		}
-	}
-	return 1;
+	// The largest whole factor that fits the screen, full screen or not.
+	return ScreenFit::forSurface((uint32)_desktopW, (uint32)_desktopH).factor;
 }
 
 // The modes tried, in order: the one asked for, then a window, then a
@@ -72,8 +69,9 @@ uint32 SDLStub::scaleFor(bool fullscreen) const {
 // apart, before the next: a display server that is slow to answer under load
 // gets a second chance.
 SDL_Surface *SDLStub::openVideoMode(bool fullscreen) {
-	const uint32 asked = fullscreen ? (SDL_FULLSCREEN | SDL_HWSURFACE) : SDL_HWSURFACE;
-	const uint32 modes[] = {asked, SDL_HWSURFACE, SDL_SWSURFACE};
+	// A window may be resized; it then keeps a whole factor (resized()).
+	const uint32 asked = fullscreen ? (SDL_FULLSCREEN | SDL_HWSURFACE) : (SDL_HWSURFACE | SDL_RESIZABLE);
+	const uint32 modes[] = {asked, SDL_HWSURFACE | SDL_RESIZABLE, SDL_SWSURFACE | SDL_RESIZABLE};
 	for (uint32 m = 0; m < sizeof(modes) / sizeof(modes[0]); ++m) {
 		if (m > 0 && modes[m] == modes[m - 1]) {
 			continue;
