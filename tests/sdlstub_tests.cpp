@@ -783,6 +783,20 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	push(SDL_KEYDOWN, SDLK_e);
 	stub.pollEvents();
 	frame();
+	// The frontend's held keys: rewind (F4) and fast-forward (Tab), which
+	// the game never sees typed.
+	push(SDL_KEYDOWN, SDLK_F4);
+	push(SDL_KEYDOWN, SDLK_TAB);
+	stub.pollEvents();
+	EXPECT_TRUE(stub._input.rewind);
+	EXPECT_TRUE(stub._input.fastForward);
+	frame();
+	push(SDL_KEYUP, SDLK_F4);
+	push(SDL_KEYUP, SDLK_TAB);
+	stub.pollEvents();
+	EXPECT_FALSE(stub._input.rewind);
+	EXPECT_FALSE(stub._input.fastForward);
+	frame();
 	push(SDL_KEYDOWN, SDLK_F9);
 	stub.pollEvents();
 	stub.destroy();
@@ -810,7 +824,11 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	                    "3 up action\n"
 	                    "3 char e\n"
 	                    "3 turbo\n"
-	                    "4 quit\n",
+	                    "4 down rewind\n"
+	                    "4 down fast\n"
+	                    "5 up rewind\n"
+	                    "5 up fast\n"
+	                    "6 quit\n",
 	          text);
 	std::filesystem::remove_all(dir);
 }
