@@ -142,8 +142,8 @@ convert walked.png -crop 40x70+12+138 +repage b0.png
 moved=$(compare -metric MAE a0.png b0.png null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' | awk '{ printf "%d", $1 * 100 }')
 check "holding the right arrow moves Ember away ($moved percent change)" test "$moved" -ge 5
 
-# The recorder: F9 starts it in the cave (saving the slot's state to start
-# from), a walk, F12 writes the page shown, F9 stops. The script replayed
+# The recorder: F9 starts it in the cave (saving the state to start from
+# beside it, not in a slot), a walk, F12 writes the page shown, F9 stops. The script replayed
 # headless gives the frame the window showed: the F12 PNG equals it pixel for
 # pixel, and a screenshot of the window matches it.
 key F9 0.1
@@ -158,7 +158,9 @@ sleep 0.3
 key F9 0.1
 sleep 0.3
 check "F9 writes the recording orv.r00" test -s orv.r00
-check "the recording starts by loading the state saved at its start" grep -q '^1 load$' orv.r00
+check "its starting state is a file of its own beside it, orv.r00.state" test -s orv.r00.state
+check "the replay command starts from it" grep -q -- '^# orvkit play .* --state .*/orv.r00.state ' orv.r00
+check "the recording wrote no save slot" test ! -e orv.s00
 check "F12 writes orv-shot-0001.png" test -s orv-shot-0001.png
 check "the screenshot is 320x200" test "$(identify -format '%wx%h' orv-shot-0001.png 2>/dev/null)" = 320x200
 replay=$(sed -n '1s/^# //p' orv.r00)
@@ -177,6 +179,14 @@ check "the replay shows frame ${shot_frame:-?} that the screenshot was taken of"
 check "the F12 PNG is the replayed frame, pixel for pixel" \
 	test "$(identify -format '%#' orv-shot-0001.png 2>/dev/null)" = "$(identify -format '%#' "$frame_png" 2>/dev/null)"
 check "the window showed the replayed frame" test "$(difference recorded.png "$frame_png")" -le 4
+# A second recording numbers on and leaves the first one as it was.
+first=$(md5sum orv.r00 orv.r00.state)
+key F9 0.1
+sleep 0.3
+key F9 0.1
+sleep 0.3
+check "a second recording is orv.r01, beside its state" test -s orv.r01 -a -s orv.r01.state
+check "the first recording and its state are as they were" test "$(md5sum orv.r00 orv.r00.state)" = "$first"
 
 # Black pixels at the on-screen message's place, bottom left: its box is
 # black, the cave's floor and its own white hint text there are not.

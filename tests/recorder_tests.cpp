@@ -33,17 +33,21 @@ std::string readAll(const std::string &path) {
 // it, so that a save path with a space (or a quote) replays as written.
 TEST(Recorder, ReplayCommandQuotesPathsForTheShell) {
 	struct Case {
-		const char *data, *save;
+		const char *data, *save, *state;
 		std::string command;
 	};
 	const Case cases[] = {
-	    {"/g/demo", "/s", "orvkit play /g/demo --savepath /s --input /s/orv.r02 --seed 7"},
-	    {"/g/my game", "/s/my saves",
+	    {"/g/demo", "/s", 0, "orvkit play /g/demo --savepath /s --input /s/orv.r02 --seed 7"},
+	    {"/g/my game", "/s/my saves", 0,
 	     "orvkit play '/g/my game' --savepath '/s/my saves' --input '/s/my saves/orv.r02' --seed 7"},
-	    {"/g/it's", "/s/$HOME", "orvkit play '/g/it'\\''s' --savepath '/s/$HOME' --input '/s/$HOME/orv.r02' --seed 7"},
+	    {"/g/it's", "/s/$HOME", 0,
+	     "orvkit play '/g/it'\\''s' --savepath '/s/$HOME' --input '/s/$HOME/orv.r02' --seed 7"},
+	    {"/g/demo", "/s/my saves", "orv.r02.state",
+	     "orvkit play /g/demo --savepath '/s/my saves' --state '/s/my saves/orv.r02.state' --input '/s/my "
+	     "saves/orv.r02' --seed 7"},
 	};
 	for (const Case &c : cases) {
-		const std::string cmd = Recorder::replayCommand(c.data, c.save, "orv.r02", 7);
+		const std::string cmd = Recorder::replayCommand(c.data, c.save, "orv.r02", 7, c.state);
 		EXPECT_EQ(c.command, cmd);
 		// A shell splits it back into the words it was made of.
 		const std::string words = "set -- " + cmd.substr(7) + "; for a; do printf '[%s]' \"$a\"; done";
@@ -60,7 +64,8 @@ TEST(Recorder, ReplayCommandQuotesPathsForTheShell) {
 			got.append(buf, n);
 		}
 		pclose(p);
-		EXPECT_EQ("[play][" + std::string(c.data) + "][--savepath][" + c.save + "][--input][" + c.save +
+		const std::string state = c.state ? "[--state][" + std::string(c.save) + "/" + c.state + "]" : "";
+		EXPECT_EQ("[play][" + std::string(c.data) + "][--savepath][" + c.save + "]" + state + "[--input][" + c.save +
 		              "/orv.r02][--seed][7]",
 		          got);
 	}
@@ -77,7 +82,7 @@ class RecorderTest : public ::testing::Test {
 
 TEST_F(RecorderTest, FromTheStartFramesAreTheWindowsDisplays) {
 	Recorder r;
-	ASSERT_TRUE(r.start(_path.c_str(), "orvkit play G --input orv.r03", 0, 3, 0));
+	ASSERT_TRUE(r.start(_path.c_str(), "orvkit play G --input orv.r03", 0, 0));
 	r.beginPoll(0, false);
 	r.event(InputScript::EV_DOWN, InputScript::KEY_RIGHT);
 	r.beginPoll(5, false);
@@ -97,13 +102,15 @@ TEST_F(RecorderTest, FromTheStartFramesAreTheWindowsDisplays) {
 	          readAll(_path));
 }
 
-TEST_F(RecorderTest, FromTheMiddleItLoadsTheSavedStateFirst) {
+TEST_F(RecorderTest, FromTheMiddleTheReplayStartsFromTheStateBesideIt) {
 	Recorder r;
-	// Started after 100 displays, in slot 3, with right and action held.
+	// Started after 100 displays with right and action held: the replay
+	// starts from the state saved then (--state), its display 1 the window's
+	// display 101.
 	const uint8 held = (1 << InputScript::KEY_RIGHT) | (1 << InputScript::KEY_ACTION);
-	ASSERT_TRUE(r.start(_path.c_str(), "cmd", 100, 3, held));
-	EXPECT_EQ(1u, r.replayFrame(100));
-	EXPECT_EQ(2u, r.replayFrame(101));
+	ASSERT_TRUE(r.start(_path.c_str(), "cmd", 100, held));
+	EXPECT_EQ(0u, r.replayFrame(100));
+	EXPECT_EQ(1u, r.replayFrame(101));
 	r.beginPoll(104, false);
 	r.event(InputScript::EV_PAUSE, 0);
 	// The pause holds the game: no display, each poll of it its own frame.
@@ -118,26 +125,24 @@ TEST_F(RecorderTest, FromTheMiddleItLoadsTheSavedStateFirst) {
 	ASSERT_TRUE(r.stop());
 	const std::string text = readAll(_path);
 	EXPECT_EQ("# cmd\n"
-	          "# Recorded from the middle of a run: the state saved at its start is\n"
-	          "# loaded first.\n"
-	          "0 slot +3\n"
-	          "1 load\n"
-	          "1 down right\n"
-	          "1 down action\n"
+	          "# Recorded from the middle of a run: the replay starts from the state\n"
+	          "# saved beside it at the start (--state).\n"
+	          "0 down right\n"
+	          "0 down action\n"
+	          "4 pause\n"
 	          "5 pause\n"
-	          "6 pause\n"
-	          "7 up action\n"
-	          "11 quit\n",
+	          "6 up action\n"
+	          "10 quit\n",
 	          text);
 	std::vector<InputScript::Event> events;
 	std::string err;
 	EXPECT_TRUE(InputScript::parse(text.c_str(), "orv.r03", events, &err)) << err;
-	EXPECT_EQ(8u, events.size());
+	EXPECT_EQ(6u, events.size());
 }
 
 TEST_F(RecorderTest, AFileThatCannotBeCreatedStartsNothing) {
 	Recorder r;
-	EXPECT_FALSE(r.start((_dir + "/missing/orv.r00").c_str(), "cmd", 0, 0, 0));
+	EXPECT_FALSE(r.start((_dir + "/missing/orv.r00").c_str(), "cmd", 0, 0));
 	EXPECT_FALSE(r.recording());
 	r.event(InputScript::EV_SAVE, 0); // ignored
 	EXPECT_TRUE(r.stop());
@@ -158,7 +163,7 @@ TEST_F(RecorderTest, ALinkOrFifoAtTheNameIsReplacedAndLinesGoOutAtOnce) {
 		const ChildResult r = runInChild(
 		    [&] {
 			    Recorder rec;
-			    if (!rec.start(_path.c_str(), "cmd", 0, 0, 0)) {
+			    if (!rec.start(_path.c_str(), "cmd", 0, 0)) {
 				    return 1;
 			    }
 			    rec.beginPoll(3, false);

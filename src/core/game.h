@@ -58,6 +58,10 @@ struct Game {
 	// Both return false when they failed (and said why with a warning).
 	bool saveGameState(uint8 slot, const char *desc);
 	bool loadGameState(uint8 slot);
+	// The same for a state file of any name in `dir` (the recorder's
+	// starting state, orvkit play --state), without the slot lines.
+	bool saveStateFile(const char *dir, const char *name, const char *desc);
+	bool loadStateFile(const char *dir, const char *name);
 
 	// Snapshots (snapshot.cpp): the whole running state, in memory only,
 	// for stepping back through the last frames. Unlike a state file a

@@ -27,6 +27,9 @@ struct PlayerInput {
 	int8 slotDelta;   // signed change of the current slot
 	bool fastForward; // held: frames come at most FAST_FORWARD_FACTOR times as fast
 	bool rewind;      // held: the frontend steps back through the last frames
+	// One-shot: save the state into this file of the save directory (the
+	// recorder's starting state), not into a slot; the platform owns the name.
+	const char *saveStateAs;
 };
 
 typedef void (*AudioCallback)(void *param, uint8 *stream, int len);

@@ -22,6 +22,8 @@ Frontend::Frontend()
 	_slotAction = SLOT_ACTION_NONE;
 	_slotActionSlot = 0;
 	memset(_canvas, 0, sizeof(_canvas));
+	memset(_recordingName, 0, sizeof(_recordingName));
+	memset(_recordingState, 0, sizeof(_recordingState));
 	memset(&_input, 0, sizeof(_input));
 	memset(&_overlayRect, 0, sizeof(_overlayRect));
 	memset(_rawPalette, 0, sizeof(_rawPalette));

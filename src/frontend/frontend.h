@@ -48,7 +48,8 @@ class Frontend : public SystemStub {
 		PAGE_H = PIXELS_PAGE_H,
 		PAGE_PITCH = PIXELS_PAGE_PITCH,
 		AUDIO_RATE = SYS_AUDIO_RATE,
-		MENU_POLL_MS = 20 // how often an open menu looks at the events
+		MENU_POLL_MS = 20, // how often an open menu looks at the events
+		MAX_RECORDINGS = 100
 	};
 
 	Frontend();
@@ -294,7 +295,9 @@ class Frontend : public SystemStub {
 	uint32 _pauseWaitPolls;
 	bool _typedThisPoll;
 	bool _recordToggle;
-	uint8 _recordedHeld; // _heldBits as the script has them
+	uint8 _recordedHeld;      // _heldBits as the script has them
+	char _recordingName[16];  // orv.rNN
+	char _recordingState[24]; // orv.rNN.state, which the game saves into
 	// An input script played into the platform (ORV_INPUT_SCRIPT), for
 	// measuring runs.
 	InputReplay _replay;

@@ -503,11 +503,11 @@ void Frontend::recordPoll(const PlayerInput &before) {
 	}
 }
 
-// F9: starts recording into orv.rNN (NN the current slot) or stops it.
+// F9: starts recording into the first orv.rNN (00 to 99) not there yet, with
+// its starting state beside it in orv.rNN.state, or stops it. No earlier
+// recording and no save slot is ever written over.
 void Frontend::toggleRecording(bool pauseWait) {
-	char name[16];
 	char msg[64];
-	snprintf(name, sizeof(name), "orv.r%02d", _stateSlot);
 	if (_recorder.recording()) {
 		const bool ok = _recorder.stop();
 		snprintf(msg, sizeof(msg), ok ? "Recording stopped" : "Unable to write the recording");
@@ -515,6 +515,7 @@ void Frontend::toggleRecording(bool pauseWait) {
 			warning("Unable to write the recording");
 		}
 		showMessage(msg);
+		updateIndicators();
 		return;
 	}
 	if (pauseWait) {
@@ -522,27 +523,44 @@ void Frontend::toggleRecording(bool pauseWait) {
 		return;
 	}
 	const char *save = _savePath ? _savePath : ".";
-	const std::string path = std::string(save) + "/" + name;
+	// Paths of any length (a save directory may be deep).
+	std::string path;
+	int n = 0;
+	for (; n < MAX_RECORDINGS; ++n) {
+		snprintf(_recordingName, sizeof(_recordingName), "orv.r%02d", n);
+		path = std::string(save) + "/" + _recordingName;
+		if (access(path.c_str(), F_OK) != 0 && access((path + ".state").c_str(), F_OK) != 0) {
+			break;
+		}
+	}
+	if (n == MAX_RECORDINGS) {
+		showMessage("No recording: orv.r00 to orv.r99 are all there");
+		return;
+	}
+	snprintf(_recordingState, sizeof(_recordingState), "%s.state", _recordingName);
 	// The command that replays it, with absolute paths so that it runs from
 	// anywhere, and the seed as the game's 16-bit variable holds it.
 	char *data = realpath(_dataPath ? _dataPath : ".", 0);
 	char *saveDir = realpath(save, 0);
 	const std::string command =
-	    Recorder::replayCommand(data ? data : ".", saveDir ? saveDir : save, name, (unsigned)(_timeSeed & 0xFFFF));
+	    Recorder::replayCommand(data ? data : ".", saveDir ? saveDir : save, _recordingName,
+	                            (unsigned)(_timeSeed & 0xFFFF), _displays > 0 ? _recordingState : 0);
 	free(data);
 	free(saveDir);
-	if (!_recorder.start(path.c_str(), command.c_str(), _displays, _stateSlot, _heldBits)) {
+	if (!_recorder.start(path.c_str(), command.c_str(), _displays, _heldBits)) {
 		warning("Unable to create the recording '%s'", path.c_str());
-		snprintf(msg, sizeof(msg), "Unable to create %s", name);
+		snprintf(msg, sizeof(msg), "Unable to create %s", _recordingName);
 		showMessage(msg);
 		return;
 	}
 	_recordedHeld = _heldBits;
-	snprintf(msg, sizeof(msg), "Recording %s", name);
+	snprintf(msg, sizeof(msg), "Recording %s", _recordingName);
 	showMessage(msg);
+	updateIndicators();
 	if (_displays > 0) {
-		// The state the script starts from, saved by this frame's quick keys.
-		_input.saveRequest = true;
+		// The state the replay starts from, saved by the game right after
+		// this poll.
+		_input.saveStateAs = _recordingState;
 	}
 }
 

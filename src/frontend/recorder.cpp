@@ -54,8 +54,8 @@ std::string shellWord(const std::string &s) {
 } // namespace
 
 Recorder::Recorder()
-    : _fp(0), _ok(true), _startDisplays(0), _offset(0), _frame(0), _lastFrame(0), _lastKind(InputScript::EV_QUIT),
-      _wrote(false), _inWait(false), _waitGroup(false) {}
+    : _fp(0), _ok(true), _startDisplays(0), _frame(0), _lastFrame(0), _lastKind(InputScript::EV_QUIT), _wrote(false),
+      _inWait(false), _waitGroup(false) {}
 
 Recorder::~Recorder() {
 	if (_fp) {
@@ -63,7 +63,7 @@ Recorder::~Recorder() {
 	}
 }
 
-bool Recorder::start(const char *path, const char *replayCommand, uint32 displays, uint8 slot, uint8 heldKeys) {
+bool Recorder::start(const char *path, const char *replayCommand, uint32 displays, uint8 heldKeys) {
 	if (_fp) {
 		stop();
 	}
@@ -73,17 +73,11 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 	}
 	_ok = fprintf(_fp, "# %s\n", replayCommand) > 0;
 	_startDisplays = displays;
-	_offset = displays > 0 ? 1 : 0;
 	_wrote = _inWait = _waitGroup = false;
 	_frame = _lastFrame = 0;
-	if (_offset) {
-		fprintf(_fp, "# Recorded from the middle of a run: the state saved at its start is\n"
-		             "# loaded first.\n");
-		if (slot != 0) {
-			event(InputScript::EV_SLOT, slot);
-		}
-		_frame = 1;
-		event(InputScript::EV_LOAD, 0);
+	if (displays > 0) {
+		fprintf(_fp, "# Recorded from the middle of a run: the replay starts from the state\n"
+		             "# saved beside it at the start (--state).\n");
 	}
 	for (int k = InputScript::KEY_LEFT; k <= InputScript::KEY_FAST; ++k) {
 		if (heldKeys & InputScript::keyBit((InputScript::Key)k)) {
@@ -93,14 +87,16 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 	return true;
 }
 
-std::string Recorder::replayCommand(const char *dataDir, const char *saveDir, const char *name, unsigned seed) {
+std::string Recorder::replayCommand(const char *dataDir, const char *saveDir, const char *name, unsigned seed,
+                                    const char *stateName) {
 	const std::string save(saveDir);
-	return "orvkit play " + shellWord(dataDir) + " --savepath " + shellWord(save) + " --input " +
+	const std::string state = stateName ? " --state " + shellWord(save + "/" + stateName) : "";
+	return "orvkit play " + shellWord(dataDir) + " --savepath " + shellWord(save) + state + " --input " +
 	       shellWord(save + "/" + name) + " --seed " + std::to_string(seed);
 }
 
 uint32 Recorder::replayFrame(uint32 displays) const {
-	return displays - _startDisplays + _offset;
+	return displays - _startDisplays;
 }
 
 void Recorder::beginPoll(uint32 displays, bool pauseWait) {

@@ -3,10 +3,10 @@
 // headless player's: the events of frame F take effect at the first poll
 // after F pages were displayed in the replay.
 //
-// A recording that starts after the first page saves a state file at its
-// start (the platform asks the game for it) and the script begins by loading
-// it: frame 0 selects the slot, frame 1 loads the state and presses the keys
-// held then. Window display D is then replay display D - D0 + 1, D0 being the
+// A recording that starts after the first page has the game save its state
+// at its start into a file of its own beside the script (never a slot), and
+// the replay starts from it (orvkit play --state); frame 0 presses the keys
+// held then. Window display D is then replay display D - D0, D0 being the
 // window's displays when the recording started.
 #ifndef ORV_RECORDER_H
 #define ORV_RECORDER_H
@@ -20,11 +20,11 @@ class Recorder {
 	Recorder();
 	~Recorder();
 
-	// Starts writing to `path`: the header comment `replayCommand`, then, when
-	// `displays` is above 0, the slot change and load of state `slot` and a
-	// down for each of `heldKeys` (bit n = InputScript::Key n). False, with
-	// nothing started, when the file cannot be created.
-	bool start(const char *path, const char *replayCommand, uint32 displays, uint8 slot, uint8 heldKeys);
+	// Starts writing to `path`: the header comment `replayCommand` and a down
+	// for each of `heldKeys` (bit n = InputScript::Key n), the window having
+	// shown `displays` pages so far. False, with nothing started, when the
+	// file cannot be created.
+	bool start(const char *path, const char *replayCommand, uint32 displays, uint8 heldKeys);
 	// Writes a quit at the frame of the current poll and closes the file;
 	// false when writing failed.
 	bool stop();
@@ -46,15 +46,16 @@ class Recorder {
 	uint32 replayFrame(uint32 displays) const;
 	// The command that replays the recording `name` in saveDir of the game
 	// in dataDir: "orvkit play DATA --savepath SAVE --input SAVE/NAME --seed
-	// SEED", each path quoted for a POSIX shell when it holds anything but
-	// letters, digits and / . _ - + , : = @ %.
-	static std::string replayCommand(const char *dataDir, const char *saveDir, const char *name, unsigned seed);
+	// SEED" (with "--state SAVE/STATE" before --input when it starts from
+	// the state file `stateName`), each path quoted for a POSIX shell when it
+	// holds anything but letters, digits and / . _ - + , : = @ %.
+	static std::string replayCommand(const char *dataDir, const char *saveDir, const char *name, unsigned seed,
+	                                 const char *stateName = 0);
 
   private:
 	FILE *_fp;
 	bool _ok;
 	uint32 _startDisplays;
-	uint32 _offset;    // 1 when the script starts by loading a state
 	uint32 _frame;     // the frame the current poll's events get
 	uint32 _lastFrame; // of the last event written
 	InputScript::EventKind _lastKind;

@@ -27,6 +27,7 @@ const char kPlayUsage[] = "Usage: orvkit play DIR [OPTIONS]\n"
                           "                   a script without a quit ends 500 frames after its last event)\n"
                           "  --input FILE     input script (see docs/input-script.md)\n"
                           "  --savepath DIR   directory of the state files (default '.')\n"
+                          "  --state FILE     start from this state file (a recording's starting state)\n"
                           "  --png-dir DIR    write every displayed frame as DIR/frame-NNNNNN.png\n"
                           "  --wav FILE       write the mixed sound as 8-bit mono 44100 Hz WAV\n"
                           "  --debug MASK     debug channels to print (default 0x20, the state slots)\n"
@@ -85,6 +86,7 @@ struct PlayOptions {
 	const char *inputPath = 0;
 	const char *pngDir = 0;
 	const char *wavPath = 0;
+	const char *statePath = 0;
 	unsigned long frames = 0;
 	unsigned long mask = DEBUG_SLOTS;
 	unsigned long idleLimit = DEFAULT_IDLE_LIMIT;
@@ -93,8 +95,8 @@ struct PlayOptions {
 
 // The options that take a value, checked for being known before their value
 // is looked for, so that a misspelt option is named as unknown.
-const char *const kValueOptions[] = {"--frames", "--debug",    "--idle-limit", "--seed",
-                                     "--input",  "--savepath", "--png-dir",    "--wav"};
+const char *const kValueOptions[] = {"--frames",   "--debug",   "--idle-limit", "--seed", "--input",
+                                     "--savepath", "--png-dir", "--wav",        "--state"};
 
 bool isValueOption(const char *arg) {
 	for (const char *name : kValueOptions) {
@@ -132,6 +134,8 @@ int setOption(PlayOptions &o, const char *arg, const char *value) {
 		o.pngDir = value;
 	} else if (std::strcmp(arg, "--wav") == 0) {
 		o.wavPath = value;
+	} else if (std::strcmp(arg, "--state") == 0) {
+		o.statePath = value;
 	}
 	return -1;
 }
@@ -280,9 +284,26 @@ int cmdPlay(int argc, char **argv) {
 			game->_frameHook = rewinder;
 		}
 	}
-	game->run();
+	// As Game::run, with the state file loaded before the first frame.
+	game->start();
+	bool started = true;
+	if (o.statePath) {
+		const std::string path = o.statePath;
+		const size_t slash = path.rfind('/');
+		const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+		const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+		started = game->loadStateFile(dir.c_str(), name.c_str());
+	}
+	while (started && !stub._input.quit) {
+		game->runFrame();
+	}
+	game->stop();
 	delete rewinder;
 	delete game;
+	if (!started) {
+		std::fprintf(stderr, "orvkit play: unable to start from the state '%s'\n", o.statePath);
+		return 1;
+	}
 
 	if (progress && stub.frameCount() >= PROGRESS_FRAMES) {
 		std::fputc('\n', stderr);

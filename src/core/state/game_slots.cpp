@@ -43,6 +43,11 @@ void Game::processInput() {
 		_system->showMessage(msg);
 		in.saveRequest = false;
 	}
+	if (in.saveStateAs) {
+		// The recorder's starting state, a file of its own (no slot, no message).
+		saveStateFile(_savePath, in.saveStateAs, "recording");
+		in.saveStateAs = 0;
+	}
 	if (in.turboToggle) {
 		_logic._fastMode = _logic._fastMode ? 0 : 1;
 		_system->showMessage(_logic._fastMode ? "Fast mode on" : "Fast mode off");
@@ -68,6 +73,14 @@ void Game::makeGameStateName(uint8 slot, char *buf) {
 bool Game::saveGameState(uint8 slot, const char *desc) {
 	char name[16];
 	makeGameStateName(slot, name);
+	if (!saveStateFile(_savePath, name, desc)) {
+		return false;
+	}
+	debug(DEBUG_SLOTS, "Saved state to slot %d", slot);
+	return true;
+}
+
+bool Game::saveStateFile(const char *dir, const char *name, const char *desc) {
 
 	Serializer ser(s_stateBuf, STATE_MAX_SIZE, Serializer::SM_SAVE, _resource._memBlock, CUR_VER);
 	uint8 header[STATE_HEADER_SIZE];
@@ -98,7 +111,7 @@ bool Game::saveGameState(uint8 slot, const char *desc) {
 		return false;
 	}
 
-	switch (File::writeAtomically(_savePath, name, s_stateBuf, STATE_SIZE_V2, true)) {
+	switch (File::writeAtomically(dir, name, s_stateBuf, STATE_SIZE_V2, true)) {
 		case File::ATOMIC_WRITE_CREATE_FAILED:
 			warning("Unable to save state file '%s'", name);
 			return false;
@@ -108,7 +121,6 @@ bool Game::saveGameState(uint8 slot, const char *desc) {
 		case File::ATOMIC_WRITE_OK:
 			break;
 	}
-	debug(DEBUG_SLOTS, "Saved state to slot %d", slot);
 	return true;
 }
 
@@ -131,8 +143,16 @@ static ReadResult readStateFile(const char *dir, const char *name, uint8 *buf, u
 bool Game::loadGameState(uint8 slot) {
 	char name[16];
 	makeGameStateName(slot, name);
+	if (!loadStateFile(_savePath, name)) {
+		return false;
+	}
+	debug(DEBUG_SLOTS, "Loaded state from slot %d", slot);
+	return true;
+}
+
+bool Game::loadStateFile(const char *dir, const char *name) {
 	uint32 len = 0;
-	const ReadResult r = readStateFile(_savePath, name, s_stateBuf, sizeof(s_stateBuf), &len);
+	const ReadResult r = readStateFile(dir, name, s_stateBuf, sizeof(s_stateBuf), &len);
 	if (r == READ_OPEN_FAILED) {
 		warning("Unable to open state file '%s'", name);
 		return false;
@@ -169,6 +189,5 @@ bool Game::loadGameState(uint8 slot) {
 	_video.saveOrLoad(ser);
 	_sfxPlayer.saveOrLoad(ser);
 	_mixer.saveOrLoad(ser);
-	debug(DEBUG_SLOTS, "Loaded state from slot %d", slot);
 	return true;
 }
