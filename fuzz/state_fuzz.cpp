@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 // The fuzzer has no GoogleTest: only the temporary directories of the
 // test support are used.
@@ -23,6 +24,12 @@ using namespace statefixture;
 
 namespace {
 
+std::string g_gameDir;
+
+void removeGameDir() {
+	testsupport::removeTree(g_gameDir);
+}
+
 struct Harness {
 	std::string dir;
 	Running *run;
@@ -30,7 +37,14 @@ struct Harness {
 
 	Harness() : run(0) {
 		fuzzengine::quiet();
+		// The game directory goes to TMPDIR (else /tmp), never into the
+		// directory the fuzzer runs from, and is removed at exit.
+		setenv("TMPDIR", "/tmp", 0);
 		dir = makeTempDir();
+		g_gameDir = dir;
+		if (!dir.empty()) {
+			atexit(removeGameDir);
+		}
 		if (dir.empty() || !writeGame(dir)) {
 			fprintf(stderr, "state_fuzz: cannot build the game directory\n");
 			abort();
