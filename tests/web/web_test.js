@@ -566,8 +566,16 @@ function watchFrames() {
 			const { context, p } = await fresh(prepare);
 			const [root, query] = where.split('?');
 			await p.goto(`${base}/${root}/orv.html${query ? '?' + query : ''}`, { waitUntil: 'load' });
-			await sleep(2500);
-			const w = await pageWords(p);
+			// Until the words show (and, for a page that plays on, 20 frames),
+			// then a little longer: what is shown must stay.
+			const end = Date.now() + 6000;
+			let w;
+			do {
+				await sleep(200);
+				w = await pageWords(p);
+			} while (!(words.test(w.status + ' ' + w.problems) && (stops || w.frames > 20)) && Date.now() < end);
+			await sleep(500);
+			w = await pageWords(p);
 			const text = w.status + ' ' + w.problems;
 			check(`${what}: the page says so${stops ? ' and stays stopped' : ' and plays on'}`, words.test(text) &&
 				(stops ? !/Playing/.test(w.status) && w.frames === 0 : w.frames > 20), `"${text.trim()}", ${w.frames} frames`);
@@ -687,7 +695,8 @@ function watchFrames() {
 				shown: getComputedStyle(document.getElementById('touch')).display !== 'none',
 				pad: box('#dpad'), buttons: box('#buttons'), canvas: c };
 		});
-		await p.waitForFunction(() => window.__frames.length >= 185, { timeout: 20000 });
+		// The title takes the button at once.
+		await p.waitForFunction(() => window.__frames.length >= 30, { timeout: 20000 });
 		const soundBefore = await p.evaluate(() => SDL.audioContext ? SDL.audioContext.state : 'none');
 		await tap('#canvas');
 		await sleep(300);
