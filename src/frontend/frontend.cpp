@@ -257,7 +257,7 @@ void Frontend::showMessage(const char *text) {
 // into the canvas, then onto the surface pixel by pixel where the canvas
 // is not clear, in the surface's colours.
 void Frontend::drawCanvas(const FrontendSurface &s, int x0, int y0, int w, int h) {
-	if (_menu.isOpen()) {
+	if (menuOpen()) {
 		_menu.render(_canvas);
 	} else {
 		memset(_canvas, 0, sizeof(_canvas));

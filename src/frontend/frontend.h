@@ -202,8 +202,17 @@ class Frontend : public SystemStub {
 	// Draws the overlay (menu, indicators) over the picture within the
 	// rectangle (screen pixels at 1x) of the locked surface.
 	void drawCanvas(const FrontendSurface &s, int x, int y, int w, int h);
+	// The browser's page has no menu (it cannot hold the game in a poll):
+	// there the menu is never open, and its code falls away.
+	bool menuOpen() const {
+#ifdef __EMSCRIPTEN__
+		return false;
+#else
+		return _menu.isOpen();
+#endif
+	}
 	bool canvasShown() const {
-		return _menu.isOpen() || _indicators.flags != 0;
+		return menuOpen() || _indicators.flags != 0;
 	}
 	void saveSettings();
 	void drawMessage(const FrontendSurface &s);

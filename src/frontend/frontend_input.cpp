@@ -133,7 +133,7 @@ static bool menuKey(uint16 key, Menu::Command &c) {
 
 void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 	const uint8 before = heldOf(_input);
-	if (down && _menu.isOpen()) {
+	if (down && menuOpen()) {
 		Menu::Command mc;
 		if (key == KEYCODE_F1) {
 			_menu.close();
@@ -223,7 +223,7 @@ void Frontend::openMenu() {
 	// game in a poll there, so the page has no menu yet.
 	return;
 #endif
-	if (_menu.isOpen()) {
+	if (menuOpen()) {
 		return;
 	}
 	_menu.open(_savePath ? _savePath : ".", _stateSlot);
@@ -243,7 +243,7 @@ void Frontend::menuOptions() {
 // a pause: music and timers go on, no page is displayed, a quit ends it.
 void Frontend::runMenu() {
 	refresh();
-	while (_menu.isOpen() && !_input.quit) {
+	while (menuOpen() && !_input.quit) {
 		readEvents();
 		if (_menu.changed()) {
 			refresh();
@@ -258,7 +258,7 @@ void Frontend::menuCommand(Menu::Command c) {
 }
 
 void Frontend::tapEvent(int x, int y) {
-	if (_menu.isOpen() && _scale > 0) {
+	if (menuOpen() && _scale > 0) {
 		menuAction(_menu.tap(x / (int)_scale, y / (int)_scale));
 	}
 }
@@ -337,7 +337,7 @@ void Frontend::padButton(uint8 button, bool down) {
 		if (button != _settings.padButton(c)) {
 			continue;
 		}
-		if (_menu.isOpen()) {
+		if (menuOpen()) {
 			// In the menu the action button chooses, the others go back,
 			// the menu button closes it.
 			if (down && c == CMD_MENU) {
@@ -390,7 +390,7 @@ void Frontend::padAxis(uint8 axis, int value) {
 // comes or goes is pressed or released like an arrow key.
 void Frontend::padDirections() {
 	const uint8 now = _padHatDirs | _padAxisDirs;
-	if (_menu.isOpen()) {
+	if (menuOpen()) {
 		// A direction that comes steps the menu once.
 		const uint8 came = (uint8)(now & ~_padDirs);
 		const struct {
@@ -457,7 +457,7 @@ void Frontend::pollEvents() {
 		writeThumb(_stateSlot);
 	}
 	updateIndicators();
-	if (_menu.isOpen()) {
+	if (menuOpen()) {
 		runMenu();
 	}
 }

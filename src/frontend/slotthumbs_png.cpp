@@ -4,9 +4,11 @@
 #include "slotthumbs.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 bool writeSlotThumb(const char *dir, uint8 slot, const uint8 *page, const uint8 *palette6) {
 	uint8 small[SlotThumb::W * SlotThumb::H];
@@ -47,4 +49,25 @@ bool readSlotThumbImage(const char *path, uint8 *rgb) {
 	const bool ok = png_image_finish_read(&image, 0, rgb, SlotThumb::W * 3, 0) != 0;
 	png_image_free(&image);
 	return ok;
+}
+
+void readSlotThumb(const char *dir, uint8 slot, SlotThumb &out) {
+	out = SlotThumb();
+	char path[1024];
+	const int len = snprintf(path, sizeof(path), "%s/orv.s%02u", dir, (unsigned)slot);
+	if (len <= 0 || len + 4 >= (int)sizeof(path)) {
+		return;
+	}
+	struct stat st;
+	if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+		return;
+	}
+	out.used = true;
+	struct tm tm;
+	const time_t t = st.st_mtime;
+	if (localtime_r(&t, &tm)) {
+		strftime(out.when, sizeof(out.when), "%m-%d %H:%M", &tm);
+	}
+	strcat(path, ".png");
+	out.hasImage = readSlotThumbImage(path, out.rgb);
 }
