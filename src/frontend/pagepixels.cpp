@@ -7,6 +7,7 @@
 #endif
 // x86 CPUs with SSSE3 convert sixteen page bytes at once (chosen at run time).
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #include <tmmintrin.h>
 #define ORV_PIXELS_SSSE3 1
 #else
@@ -96,7 +97,41 @@ __attribute__((target("ssse3"))) uint32 convertRow16Ssse3(uint8 *dst, const uint
 	return n;
 }
 
+// The same with 32-byte registers, thirty-two page bytes at a time. The
+// look-ups and interleaves work within each 16-byte half, so the bytes are
+// first arranged to give each half the four-byte groups whose pixels it
+// stores: the low half groups 0, 2, 4, 6 and the high half 1, 3, 5, 7; each
+// store then takes eight consecutive page bytes. Returns the bytes
+// converted: all of them, or none below thirty-two.
+__attribute__((target("avx2"))) uint32 convertRow32Avx2(uint8 *dst, const uint8 *src, uint32 n, const PixelPairs &pp) {
+	if (n < 32) {
+		return 0;
+	}
+	const __m256i lowTable = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)pp.lowBytes));
+	const __m256i highTable = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)pp.highBytes));
+	const __m256i nibble = _mm256_set1_epi8(0x0F);
+	const __m256i groups = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+	for (uint32 i = 0; i < n; i += 32) {
+		if (i + 32 > n) {
+			i = n - 32; // the last group overlaps the one before
+		}
+		const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256((const __m256i *)(src + i)), groups);
+		const __m256i left = _mm256_and_si256(_mm256_srli_epi16(b, 4), nibble);
+		const __m256i right = _mm256_and_si256(b, nibble);
+		const __m256i index0 = _mm256_unpacklo_epi8(left, right);
+		const __m256i index1 = _mm256_unpackhi_epi8(left, right);
+		const __m256i low0 = _mm256_shuffle_epi8(lowTable, index0), high0 = _mm256_shuffle_epi8(highTable, index0);
+		const __m256i low1 = _mm256_shuffle_epi8(lowTable, index1), high1 = _mm256_shuffle_epi8(highTable, index1);
+		_mm256_storeu_si256((__m256i *)(dst + 4 * i), _mm256_unpacklo_epi8(low0, high0));
+		_mm256_storeu_si256((__m256i *)(dst + 4 * i + 32), _mm256_unpackhi_epi8(low0, high0));
+		_mm256_storeu_si256((__m256i *)(dst + 4 * i + 64), _mm256_unpacklo_epi8(low1, high1));
+		_mm256_storeu_si256((__m256i *)(dst + 4 * i + 96), _mm256_unpackhi_epi8(low1, high1));
+	}
+	return n;
+}
+
 const bool HAVE_SSSE3 = __builtin_cpu_supports("ssse3");
+const bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
 #endif
 
 inline void convertRow(uint8 *dst, const uint8 *src, uint32 n, const PixelPairs &pp, uint32 bytesPerPixel) {
@@ -106,7 +141,10 @@ inline void convertRow(uint8 *dst, const uint8 *src, uint32 n, const PixelPairs 
 	}
 	uint32 done = 0;
 #if ORV_PIXELS_SSSE3
-	if (HAVE_SSSE3) {
+	if (HAVE_AVX2) {
+		done = convertRow32Avx2(dst, src, n, pp);
+	}
+	if (done == 0 && HAVE_SSSE3) {
 		done = convertRow16Ssse3(dst, src, n, pp);
 	}
 #endif
