@@ -39,6 +39,7 @@ TEST(RewindRing, EncodeAndApplyGiveBackTheState) {
 	    {"last byte of an odd size", 61, {60}},
 	    {"a short unchanged stretch inside a run", 64, {10, 13, 20}},
 	    {"two runs far apart", 300, {5, 6, 250}},
+	    {"changes on both sides of long unchanged stretches", 3000, {511, 512, 1031, 2047, 2999}},
 	    {"every byte", 40, {}},
 	    {"empty state", 0, {}},
 	};

@@ -24,8 +24,16 @@ inline uint32 get32(const uint8 *p) {
 	return v;
 }
 
+// Bytes compared by one call of the C library's memcmp while looking for a
+// difference: its vector loop passes unchanged memory several times faster
+// than eight bytes a step, and most of a state is unchanged.
+const uint32 SAME_BLOCK = 512;
+
 // The first position from pos on where a and b differ, or size.
 uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) {
+	while (pos + SAME_BLOCK <= size && memcmp(a + pos, b + pos, SAME_BLOCK) == 0) {
+		pos += SAME_BLOCK;
+	}
 	while (pos + 8 <= size && load64(a + pos) == load64(b + pos)) {
 		pos += 8;
 	}
