@@ -302,6 +302,137 @@ bool haveSsse3() {
 }
 #endif
 
+// The mixer's steps, inlined into Mixer::mix so that the split into steps
+// costs nothing per sample.
+#define ORV_MIX_INLINE inline __attribute__((always_inline))
+
+// The index of the last sample a channel may read, in `last`. A loop that
+// would end beyond the 16-bit index range ends at its top. False, with the
+// channel stopped, when it has nothing to play: a non-looping chunk of no
+// samples, or no data.
+ORV_MIX_INLINE bool lastIndex(MixerChannel *ch, uint8 i, uint32 &last) {
+	if (ch->chunk.loopLen != 0) {
+		last = ch->chunk.loopPos + ch->chunk.loopLen - 1;
+		if (last > 0xFFFF) {
+			last = 0xFFFF;
+		}
+	} else if (ch->chunk.len == 0) {
+		debug(DEBUG_SOUND, "Stopping sample on channel %d", i);
+		ch->active = 0;
+		return false;
+	} else {
+		last = ch->chunk.len - 1;
+	}
+	if (!ch->chunk.data) {
+		ch->active = 0;
+		return false;
+	}
+	return true;
+}
+
+// The volume applied to every value an interpolated sample can take (index
+// value + 128), made again only when the volume changes.
+ORV_MIX_INLINE void scaleForVolume(int16 *scaled, int16 &scaledVolume, uint8 volume) {
+	if (scaledVolume != volume) {
+		for (int v = 0; v < 256; ++v) {
+			scaled[v] = (int16)((v - 128) * volume / 64);
+		}
+		scaledVolume = volume;
+	}
+}
+
+// n samples of a run whose index lies before the last, added to out; the
+// position's low 24 bits after them.
+ORV_MIX_INLINE uint32 mixRun(int8 *out, uint32 n, const int8 *data, uint32 lo, uint32 inc, uint8 volume, uint32 last,
+                             const int16 *scaled, Mixer::MixPath path) {
+	uint32 k = 0;
+	if (volume == 0) {
+		// A silent channel adds 0 to every sample: only its position moves.
+		return lo + n * inc;
+	}
+#if ORV_MIX_SSE2
+	if (path == Mixer::MIX_SSSE3) {
+		k = mixRunSsse3(out, n, data, lo, inc, volume, last);
+	}
+	if (path != Mixer::MIX_PORTABLE && k == 0) {
+		k = mixRunSse2(out, n, data, lo, inc, volume);
+	}
+	lo += k * inc;
+#endif
+#if ORV_MIX_SIMD32
+	if (path == Mixer::MIX_SIMD32) {
+		k = mixRunSimd32(out, n, data, lo, inc, scaled);
+		lo += k * inc;
+	}
+#endif
+	(void)path;
+	(void)last;
+	for (; k < n; ++k) {
+		const int8 *d = data + (lo >> 8);
+		out[k] = mixSample(out[k], d[0], d[1], lo & 0xFF, scaled);
+		lo += inc;
+	}
+	return lo;
+}
+
+// A channel's samples added to the len of buf, up to its end or through its
+// loop, and its position moved on.
+ORV_MIX_INLINE void mixChannel(MixerChannel *ch, uint8 i, uint32 last, int8 *buf, int len, const int16 *scaled,
+                               Mixer::MixPath path) {
+	const int8 *data = (const int8 *)ch->chunk.data;
+	const uint32 loopPos = ch->chunk.loopPos;
+	const bool looping = ch->chunk.loopLen != 0;
+	// A restored state may carry any increment; playChannel never sets
+	// one above the cap.
+	const uint32 inc = ch->chunkInc < (uint32)Mixer::MAX_CHUNK_INC ? ch->chunkInc : (uint32)Mixer::MAX_CHUNK_INC;
+	uint32 pos = ch->chunkPos;
+	int j = 0;
+	while (j < len) {
+		if (((pos >> 8) & 0xFFFF) >= last) {
+			// At the last index a chunk ends, or plays its last sample
+			// towards the loop's first and starts the loop over.
+			if (!looping) {
+				debug(DEBUG_SOUND, "Stopping sample on channel %d", i);
+				ch->active = 0;
+				pos += inc;
+				break;
+			}
+			debug(DEBUG_SOUND, "Looping sample on channel %d", i);
+			buf[j] = mixSample(buf[j], data[last], data[loopPos], pos & 0xFF, scaled);
+			pos = loopPos << 8;
+			++j;
+			continue;
+		}
+		// A run of samples whose index lies before the last: as many as
+		// it takes the position to reach the last index, or the rest of
+		// the buffer. The index is bits 8-23; bits above it (a restored
+		// state may have them) are kept aside and cannot be carried into,
+		// as the run stops at an index of at most 0xFFFF.
+		const uint32 high = pos & 0xFF000000u;
+		uint32 lo = pos & 0x00FFFFFFu;
+		uint32 n = (uint32)(len - j);
+		if (inc != 0) {
+			const uint32 steps = ((last << 8) - lo + inc - 1) / inc;
+			if (steps < n) {
+				n = steps;
+			}
+		}
+		lo = mixRun(buf + j, n, data, lo, inc, ch->volume, last, scaled, path);
+		j += (int)n;
+		// An increment above one sample can step over the last index
+		// without landing on it (near the top of the 16-bit range it
+		// would even wrap round). The position then rests on the last
+		// index, so the chunk ends or loops as if it had landed there and
+		// nothing past the last index is read.
+		if ((lo >> 8) > last) {
+			pos = last << 8 | (lo & 0xFF);
+		} else {
+			pos = high | lo;
+		}
+	}
+	ch->chunkPos = pos;
+}
+
 } // namespace
 
 Mixer::MixPath Mixer::bestMixPath() {
@@ -337,117 +468,12 @@ void Mixer::mix(int8 *buf, int len) {
 	memset(buf, 0, len);
 	for (uint8 i = 0; i < NUM_CHANNELS; ++i) {
 		MixerChannel *ch = &_channels[i];
-		if (!ch->active) {
-			continue;
-		}
-		const int8 *data = (const int8 *)ch->chunk.data;
-		const uint32 loopPos = ch->chunk.loopPos;
-		const bool looping = ch->chunk.loopLen != 0;
-		// The index of the last sample that may be read. A loop that would
-		// end beyond the 16-bit index range ends at its top; a non-looping
-		// chunk of no samples has nothing to play.
 		uint32 last;
-		if (looping) {
-			last = loopPos + ch->chunk.loopLen - 1;
-			if (last > 0xFFFF) {
-				last = 0xFFFF;
-			}
-		} else if (ch->chunk.len == 0) {
-			debug(DEBUG_SOUND, "Stopping sample on channel %d", i);
-			ch->active = 0;
-			continue;
-		} else {
-			last = ch->chunk.len - 1;
-		}
-		if (!data) {
-			ch->active = 0;
+		if (!ch->active || !lastIndex(ch, i, last)) {
 			continue;
 		}
-		// The volume applied to every value an interpolated sample can take
-		// (index value + 128), made again only when the volume changes.
-		int16 *scaled = _scaled[i];
-		if (_scaledVolume[i] != ch->volume) {
-			for (int v = 0; v < 256; ++v) {
-				scaled[v] = (int16)((v - 128) * ch->volume / 64);
-			}
-			_scaledVolume[i] = ch->volume;
-		}
-		// A restored state may carry any increment; playChannel never sets
-		// one above the cap.
-		const uint32 inc = ch->chunkInc < (uint32)MAX_CHUNK_INC ? ch->chunkInc : (uint32)MAX_CHUNK_INC;
-		uint32 pos = ch->chunkPos;
-		int j = 0;
-		while (j < len) {
-			if (((pos >> 8) & 0xFFFF) >= last) {
-				// At the last index a chunk ends, or plays its last sample
-				// towards the loop's first and starts the loop over.
-				if (!looping) {
-					debug(DEBUG_SOUND, "Stopping sample on channel %d", i);
-					ch->active = 0;
-					pos += inc;
-					break;
-				}
-				debug(DEBUG_SOUND, "Looping sample on channel %d", i);
-				buf[j] = mixSample(buf[j], data[last], data[loopPos], pos & 0xFF, scaled);
-				pos = loopPos << 8;
-				++j;
-				continue;
-			}
-			// A run of samples whose index lies before the last: as many as
-			// it takes the position to reach the last index, or the rest of
-			// the buffer. The index is bits 8-23; bits above it (a restored
-			// state may have them) are kept aside and cannot be carried into,
-			// as the run stops at an index of at most 0xFFFF.
-			const uint32 high = pos & 0xFF000000u;
-			uint32 lo = pos & 0x00FFFFFFu;
-			uint32 n = (uint32)(len - j);
-			if (inc != 0) {
-				const uint32 steps = ((last << 8) - lo + inc - 1) / inc;
-				if (steps < n) {
-					n = steps;
-				}
-			}
-			int8 *out = buf + j;
-			uint32 k = 0;
-			if (ch->volume == 0) {
-				// A silent channel adds 0 to every sample: only its position moves.
-				k = n;
-				lo += n * inc;
-			} else {
-#if ORV_MIX_SSE2
-				if (_mixPath == MIX_SSSE3) {
-					k = mixRunSsse3(out, n, data, lo, inc, ch->volume, last);
-				}
-				if (_mixPath != MIX_PORTABLE && k == 0) {
-					k = mixRunSse2(out, n, data, lo, inc, ch->volume);
-				}
-				lo += k * inc;
-#endif
-#if ORV_MIX_SIMD32
-				if (_mixPath == MIX_SIMD32) {
-					k = mixRunSimd32(out, n, data, lo, inc, scaled);
-					lo += k * inc;
-				}
-#endif
-			}
-			for (; k < n; ++k) {
-				const int8 *d = data + (lo >> 8);
-				out[k] = mixSample(out[k], d[0], d[1], lo & 0xFF, scaled);
-				lo += inc;
-			}
-			j += (int)n;
-			// An increment above one sample can step over the last index
-			// without landing on it (near the top of the 16-bit range it
-			// would even wrap round). The position then rests on the last
-			// index, so the chunk ends or loops as if it had landed there and
-			// nothing past the last index is read.
-			if ((lo >> 8) > last) {
-				pos = last << 8 | (lo & 0xFF);
-			} else {
-				pos = high | lo;
-			}
-		}
-		ch->chunkPos = pos;
+		scaleForVolume(_scaled[i], _scaledVolume[i], ch->volume);
+		mixChannel(ch, i, last, buf, len, _scaled[i], _mixPath);
 	}
 }
 
