@@ -55,15 +55,16 @@ int main(int argc, char *argv[]) {
 	SystemStub *stub = createSystemStub();
 	stub->setPaths(dataPath, savePath);
 	Game *g = new Game(stub, dataPath, savePath);
+#ifdef __EMSCRIPTEN__
+	// The browser steps the frames itself (no frame may wait in a sleep),
+	// so it has no rewind: a rewind step waits a frame's time. Its platform
+	// gives the overlay the game.
+	webPlayGame(g);
+#else
 	// The overlay key shows this game's threads and variables.
 	if (Frontend *frontend = dynamic_cast<Frontend *>(stub)) {
 		frontend->setOverlayGame(g);
 	}
-#ifdef __EMSCRIPTEN__
-	// The browser steps the frames itself (no frame may wait in a sleep),
-	// so it has no rewind: a rewind step waits a frame's time.
-	webPlayGame(g);
-#else
 	// The last frames kept for the rewind key.
 	Rewinder *rewinder = new Rewinder(g);
 	g->_frameHook = rewinder;

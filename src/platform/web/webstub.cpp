@@ -312,6 +312,8 @@ static Game *s_game;
 
 void webPlayGame(Game *game) {
 	s_game = game;
+	// The overlay key shows this game's threads and variables.
+	s_stub->setOverlayGame(game);
 	game->start();
 	game->_logic._stepping = true;
 }
