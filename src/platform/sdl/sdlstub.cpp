@@ -64,11 +64,36 @@ uint32 SDLStub::scaleFor(bool fullscreen) const {
 	return ScreenFit::forSurface((uint32)_desktopW, (uint32)_desktopH).factor;
 }
 
+// The display first: a server that is slow to answer under load is asked
+// again, a short while apart, for up to a few seconds. Its failures do not
+// count against the modes, so a slow start does not turn full screen into a
+// window.
+bool SDLStub::openVideo() {
+	for (int attempt = 0; attempt < VIDEO_OPEN_ATTEMPTS; ++attempt) {
+		if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+			return true;
+		}
+		warning("SDL_InitSubSystem(video): %s", SDL_GetError());
+		SDL_Delay(VIDEO_MODE_RETRY_MS);
+	}
+	return false;
+}
+
 // The modes tried, in order: the one asked for, then a window, then a
 // software surface in a window. Each is tried a few times, a short while
-// apart, before the next: a display server that is slow to answer under load
-// gets a second chance.
+// apart, before the next.
 SDL_Surface *SDLStub::openVideoMode(bool fullscreen) {
+	if (!openVideo()) {
+		return 0;
+	}
+	if (!_screen && _desktopW == 0) {
+		// Before a mode is set, SDL reports the screen's own size.
+		const SDL_VideoInfo *vi = SDL_GetVideoInfo();
+		if (vi) {
+			_desktopW = vi->current_w;
+			_desktopH = vi->current_h;
+		}
+	}
 	// A window may be resized; it then keeps a whole factor (resized()).
 	const uint32 asked = fullscreen ? (SDL_FULLSCREEN | SDL_HWSURFACE) : (SDL_HWSURFACE | SDL_RESIZABLE);
 	const uint32 modes[] = {asked, SDL_HWSURFACE | SDL_RESIZABLE, SDL_SWSURFACE | SDL_RESIZABLE};
@@ -77,28 +102,15 @@ SDL_Surface *SDLStub::openVideoMode(bool fullscreen) {
 			continue;
 		}
 		for (int attempt = 0; attempt < VIDEO_MODE_ATTEMPTS; ++attempt) {
-			if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-				warning("SDL_InitSubSystem(video): %s", SDL_GetError());
-			} else {
-				if (!_screen && _desktopW == 0) {
-					// Before a mode is set, SDL reports the screen's own size.
-					const SDL_VideoInfo *vi = SDL_GetVideoInfo();
-					if (vi) {
-						_desktopW = vi->current_w;
-						_desktopH = vi->current_h;
-					}
-				}
-				_modeScale = scaleFor((modes[m] & SDL_FULLSCREEN) != 0);
-				const int w = SCREEN_W * (int)_modeScale;
-				const int h = SCREEN_H * (int)_modeScale;
-				SDL_Surface *s = SDL_SetVideoMode(w, h, 16, modes[m]);
-				if (s) {
-					return s;
-				}
-				warning("SDL_SetVideoMode(%dx%d, %s%s): %s", w, h,
-				        (modes[m] & SDL_FULLSCREEN) ? "full screen" : "window",
-				        (modes[m] & SDL_HWSURFACE) ? "" : ", software", SDL_GetError());
+			_modeScale = scaleFor((modes[m] & SDL_FULLSCREEN) != 0);
+			const int w = SCREEN_W * (int)_modeScale;
+			const int h = SCREEN_H * (int)_modeScale;
+			SDL_Surface *s = SDL_SetVideoMode(w, h, 16, modes[m]);
+			if (s) {
+				return s;
 			}
+			warning("SDL_SetVideoMode(%dx%d, %s%s): %s", w, h, (modes[m] & SDL_FULLSCREEN) ? "full screen" : "window",
+			        (modes[m] & SDL_HWSURFACE) ? "" : ", software", SDL_GetError());
 			SDL_Delay(VIDEO_MODE_RETRY_MS);
 		}
 	}

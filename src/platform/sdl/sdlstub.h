@@ -24,6 +24,7 @@ class SDLStub : public Frontend {
 	enum {
 		SOUND_BUFFER_SAMPLES = 2048,
 		VIDEO_MODE_ATTEMPTS = 3,
+		VIDEO_OPEN_ATTEMPTS = 25,
 		VIDEO_MODE_RETRY_MS = 200,
 		MAX_SCALE = Settings::MAX_SCALE
 	};
@@ -65,6 +66,8 @@ class SDLStub : public Frontend {
 	PngWriteResult writePagePng(const char *path, const uint8 *page, const uint8 *palette6) override;
 
   private:
+	// Opens SDL's video (the display); false when it does not open.
+	bool openVideo();
 	// The video mode at the scale for it, or a fallback (see sdlstub.cpp);
 	// 0 when none opens. Sets _modeScale to the scale of the mode.
 	SDL_Surface *openVideoMode(bool fullscreen);
