@@ -109,6 +109,16 @@ wait_for_frame() {
 	done
 	return 1
 }
+# Runs COMMAND... every 0.2 s until it succeeds; gives up after about 10 s.
+# A busy machine draws late, so the checks of the window wait for what they
+# look for instead of for a fixed time.
+wait_until() {
+	for _ in $(seq 50); do
+		"$@" && return 0
+		sleep 0.2
+	done
+	return 1
+}
 key() { # holds a key for a while, so that the game's frame sees it down
 	timeout 10 xdotool keydown "$1"
 	sleep "$2"
@@ -142,6 +152,18 @@ convert walked.png -crop 40x70+12+138 +repage b0.png
 moved=$(compare -metric MAE a0.png b0.png null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' | awk '{ printf "%d", $1 * 100 }')
 check "holding the right arrow moves Ember away ($moved percent change)" test "$moved" -ge 5
 
+# Black pixels at the on-screen message's place, bottom left: its box is
+# black, the cave's floor and its own white hint text there are not.
+message_pixels() {
+	convert "$1" -crop 220x14+5+219 +repage -fill white +opaque black -negate \
+		-format '%[fx:int(mean*w*h+0.5)]' info:
+}
+# The screen is free of the message once a screenshot has at most 20 of its
+# pixels; the screenshot is left in recorded.png.
+message_gone() {
+	shot root recorded.png && test "$(message_pixels recorded.png)" -le 20
+}
+
 # The recorder: F9 starts it in the cave (saving the state to start from
 # beside it, not in a slot), a walk, F12 writes the page shown, F9 stops. The script replayed
 # headless gives the frame the window showed: the F12 PNG equals it pixel for
@@ -150,9 +172,10 @@ key F9 0.1
 sleep 0.3
 key Left 0.3
 # The start's messages ("Recording orv.r00", then "Saved state to slot 0")
-# stand over the picture for 2 s; the shot is of the game's picture alone.
+# stand over the picture for 2 s; the shot is of the game's picture alone,
+# taken once they are gone.
 sleep 1.5
-shot root recorded.png
+check "the recorder's messages go" wait_until message_gone
 key F12 0.1
 sleep 0.3
 key F9 0.1
@@ -185,15 +208,9 @@ key F9 0.1
 sleep 0.3
 key F9 0.1
 sleep 0.3
-check "a second recording is orv.r01, beside its state" test -s orv.r01 -a -s orv.r01.state
+check "a second recording is orv.r01, beside its state" wait_until test -s orv.r01 -a -s orv.r01.state
 check "the first recording and its state are as they were" test "$(md5sum orv.r00 orv.r00.state)" = "$first"
 
-# Black pixels at the on-screen message's place, bottom left: its box is
-# black, the cave's floor and its own white hint text there are not.
-message_pixels() {
-	convert "$1" -crop 220x14+5+219 +repage -fill white +opaque black -negate \
-		-format '%[fx:int(mean*w*h+0.5)]' info:
-}
 key F3 0.1
 sleep 0.3
 shot root slot.png
@@ -330,12 +347,23 @@ full_screen() {
 	done
 	return 1
 }
+# size_is WxH: whether the window's screenshot is that size, which stays in
+# $size.
+size_is() {
+	size=$(window_size)
+	test "$size" = "$1"
+}
+# check_size NAME WxH: the window reaches that size within the wait.
+check_size() {
+	wait_until size_is "$2"
+	check "$1 (got $size)" test "$size" = "$2"
+}
+not_full_screen() { ! full_screen; }
 # Keys go to the focused window; without a window manager a new window does
-# not take the focus itself.
+# not take the focus itself. The checks after a key wait for its effect.
 alt_key() {
 	timeout 10 xdotool windowfocus "$win" 2>/dev/null
 	timeout 10 xdotool key "alt+$1"
-	sleep 0.8
 }
 # Escape to orv's window; its status in rc. A run that does not end within
 # ten seconds is stopped, and its status says so.
@@ -351,35 +379,35 @@ end_orv() {
 	rc=$?
 }
 start_orv
-sleep 1
-check "without a settings file orv starts full screen" full_screen
-check "at the largest whole scale that fits 1024x768: 960x720 (got $(window_size))" \
-	test "$(window_size)" = 960x720
+check "without a settings file orv starts full screen" wait_until full_screen
+check_size "at the largest whole scale that fits 1024x768: 960x720" 960x720
 alt_key Return
-check "Alt+Return gives a window" eval '! full_screen'
-check "the window opens at the largest scale that fits 1024x768: 960x720 (got $(window_size))" \
-	test "$(window_size)" = 960x720
+check "Alt+Return gives a window" wait_until not_full_screen
+check_size "the window opens at the largest scale that fits 1024x768: 960x720" 960x720
 alt_key 2
-check "Alt+2 gives 640x480 (got $(window_size))" test "$(window_size)" = 640x480
-check "the picture at 2x is the title" test "$(difference win.png headless/frame-000178.png)" -le 4
+check_size "Alt+2 gives 640x480" 640x480
+# A resized window is drawn at the next frame.
+shows_title() { shot "$win" win.png && test "$(difference win.png headless/frame-000178.png)" -le 4; }
+check "the picture at 2x is the title" wait_until shows_title
 alt_key 1
-check "Alt+1 gives 320x240 (got $(window_size))" test "$(window_size)" = 320x240
+check_size "Alt+1 gives 320x240" 320x240
 alt_key 3
-check "Alt+3 gives 960x720 (got $(window_size))" test "$(window_size)" = 960x720
+check_size "Alt+3 gives 960x720" 960x720
 alt_key Return
-check "Alt+Return again gives full screen" full_screen
+check "Alt+Return again gives full screen" wait_until full_screen
 alt_key 2
-check "full screen at 2x: 640x480 (got $(window_size))" test "$(window_size)" = 640x480
+check_size "full screen at 2x: 640x480" 640x480
 check "the settings file keeps full screen at 2x" \
-	grep -q '^fullscreen = yes$' orv.cfg
+	wait_until grep -q '^fullscreen = yes$' orv.cfg
 check "the settings file keeps the scale" grep -q '^scale = 2$' orv.cfg
 alt_key Return
+check "Alt+Return back to a window is kept in the settings file" \
+	wait_until grep -q '^fullscreen = no$' orv.cfg
 end_orv
 check "Escape ends the second run with status 0 (got $rc)" test "$rc" -eq 0
 start_orv
-sleep 1
-check "the next start opens the kept window at 2x (got $(window_size))" test "$(window_size)" = 640x480
-check "the next start is not full screen" eval '! full_screen'
+check_size "the next start opens the kept window at 2x" 640x480
+check "the next start is not full screen" not_full_screen
 end_orv
 check "Escape ends the third run with status 0 (got $rc)" test "$rc" -eq 0
 test "$rc" -eq 0 || tail -n 20 orv.err
@@ -412,9 +440,31 @@ check "without a sound device orv warns with SDL's reason" \
 	grep -q '^WARNING: SDLStub::openAudio() no sound device (.*), playing without sound!$' orv.err
 check "and says so over the picture" nosound_message
 check "and plays: the title appears" wait_for_window_frame headless/frame-000178.png 80
-sleep 1
+window_message_gone() { test "$(window_message_letters)" -le 20; }
 check "the message goes after its time ($(window_message_letters) of its letters' pixels left)" \
-	test "$(window_message_letters)" -le 20
+	wait_until window_message_gone
 end_orv
 check "Escape ends the run without sound with status 0 (got $rc)" test "$rc" -eq 0
+
+# A display that answers late, as a busy machine's can: orv asks it again
+# until it opens instead of giving up full screen. The screen comes up half
+# a second after orv starts, on a number of its own (the free numbers Xvfb
+# picks itself are the low ones).
+rm -f orv.cfg
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+late=$((500 + $$ % 400))
+while [ -e "/tmp/.X$late-lock" ] || [ -e "/tmp/.X11-unix/X$late" ]; do
+	late=$((late + 1))
+done
+DISPLAY=:$late
+(
+	sleep 0.5
+	exec Xvfb ":$late" -screen 0 1024x768x16 -nolisten tcp 2>xvfb.log
+) &
+xvfb=$!
+start_orv
+check "a display that opens late still gets full screen" wait_until full_screen
+end_orv
+check "Escape ends the run on the late display with status 0 (got $rc)" test "$rc" -eq 0
 finish_checks
