@@ -43,6 +43,9 @@ set(ORV_CORE_SOURCES
   src/core/vm/instruction_set.h
   src/core/vm/logic.cpp
   src/core/vm/logic.h
+  src/core/vm/logic_input.cpp
+  src/core/vm/logic_internal.h
+  src/core/vm/logic_ops.cpp
   src/core/vm/logic_sound.cpp
   src/core/zapplication.h
 )
