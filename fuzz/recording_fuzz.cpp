@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	// bytes: a poll step (displays to add, pause wait) and an event.
 	const uint32 startDisplays = size > 0 ? data[0] & 3 : 0;
 	Recorder rec;
-	if (!rec.start(path.c_str(), "orvkit play fuzz", startDisplays, 0, size > 1 ? (uint8)(data[1] & 0x3F) : 0)) {
+	if (!rec.start(path.c_str(), "orvkit play fuzz", startDisplays, size > 1 ? (uint8)(data[1] & 0x3F) : 0)) {
 		abort();
 	}
 	uint32 displays = startDisplays;
