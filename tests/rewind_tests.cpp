@@ -39,7 +39,8 @@ TEST(RewindRing, EncodeAndApplyGiveBackTheState) {
 	    {"last byte of an odd size", 61, {60}},
 	    {"a short unchanged stretch inside a run", 64, {10, 13, 20}},
 	    {"two runs far apart", 300, {5, 6, 250}},
-	    {"changes on both sides of long unchanged stretches", 3000, {511, 512, 1031, 2047, 2999}},
+	    {"changes on both sides of long unchanged stretches", 9000, {255, 256, 1031, 4095, 4096, 8191, 8999}},
+	    {"a change closing a long unchanged stretch", 9000, {4095, 8999}},
 	    {"every byte", 40, {}},
 	    {"empty state", 0, {}},
 	};

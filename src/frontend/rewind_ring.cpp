@@ -26,13 +26,19 @@ inline uint32 get32(const uint8 *p) {
 
 // Bytes compared by one call of the C library's memcmp while looking for a
 // difference: its vector loop passes unchanged memory several times faster
-// than eight bytes a step, and most of a state is unchanged.
-const uint32 SAME_BLOCK = 512;
+// than eight bytes a step, and most of a state is unchanged. Large blocks
+// keep the calls few; the block that differs is searched again in small
+// ones, then eight bytes a step.
+const uint32 LARGE_BLOCK = 4096;
+const uint32 SMALL_BLOCK = 256;
 
 // The first position from pos on where a and b differ, or size.
 uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) {
-	while (pos + SAME_BLOCK <= size && memcmp(a + pos, b + pos, SAME_BLOCK) == 0) {
-		pos += SAME_BLOCK;
+	while (pos + LARGE_BLOCK <= size && memcmp(a + pos, b + pos, LARGE_BLOCK) == 0) {
+		pos += LARGE_BLOCK;
+	}
+	while (pos + SMALL_BLOCK <= size && memcmp(a + pos, b + pos, SMALL_BLOCK) == 0) {
+		pos += SMALL_BLOCK;
 	}
 	while (pos + 8 <= size && load64(a + pos) == load64(b + pos)) {
 		pos += 8;
