@@ -144,6 +144,12 @@ class Assembler {
 	// statements; `depth` counts the includes around it.
 	// Lines of a macro's expansion all take the line `atLine` of its use.
 	bool readLines(const std::string &source, int depth, std::string &err, int atLine = 0);
+	// The jobs of readLines: a macro's head line, the labels starting a
+	// line, a `.equ` or `.define`, and a statement that makes bytecode.
+	bool startMacro(const std::string &rest, int lineNo, Macro *&macro, std::string &err);
+	bool readLabels(std::string &rest, int lineNo, std::string &err);
+	bool defineName(const Stmt &st, std::string &err);
+	bool addStatement(Stmt &st, std::string &err);
 	// A use of macro `m` with the statement's operands as its arguments.
 	bool expand(const Macro &m, const Stmt &st, int depth, std::string &err);
 	// A `.shared` line: its variables are shared by threads on purpose.

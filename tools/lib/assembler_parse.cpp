@@ -181,6 +181,98 @@ bool Assembler::expand(const Macro &m, const Stmt &st, int depth, std::string &e
 	return readLines(text, depth + 1, err, st.line);
 }
 
+// A `.macro NAME PARAMS` line (rest without its comment): the macro it
+// starts, whose body lines follow.
+bool Assembler::startMacro(const std::string &rest, int lineNo, Macro *&macro, std::string &err) {
+	std::string def = trim(rest.substr(6));
+	size_t e = 0;
+	while (e < def.size() && isNameChar(def[e])) {
+		++e;
+	}
+	const std::string name = lower(def.substr(0, e));
+	if (!isName(name) || name[0] == '.' || name[0] == '@') {
+		err = where(lineNo) + "bad macro name '" + def.substr(0, e) + "'";
+		return false;
+	}
+	if (_macros.count(name)) {
+		err = where(lineNo) + "macro '" + name + "' defined twice";
+		return false;
+	}
+	Macro &m = _macros[name];
+	m.params = splitOperands(def.substr(e));
+	for (const std::string &p : m.params) {
+		if (!isName(p) || p.find('@') != std::string::npos) {
+			err = where(lineNo) + "bad macro parameter '" + p + "'";
+			return false;
+		}
+	}
+	macro = &m;
+	return true;
+}
+
+// The labels at the start of a line, taken off rest.
+bool Assembler::readLabels(std::string &rest, int lineNo, std::string &err) {
+	for (;;) {
+		size_t j = 0;
+		while (j < rest.size() && isNameChar(rest[j])) {
+			++j;
+		}
+		if (j == 0 || j >= rest.size() || rest[j] != ':' || !isNameStart(rest[0])) {
+			break;
+		}
+		if (rest[0] != '@') {
+			_scope = rest.substr(0, j);
+		}
+		std::string name = scoped(rest.substr(0, j));
+		if (nameTaken(name)) {
+			err = where(lineNo) + "name '" + name + "' defined twice";
+			return false;
+		}
+		_labels[name] = _offset;
+		rest = trim(rest.substr(j + 1));
+	}
+	return true;
+}
+
+// An `.equ` or `.define` line with its two operands.
+bool Assembler::defineName(const Stmt &st, std::string &err) {
+	const int lineNo = st.line;
+	const std::string &name = st.ops[0];
+	if (!isName(name)) {
+		err = where(lineNo) + "bad name '" + name + "'";
+		return false;
+	}
+	if (nameTaken(name)) {
+		err = where(lineNo) + "name '" + name + "' defined twice";
+		return false;
+	}
+	if (st.mnemonic == ".define") {
+		_defines[name] = st.ops[1];
+	} else {
+		long v;
+		std::string why;
+		if (!earlyValue(st.ops[1], v, why)) {
+			err = where(lineNo) + why;
+			return false;
+		}
+		_equs[name] = v;
+	}
+	return true;
+}
+
+// A statement classified, placed at the offset and kept for the second pass.
+bool Assembler::addStatement(Stmt &st, std::string &err) {
+	const int lineNo = st.line;
+	st.offset = _offset;
+	_offset += static_cast<uint32_t>(st.size);
+	if (_offset > 0x10000) {
+		err = where(lineNo) + "bytecode longer than 65536 bytes";
+		return false;
+	}
+	_stmts.push_back(st);
+	return true;
+}
+
 bool Assembler::readLines(const std::string &source, int depth, std::string &err, int atLine) {
 	int lineNo = 0;
 	size_t pos = 0;
@@ -208,51 +300,14 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 		}
 		if (lower(rest.substr(0, 6)) == ".macro" &&
 		    (rest.size() == 6 || std::isspace(static_cast<unsigned char>(rest[6])))) {
-			std::string def = trim(rest.substr(6));
-			size_t e = 0;
-			while (e < def.size() && isNameChar(def[e])) {
-				++e;
-			}
-			const std::string name = lower(def.substr(0, e));
-			if (!isName(name) || name[0] == '.' || name[0] == '@') {
-				err = where(lineNo) + "bad macro name '" + def.substr(0, e) + "'";
+			if (!startMacro(rest, lineNo, collecting, err)) {
 				return false;
 			}
-			if (_macros.count(name)) {
-				err = where(lineNo) + "macro '" + name + "' defined twice";
-				return false;
-			}
-			Macro &m = _macros[name];
-			m.params = splitOperands(def.substr(e));
-			for (const std::string &p : m.params) {
-				if (!isName(p) || p.find('@') != std::string::npos) {
-					err = where(lineNo) + "bad macro parameter '" + p + "'";
-					return false;
-				}
-			}
-			collecting = &m;
 			macroLine = lineNo;
 			continue;
 		}
-		// Labels at the start of the line.
-		for (;;) {
-			size_t j = 0;
-			while (j < rest.size() && isNameChar(rest[j])) {
-				++j;
-			}
-			if (j == 0 || j >= rest.size() || rest[j] != ':' || !isNameStart(rest[0])) {
-				break;
-			}
-			if (rest[0] != '@') {
-				_scope = rest.substr(0, j);
-			}
-			std::string name = scoped(rest.substr(0, j));
-			if (nameTaken(name)) {
-				err = where(lineNo) + "name '" + name + "' defined twice";
-				return false;
-			}
-			_labels[name] = _offset;
-			rest = trim(rest.substr(j + 1));
+		if (!readLabels(rest, lineNo, err)) {
+			return false;
 		}
 		if (rest.empty()) {
 			continue;
@@ -297,28 +352,8 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 			continue;
 		}
 		if (st.mnemonic == ".equ" || st.mnemonic == ".define") {
-			if (!checkCount(st, 2, 2, err)) {
+			if (!checkCount(st, 2, 2, err) || !defineName(st, err)) {
 				return false;
-			}
-			const std::string &name = st.ops[0];
-			if (!isName(name)) {
-				err = where(lineNo) + "bad name '" + name + "'";
-				return false;
-			}
-			if (nameTaken(name)) {
-				err = where(lineNo) + "name '" + name + "' defined twice";
-				return false;
-			}
-			if (st.mnemonic == ".define") {
-				_defines[name] = st.ops[1];
-			} else {
-				long v;
-				std::string why;
-				if (!earlyValue(st.ops[1], v, why)) {
-					err = where(lineNo) + why;
-					return false;
-				}
-				_equs[name] = v;
 			}
 			continue;
 		}
@@ -328,16 +363,9 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 				o = d->second;
 			}
 		}
-		if (!classify(st, err)) {
+		if (!classify(st, err) || !addStatement(st, err)) {
 			return false;
 		}
-		st.offset = _offset;
-		_offset += static_cast<uint32_t>(st.size);
-		if (_offset > 0x10000) {
-			err = where(lineNo) + "bytecode longer than 65536 bytes";
-			return false;
-		}
-		_stmts.push_back(st);
 	}
 	if (collecting) {
 		err = where(macroLine) + "'.macro' without '.endm'";
