@@ -162,6 +162,11 @@ class Assembler {
 
 	// Sets the kind and size of a statement and makes the first-pass choices.
 	bool classify(Stmt &st, std::string &err);
+	// The statements whose first-pass choices take more than a line.
+	bool classifyCond(Stmt &st, uint8_t c, std::string &err);
+	bool classifyJcond(Stmt &st, std::string &err);
+	bool classifyDraw(Stmt &st, std::string &err);
+	bool classifyDrawop(Stmt &st, std::string &err);
 
 	static void put8(std::vector<uint8_t> &out, uint8_t b);
 	static void put16(std::vector<uint8_t> &out, uint16_t w);

@@ -374,10 +374,108 @@ bool Assembler::readLines(const std::string &source, int depth, std::string &err
 	return true;
 }
 
+// A conditional jump of comparison c: its condition byte, as the second
+// operand is a variable, a word or (provisionally) a byte.
+bool Assembler::classifyCond(Stmt &st, uint8_t c, std::string &err) {
+	std::string why;
+	st.kind = ST_COND;
+	if (!checkCount(st, 3, 3, err)) {
+		return false;
+	}
+	uint8_t idx;
+	const std::string &x = st.ops[1];
+	int r = parseVar(x, idx, why);
+	if (r < 0) {
+		err = where(st) + why;
+		return false;
+	}
+	if (r == 1) {
+		st.condByte = static_cast<uint8_t>(COND_VARIABLE | c);
+	} else if (hasWordPrefix(x)) {
+		st.condByte = static_cast<uint8_t>(COND_WORD | c);
+	} else {
+		long v = provisional(x, -1);
+		st.condByte = static_cast<uint8_t>(((v >= 0 && v <= 255) ? 0 : COND_WORD) | c);
+	}
+	st.size = instructionSize(OP_COND_JMP, st.condByte);
+	return true;
+}
+
+// A `jcond` with its condition byte given.
+bool Assembler::classifyJcond(Stmt &st, std::string &err) {
+	std::string why;
+	st.kind = ST_JCOND;
+	if (!checkCount(st, 4, 4, err)) {
+		return false;
+	}
+	long c;
+	if (!earlyValue(st.ops[0], c, why)) {
+		err = where(st) + why;
+		return false;
+	}
+	if (c < 0 || c > 255) {
+		err = where(st) + "condition byte " + std::to_string(c) + " is not 0..255";
+		return false;
+	}
+	st.condByte = static_cast<uint8_t>(c);
+	st.size = instructionSize(OP_COND_JMP, st.condByte);
+	return true;
+}
+
+// A `draw` or `draw2`: the opcode bits of the position and zoom forms.
+bool Assembler::classifyDraw(Stmt &st, std::string &err) {
+	const std::string &m = st.mnemonic;
+	std::string why;
+	st.kind = ST_DRAW_B;
+	bool second = (m == "draw2");
+	if (!checkCount(st, 3, second ? 3 : 4, err)) {
+		return false;
+	}
+	uint8_t op = static_cast<uint8_t>(OPCODE_DRAW | formBXBits(st.ops[1]) | formBYBits(st.ops[2]));
+	if (second) {
+		op |= DRAW_SECOND_SEGMENT;
+	} else if (st.ops.size() == 4) {
+		uint8_t idx;
+		int r = parseVar(st.ops[3], idx, why);
+		if (r < 0) {
+			err = where(st) + why;
+			return false;
+		}
+		op |= (r == 1) ? DRAW_ZOOM_VARIABLE : DRAW_ZOOM_BYTE;
+	}
+	st.drawOpcode = op;
+	st.size = instructionSize(op);
+	return true;
+}
+
+// A `drawop` with its drawing opcode given.
+bool Assembler::classifyDrawop(Stmt &st, std::string &err) {
+	std::string why;
+	st.kind = ST_DRAWOP;
+	if (st.ops.empty()) {
+		return checkCount(st, 4, 5, err);
+	}
+	long op;
+	if (!earlyValue(st.ops[0], op, why)) {
+		err = where(st) + why;
+		return false;
+	}
+	if (op < 0x40 || op > 0x7F) {
+		err = where(st) + "drawing opcode " + std::to_string(op) + " is not 0x40..0x7F";
+		return false;
+	}
+	st.drawOpcode = static_cast<uint8_t>(op);
+	size_t nOps = 4 + drawZoomFieldSize(st.drawOpcode);
+	if (!checkCount(st, nOps, nOps, err)) {
+		return false;
+	}
+	st.size = instructionSize(st.drawOpcode);
+	return true;
+}
+
 // Sets the kind and size of a statement and makes the first-pass choices.
 bool Assembler::classify(Stmt &st, std::string &err) {
 	const std::string &m = st.mnemonic;
-	std::string why;
 	for (uint8_t op = 0; op < OPCODE_TABLE_COUNT; ++op) {
 		if (isFixedLayout(op) && m == OPCODE_FORMS[op].mnemonic) {
 			st.kind = ST_FIXED;
@@ -392,46 +490,11 @@ bool Assembler::classify(Stmt &st, std::string &err) {
 	}
 	for (uint8_t c = 0; c < COMPARISON_COUNT; ++c) {
 		if (m == kCondNames[c]) {
-			st.kind = ST_COND;
-			if (!checkCount(st, 3, 3, err)) {
-				return false;
-			}
-			uint8_t idx;
-			const std::string &x = st.ops[1];
-			int r = parseVar(x, idx, why);
-			if (r < 0) {
-				err = where(st) + why;
-				return false;
-			}
-			if (r == 1) {
-				st.condByte = static_cast<uint8_t>(COND_VARIABLE | c);
-			} else if (hasWordPrefix(x)) {
-				st.condByte = static_cast<uint8_t>(COND_WORD | c);
-			} else {
-				long v = provisional(x, -1);
-				st.condByte = static_cast<uint8_t>(((v >= 0 && v <= 255) ? 0 : COND_WORD) | c);
-			}
-			st.size = instructionSize(OP_COND_JMP, st.condByte);
-			return true;
+			return classifyCond(st, c, err);
 		}
 	}
 	if (m == "jcond") {
-		st.kind = ST_JCOND;
-		if (!checkCount(st, 4, 4, err)) {
-			return false;
-		}
-		long c;
-		if (!earlyValue(st.ops[0], c, why)) {
-			err = where(st) + why;
-			return false;
-		}
-		if (c < 0 || c > 255) {
-			err = where(st) + "condition byte " + std::to_string(c) + " is not 0..255";
-			return false;
-		}
-		st.condByte = static_cast<uint8_t>(c);
-		st.size = instructionSize(OP_COND_JMP, st.condByte);
-		return true;
+		return classifyJcond(st, err);
 	}
 	if (m == "palette") {
 		st.kind = ST_PALETTE;
@@ -452,48 +515,10 @@ bool Assembler::classify(Stmt &st, std::string &err) {
 		return checkCount(st, 3, 3, err);
 	}
 	if (m == "draw" || m == "draw2") {
-		st.kind = ST_DRAW_B;
-		bool second = (m == "draw2");
-		if (!checkCount(st, 3, second ? 3 : 4, err)) {
-			return false;
-		}
-		uint8_t op = static_cast<uint8_t>(OPCODE_DRAW | formBXBits(st.ops[1]) | formBYBits(st.ops[2]));
-		if (second) {
-			op |= DRAW_SECOND_SEGMENT;
-		} else if (st.ops.size() == 4) {
-			uint8_t idx;
-			int r = parseVar(st.ops[3], idx, why);
-			if (r < 0) {
-				err = where(st) + why;
-				return false;
-			}
-			op |= (r == 1) ? DRAW_ZOOM_VARIABLE : DRAW_ZOOM_BYTE;
-		}
-		st.drawOpcode = op;
-		st.size = instructionSize(op);
-		return true;
+		return classifyDraw(st, err);
 	}
 	if (m == "drawop") {
-		st.kind = ST_DRAWOP;
-		if (st.ops.empty()) {
-			return checkCount(st, 4, 5, err);
-		}
-		long op;
-		if (!earlyValue(st.ops[0], op, why)) {
-			err = where(st) + why;
-			return false;
-		}
-		if (op < 0x40 || op > 0x7F) {
-			err = where(st) + "drawing opcode " + std::to_string(op) + " is not 0x40..0x7F";
-			return false;
-		}
-		st.drawOpcode = static_cast<uint8_t>(op);
-		size_t nOps = 4 + drawZoomFieldSize(st.drawOpcode);
-		if (!checkCount(st, nOps, nOps, err)) {
-			return false;
-		}
-		st.size = instructionSize(st.drawOpcode);
-		return true;
+		return classifyDrawop(st, err);
 	}
 	if (m == ".byte" || m == ".word") {
 		st.kind = (m == ".byte") ? ST_BYTES : ST_WORDS;
