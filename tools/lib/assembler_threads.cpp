@@ -135,33 +135,19 @@ bool decode(const Stmt &st, const std::vector<uint8_t> &code, Node &n) {
 	return true;
 }
 
-} // namespace
+// A thread: the variables it keeps over a yield, and those it writes (with
+// the first instruction that does), through its routines too.
+struct Thread {
+	uint32_t entry;
+	Vars kept, written;
+	std::map<int, const Stmt *> writer;
+};
 
-void Assembler::checkSharedVariables(const std::vector<uint8_t> &code, std::vector<std::string> &warnings) const {
-	std::map<uint32_t, Node> nodes;
-	for (const Stmt &st : _stmts) {
-		Node n;
-		if (decode(st, code, n)) {
-			nodes[n.offset] = n;
-		}
-	}
-	if (nodes.empty()) {
-		return;
-	}
-	// The threads: thread 0 from the start, and every setthread target.
-	std::set<uint32_t> entries = {0};
-	for (const auto &n : nodes) {
-		if (n.second.startsThread && nodes.count(n.second.threadEntry)) {
-			entries.insert(n.second.threadEntry);
-		}
-	}
-	if (entries.size() < 2) {
-		return;
-	}
-	// Liveness: what an instruction's thread may still read, before writing
-	// it, from the instruction on. A call reads what its routine reads
-	// before writing (its routine's entry, where `ret` ends the paths).
-	std::map<uint32_t, Vars> liveIn, liveOut;
+// Liveness: what an instruction's thread may still read, before writing
+// it, from the instruction on. A call reads what its routine reads
+// before writing (its routine's entry, where `ret` ends the paths).
+void findLiveness(const std::map<uint32_t, Node> &nodes, std::map<uint32_t, Vars> &liveIn,
+                  std::map<uint32_t, Vars> &liveOut) {
 	for (bool changed = true; changed;) {
 		changed = false;
 		for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
@@ -187,8 +173,11 @@ void Assembler::checkSharedVariables(const std::vector<uint8_t> &code, std::vect
 			}
 		}
 	}
-	// Thread 0's first slice runs before any other thread of the part: what
-	// it writes there sets the part up and races with nothing.
+}
+
+// Thread 0's first slice runs before any other thread of the part: what
+// it writes there sets the part up and races with nothing.
+std::set<uint32_t> setupSlice(const std::map<uint32_t, Node> &nodes) {
 	std::set<uint32_t> setup;
 	for (std::vector<uint32_t> todo = {0}; !todo.empty();) {
 		const uint32_t o = todo.back();
@@ -202,42 +191,73 @@ void Assembler::checkSharedVariables(const std::vector<uint8_t> &code, std::vect
 			todo.push_back(it->second.callee);
 		}
 	}
-	// Per thread: the variables it keeps over a yield, and those it writes
-	// (with the first instruction that does), through its routines too.
-	struct Thread {
-		uint32_t entry;
-		Vars kept, written;
-		std::map<int, const Stmt *> writer;
-	};
-	std::vector<Thread> threads;
-	for (uint32_t e : entries) {
-		Thread t;
-		t.entry = e;
-		std::set<uint32_t> seen;
-		std::vector<uint32_t> todo = {e};
-		while (!todo.empty()) {
-			const uint32_t o = todo.back();
-			todo.pop_back();
-			auto it = nodes.find(o);
-			if (it == nodes.end() || !seen.insert(o).second) {
-				continue;
-			}
-			const Node &n = it->second;
-			if (n.isYield) {
-				t.kept |= liveOut[o];
-			}
-			for (int v = 0; v < 256 && !setup.count(o); ++v) {
-				if (n.def.test(v) && !t.written.test(v)) {
-					t.written.set(v);
-					t.writer[v] = n.stmt;
-				}
-			}
-			todo.insert(todo.end(), n.next.begin(), n.next.end());
-			if (n.hasCall) {
-				todo.push_back(n.callee);
+	return setup;
+}
+
+// The thread starting at entry e, followed through every path.
+Thread followThread(uint32_t e, const std::map<uint32_t, Node> &nodes, std::map<uint32_t, Vars> &liveOut,
+                    const std::set<uint32_t> &setup) {
+	Thread t;
+	t.entry = e;
+	std::set<uint32_t> seen;
+	std::vector<uint32_t> todo = {e};
+	while (!todo.empty()) {
+		const uint32_t o = todo.back();
+		todo.pop_back();
+		auto it = nodes.find(o);
+		if (it == nodes.end() || !seen.insert(o).second) {
+			continue;
+		}
+		const Node &n = it->second;
+		if (n.isYield) {
+			t.kept |= liveOut[o];
+		}
+		for (int v = 0; v < 256 && !setup.count(o); ++v) {
+			if (n.def.test(v) && !t.written.test(v)) {
+				t.written.set(v);
+				t.writer[v] = n.stmt;
 			}
 		}
-		threads.push_back(t);
+		todo.insert(todo.end(), n.next.begin(), n.next.end());
+		if (n.hasCall) {
+			todo.push_back(n.callee);
+		}
+	}
+	return t;
+}
+
+} // namespace
+
+void Assembler::checkSharedVariables(const std::vector<uint8_t> &code, std::vector<std::string> &warnings) const {
+	std::map<uint32_t, Node> nodes;
+	for (const Stmt &st : _stmts) {
+		Node n;
+		if (decode(st, code, n)) {
+			nodes[n.offset] = n;
+		}
+	}
+	if (nodes.empty()) {
+		return;
+	}
+	// The threads: thread 0 from the start, and every setthread target.
+	std::set<uint32_t> entries = {0};
+	for (const auto &n : nodes) {
+		if (n.second.startsThread && nodes.count(n.second.threadEntry)) {
+			entries.insert(n.second.threadEntry);
+		}
+	}
+	if (entries.size() < 2) {
+		return;
+	}
+	// Liveness: what an instruction's thread may still read, before writing
+	// it, from the instruction on.
+	std::map<uint32_t, Vars> liveIn, liveOut;
+	findLiveness(nodes, liveIn, liveOut);
+	// Thread 0's first slice races with nothing.
+	const std::set<uint32_t> setup = setupSlice(nodes);
+	std::vector<Thread> threads;
+	for (uint32_t e : entries) {
+		threads.push_back(followThread(e, nodes, liveOut, setup));
 	}
 	Vars machine;
 	for (const FixedVar &fv : kFixedVars) {
