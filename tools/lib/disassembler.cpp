@@ -58,95 +58,84 @@ void collectTargets(const uint8_t *p, size_t len, std::vector<uint16_t> &targets
 	}
 }
 
-// The printed form of a decoded instruction (without label or offset).
-std::string formatInstruction(const uint8_t *p, size_t len, const std::set<uint32_t> &labelled) {
-	uint8_t op = p[0];
-	std::string s;
-	if (op & OPCODE_DRAW_SHORT) {
-		unsigned off = ((op & 0x7F) << 8) | p[1];
-		return "draw.s " + hex(off, 4) + ", " + std::to_string(p[2]) + ", " + std::to_string(p[3]);
-	}
-	if (op & OPCODE_DRAW) {
-		const uint8_t *q = p + 3;
-		// Both y bits set is a form the assembler's draw never chooses.
-		bool raw = (op & (DRAW_Y_BYTE | DRAW_Y_VARIABLE)) == (DRAW_Y_BYTE | DRAW_Y_VARIABLE);
-		std::string x;
-		switch (op & DRAW_X_MASK) {
-			case DRAW_X_WORD: {
-				int v = static_cast<int16_t>(READ_BE_UINT16(q));
-				x = (!raw && v >= 0 && v <= 511) ? "w:" + std::to_string(v) : std::to_string(v);
-				q += 2;
-				break;
-			}
-			case DRAW_X_VARIABLE:
-				x = varName(*q++);
-				break;
-			case DRAW_X_BYTE:
-				x = std::to_string(*q++);
-				break;
-			default:
-				x = std::to_string(*q++ + (raw ? 0 : 256));
-				break;
-		}
-		std::string y;
-		if (op & DRAW_Y_BYTE) {
-			y = std::to_string(*q++);
-		} else if (op & DRAW_Y_VARIABLE) {
-			y = varName(*q++);
-		} else {
+// The printed form of a drawing instruction (bit 6 set, bit 7 clear).
+std::string formatDraw(const uint8_t *p) {
+	const uint8_t op = p[0];
+	const uint8_t *q = p + 3;
+	// Both y bits set is a form the assembler's draw never chooses.
+	bool raw = (op & (DRAW_Y_BYTE | DRAW_Y_VARIABLE)) == (DRAW_Y_BYTE | DRAW_Y_VARIABLE);
+	std::string x;
+	switch (op & DRAW_X_MASK) {
+		case DRAW_X_WORD: {
 			int v = static_cast<int16_t>(READ_BE_UINT16(q));
-			y = (v >= 0 && v <= 255) ? "w:" + std::to_string(v) : std::to_string(v);
+			x = (!raw && v >= 0 && v <= 511) ? "w:" + std::to_string(v) : std::to_string(v);
 			q += 2;
+			break;
 		}
-		std::string z;
-		uint8_t zb = op & DRAW_ZOOM_MASK;
-		if (zb == DRAW_ZOOM_VARIABLE) {
-			z = ", " + varName(*q++);
-		} else if (zb == DRAW_ZOOM_BYTE) {
-			z = ", " + std::to_string(*q++);
-		}
-		std::string off = hex(READ_BE_UINT16(p + 1), 4);
-		if (raw) {
-			return "drawop " + hex(op, 2) + ", " + off + ", " + x + ", " + y + z;
-		}
-		return std::string(zb == DRAW_SECOND_SEGMENT ? "draw2 " : "draw ") + off + ", " + x + ", " + y + z;
+		case DRAW_X_VARIABLE:
+			x = varName(*q++);
+			break;
+		case DRAW_X_BYTE:
+			x = std::to_string(*q++);
+			break;
+		default:
+			x = std::to_string(*q++ + (raw ? 0 : 256));
+			break;
 	}
-	if (op == OP_COND_JMP) {
-		uint8_t c = p[1];
-		std::string a = varName(p[2]);
-		std::string b;
-		if (c & COND_VARIABLE) {
-			b = varName(p[3]);
-		} else if (c & COND_WORD) {
-			int v = static_cast<int16_t>(READ_BE_UINT16(p + 3));
-			b = (v >= 0 && v <= 255) ? "w:" + std::to_string(v) : std::to_string(v);
-		} else {
-			b = std::to_string(p[3]);
-		}
-		std::string t = targetText(READ_BE_UINT16(p + len - 2), labelled);
-		uint8_t top = c & (COND_VARIABLE | COND_WORD);
-		bool canonical =
-		    (c & 0x38) == 0 && (c & COND_COMPARISON_MASK) < COMPARISON_COUNT && top != (COND_VARIABLE | COND_WORD);
-		if (canonical) {
-			return std::string(kCondNames[c & COND_COMPARISON_MASK]) + " " + a + ", " + b + ", " + t;
-		}
-		if (top == COND_WORD) {
-			b = std::to_string(static_cast<int16_t>(READ_BE_UINT16(p + 3)));
-		}
-		return "jcond " + hex(c, 2) + ", " + a + ", " + b + ", " + t;
+	std::string y;
+	if (op & DRAW_Y_BYTE) {
+		y = std::to_string(*q++);
+	} else if (op & DRAW_Y_VARIABLE) {
+		y = varName(*q++);
+	} else {
+		int v = static_cast<int16_t>(READ_BE_UINT16(q));
+		y = (v >= 0 && v <= 255) ? "w:" + std::to_string(v) : std::to_string(v);
+		q += 2;
 	}
-	if (op == OP_CHANGE_PALETTE) {
-		s = "palette " + std::to_string(p[1]);
-		if (p[2] != 0) {
-			s += ", " + std::to_string(p[2]);
-		}
-		return s;
+	std::string z;
+	uint8_t zb = op & DRAW_ZOOM_MASK;
+	if (zb == DRAW_ZOOM_VARIABLE) {
+		z = ", " + varName(*q++);
+	} else if (zb == DRAW_ZOOM_BYTE) {
+		z = ", " + std::to_string(*q++);
 	}
-	if (op == OP_RESET_SCRIPT && p[3] < THREAD_RANGE_KIND_COUNT) {
-		return std::string(kThreadRangeNames[p[3]]) + " " + std::to_string(p[1]) + ", " + std::to_string(p[2]);
+	std::string off = hex(READ_BE_UINT16(p + 1), 4);
+	if (raw) {
+		return "drawop " + hex(op, 2) + ", " + off + ", " + x + ", " + y + z;
 	}
-	const OpcodeForm &f = OPCODE_FORMS[op];
-	s = f.mnemonic;
+	return std::string(zb == DRAW_SECOND_SEGMENT ? "draw2 " : "draw ") + off + ", " + x + ", " + y + z;
+}
+
+// The printed form of a conditional jump of `len` bytes.
+std::string formatCondJump(const uint8_t *p, size_t len, const std::set<uint32_t> &labelled) {
+	uint8_t c = p[1];
+	std::string a = varName(p[2]);
+	std::string b;
+	if (c & COND_VARIABLE) {
+		b = varName(p[3]);
+	} else if (c & COND_WORD) {
+		int v = static_cast<int16_t>(READ_BE_UINT16(p + 3));
+		b = (v >= 0 && v <= 255) ? "w:" + std::to_string(v) : std::to_string(v);
+	} else {
+		b = std::to_string(p[3]);
+	}
+	std::string t = targetText(READ_BE_UINT16(p + len - 2), labelled);
+	uint8_t top = c & (COND_VARIABLE | COND_WORD);
+	bool canonical =
+	    (c & 0x38) == 0 && (c & COND_COMPARISON_MASK) < COMPARISON_COUNT && top != (COND_VARIABLE | COND_WORD);
+	if (canonical) {
+		return std::string(kCondNames[c & COND_COMPARISON_MASK]) + " " + a + ", " + b + ", " + t;
+	}
+	if (top == COND_WORD) {
+		b = std::to_string(static_cast<int16_t>(READ_BE_UINT16(p + 3)));
+	}
+	return "jcond " + hex(c, 2) + ", " + a + ", " + b + ", " + t;
+}
+
+// The printed form of an instruction of the opcode table's fixed layouts.
+std::string formatTableForm(const uint8_t *p, const std::set<uint32_t> &labelled) {
+	const OpcodeForm &f = OPCODE_FORMS[p[0]];
+	std::string s = f.mnemonic;
 	const uint8_t *q = p + 1;
 	for (size_t i = 0; f.operands[i]; ++i) {
 		s += (i == 0) ? " " : ", ";
@@ -176,6 +165,33 @@ std::string formatInstruction(const uint8_t *p, size_t len, const std::set<uint3
 		}
 	}
 	return s;
+}
+
+// The printed form of a decoded instruction (without label or offset).
+std::string formatInstruction(const uint8_t *p, size_t len, const std::set<uint32_t> &labelled) {
+	uint8_t op = p[0];
+	std::string s;
+	if (op & OPCODE_DRAW_SHORT) {
+		unsigned off = ((op & 0x7F) << 8) | p[1];
+		return "draw.s " + hex(off, 4) + ", " + std::to_string(p[2]) + ", " + std::to_string(p[3]);
+	}
+	if (op & OPCODE_DRAW) {
+		return formatDraw(p);
+	}
+	if (op == OP_COND_JMP) {
+		return formatCondJump(p, len, labelled);
+	}
+	if (op == OP_CHANGE_PALETTE) {
+		s = "palette " + std::to_string(p[1]);
+		if (p[2] != 0) {
+			s += ", " + std::to_string(p[2]);
+		}
+		return s;
+	}
+	if (op == OP_RESET_SCRIPT && p[3] < THREAD_RANGE_KIND_COUNT) {
+		return std::string(kThreadRangeNames[p[3]]) + " " + std::to_string(p[1]) + ", " + std::to_string(p[2]);
+	}
+	return formatTableForm(p, labelled);
 }
 
 } // namespace
