@@ -273,6 +273,96 @@ std::vector<std::string> splitTokens(const std::string &line) {
 	return out;
 }
 
+// The head line of a shape (polygon, rawpolygon or group): the shape it
+// starts, added to shapes.
+Shape *startShape(const std::vector<std::string> &tok, int lineNo, std::map<std::string, int> &lines,
+                  std::vector<Shape> &shapes, bool &raw, std::vector<ShapePoint> &outline) {
+	const std::string &kw = tok[0];
+	if (kw != "polygon" && kw != "rawpolygon" && kw != "group") {
+		throw ParseError{lineNo, "expected 'polygon', 'rawpolygon' or 'group', got '" + kw + "'"};
+	}
+	const size_t want = kw == "rawpolygon" ? 4 : 3;
+	if (tok.size() != want) {
+		throw ParseError{lineNo, kw == "rawpolygon" ? "expected 'rawpolygon NAME COLOUR W,H'"
+		                                            : (kw == "polygon" ? "expected 'polygon NAME COLOUR'"
+		                                                               : "expected 'group NAME DX,DY'")};
+	}
+	if (!isName(tok[1])) {
+		throw ParseError{lineNo, "'" + tok[1] + "' is not a name (letters, digits and _)"};
+	}
+	if (lines.count(tok[1])) {
+		throw ParseError{lineNo, "shape '" + tok[1] + "' is already defined on line " + std::to_string(lines[tok[1]])};
+	}
+	lines[tok[1]] = lineNo;
+	shapes.emplace_back();
+	Shape *cur = &shapes.back();
+	cur->name = tok[1];
+	cur->line = lineNo;
+	if (kw == "group") {
+		cur->kind = SHAPE_GROUP;
+		needPair(tok[2], lineNo, 0, 255, cur->dx, cur->dy, "the drawing position");
+	} else {
+		cur->kind = SHAPE_POLYGON;
+		// 0..15 plain, 16 bright, 17 page 0: the kinds docs/shapes.md names.
+		cur->colour = needColour(tok[2], lineNo, 17);
+		raw = kw == "rawpolygon";
+		if (raw) {
+			needPair(tok[3], lineNo, 0, 255, cur->width, cur->height, "the size");
+		}
+		outline.clear();
+	}
+	return cur;
+}
+
+// A shape's 'end': a group's children counted, a polygon's outline made
+// into the filler's points.
+void endShape(Shape *cur, int lineNo, bool raw, const std::vector<ShapePoint> &outline) {
+	if (cur->kind == SHAPE_GROUP) {
+		if (cur->children.empty() || cur->children.size() > 256) {
+			throw ParseError{lineNo, "group '" + cur->name + "' has " + std::to_string(cur->children.size()) +
+			                             " children, not 1..256"};
+		}
+	} else {
+		std::string why;
+		const bool ok = raw ? checkFillerPoints(outline, why)
+		                    : outlineToFillerPoints(outline, cur->points, cur->width, cur->height, why);
+		if (!ok) {
+			throw ParseError{cur->line, "polygon '" + cur->name + "': " + why};
+		}
+		if (raw) {
+			cur->points = outline;
+		}
+	}
+}
+
+// A line inside a shape: a group's child, or a polygon's corners or points.
+void shapeBodyLine(Shape *cur, const std::vector<std::string> &tok, int lineNo, bool raw,
+                   std::vector<ShapePoint> &outline) {
+	if (cur->kind == SHAPE_GROUP) {
+		if (tok.size() < 2 || tok.size() > 3 || !isName(tok[0])) {
+			throw ParseError{lineNo, "expected 'CHILD X,Y [COLOUR]' or 'end'"};
+		}
+		Child c;
+		c.name = tok[0];
+		c.line = lineNo;
+		needPair(tok[1], lineNo, 0, 255, c.x, c.y, "the child position");
+		if (tok.size() == 3) {
+			c.colour = needColour(tok[2], lineNo, 127);
+		}
+		cur->children.push_back(c);
+	} else {
+		for (const std::string &t : tok) {
+			ShapePoint q;
+			if (raw) {
+				needPair(t, lineNo, 0, 255, q.x, q.y, "a point");
+			} else {
+				needPair(t, lineNo, -100000, 100000, q.x, q.y, "a corner");
+			}
+			outline.push_back(q);
+		}
+	}
+}
+
 std::vector<Shape> parseShapes(const std::string &text) {
 	std::vector<Shape> shapes;
 	std::map<std::string, int> lines;
@@ -289,85 +379,12 @@ std::vector<Shape> parseShapes(const std::string &text) {
 			continue;
 		}
 		if (!cur) {
-			const std::string &kw = tok[0];
-			if (kw != "polygon" && kw != "rawpolygon" && kw != "group") {
-				throw ParseError{lineNo, "expected 'polygon', 'rawpolygon' or 'group', got '" + kw + "'"};
-			}
-			const size_t want = kw == "rawpolygon" ? 4 : 3;
-			if (tok.size() != want) {
-				throw ParseError{lineNo, kw == "rawpolygon" ? "expected 'rawpolygon NAME COLOUR W,H'"
-				                                            : (kw == "polygon" ? "expected 'polygon NAME COLOUR'"
-				                                                               : "expected 'group NAME DX,DY'")};
-			}
-			if (!isName(tok[1])) {
-				throw ParseError{lineNo, "'" + tok[1] + "' is not a name (letters, digits and _)"};
-			}
-			if (lines.count(tok[1])) {
-				throw ParseError{lineNo,
-				                 "shape '" + tok[1] + "' is already defined on line " + std::to_string(lines[tok[1]])};
-			}
-			lines[tok[1]] = lineNo;
-			shapes.emplace_back();
-			cur = &shapes.back();
-			cur->name = tok[1];
-			cur->line = lineNo;
-			if (kw == "group") {
-				cur->kind = SHAPE_GROUP;
-				needPair(tok[2], lineNo, 0, 255, cur->dx, cur->dy, "the drawing position");
-			} else {
-				cur->kind = SHAPE_POLYGON;
-				// 0..15 plain, 16 bright, 17 page 0: the kinds docs/shapes.md names.
-				cur->colour = needColour(tok[2], lineNo, 17);
-				raw = kw == "rawpolygon";
-				if (raw) {
-					needPair(tok[3], lineNo, 0, 255, cur->width, cur->height, "the size");
-				}
-				outline.clear();
-			}
-			continue;
-		}
-		if (tok.size() == 1 && tok[0] == "end") {
-			if (cur->kind == SHAPE_GROUP) {
-				if (cur->children.empty() || cur->children.size() > 256) {
-					throw ParseError{lineNo, "group '" + cur->name + "' has " + std::to_string(cur->children.size()) +
-					                             " children, not 1..256"};
-				}
-			} else {
-				std::string why;
-				const bool ok = raw ? checkFillerPoints(outline, why)
-				                    : outlineToFillerPoints(outline, cur->points, cur->width, cur->height, why);
-				if (!ok) {
-					throw ParseError{cur->line, "polygon '" + cur->name + "': " + why};
-				}
-				if (raw) {
-					cur->points = outline;
-				}
-			}
+			cur = startShape(tok, lineNo, lines, shapes, raw, outline);
+		} else if (tok.size() == 1 && tok[0] == "end") {
+			endShape(cur, lineNo, raw, outline);
 			cur = 0;
-			continue;
-		}
-		if (cur->kind == SHAPE_GROUP) {
-			if (tok.size() < 2 || tok.size() > 3 || !isName(tok[0])) {
-				throw ParseError{lineNo, "expected 'CHILD X,Y [COLOUR]' or 'end'"};
-			}
-			Child c;
-			c.name = tok[0];
-			c.line = lineNo;
-			needPair(tok[1], lineNo, 0, 255, c.x, c.y, "the child position");
-			if (tok.size() == 3) {
-				c.colour = needColour(tok[2], lineNo, 127);
-			}
-			cur->children.push_back(c);
 		} else {
-			for (const std::string &t : tok) {
-				ShapePoint q;
-				if (raw) {
-					needPair(t, lineNo, 0, 255, q.x, q.y, "a point");
-				} else {
-					needPair(t, lineNo, -100000, 100000, q.x, q.y, "a corner");
-				}
-				outline.push_back(q);
-			}
+			shapeBodyLine(cur, tok, lineNo, raw, outline);
 		}
 	}
 	if (cur) {
