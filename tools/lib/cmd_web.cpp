@@ -247,6 +247,132 @@ int fail(const std::string &msg) {
 	return 1;
 }
 
+// The game's files in gameDir, by name, their total size, and the name of
+// its name.txt in whatever case (empty: none).
+bool readGameFiles(const std::filesystem::path &gameDir, std::map<std::string, std::vector<uint8_t>> &files,
+                   unsigned long &total, std::string &nameFile, std::string &err) {
+	namespace fs = std::filesystem;
+	std::error_code ec;
+	for (const fs::directory_entry &e : fs::directory_iterator(gameDir, ec)) {
+		const std::string n = e.path().filename().string();
+		if (!e.is_regular_file() || !isGameFile(n)) {
+			continue;
+		}
+		if (!readFileBytes(e.path().string(), files[n], err)) {
+			return false;
+		}
+		total += files[n].size();
+	}
+	if (ec) {
+		err = "cannot read '" + gameDir.string() + "': " + ec.message();
+		return false;
+	}
+	bool hasCatalogue = false;
+	for (const auto &f : files) {
+		std::string lower = f.first;
+		for (char &c : lower) {
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		}
+		hasCatalogue = hasCatalogue || lower == "memlist.bin";
+		if (lower == "name.txt") {
+			nameFile = f.first;
+		}
+	}
+	if (!hasCatalogue) {
+		err = "'" + gameDir.string() + "' has no memlist.bin: it is not a game directory";
+		return false;
+	}
+	// The page stores no game over 16 MB from a folder; one it is given is held
+	// to the same.
+	if (total > 16ul * 1024 * 1024) {
+		err = "the game's files come to " + std::to_string(total) + " bytes, more than the page's 16 MB";
+		return false;
+	}
+	return true;
+}
+
+// The game's name: --name, else its name.txt, else its directory's; empty
+// when none of them gives one.
+std::string chooseGameName(const char *name, const std::string &nameFile,
+                           std::map<std::string, std::vector<uint8_t>> &files, const std::filesystem::path &gameDir) {
+	namespace fs = std::filesystem;
+	std::string gameName;
+	if (name) {
+		gameName = oneLine(name);
+	} else if (!nameFile.empty()) {
+		gameName = oneLine(std::string(files[nameFile].begin(), files[nameFile].end()));
+	}
+	if (gameName.empty()) {
+		gameName = fs::absolute(gameDir).lexically_normal().filename().string();
+		if (gameName.empty()) {
+			gameName = fs::absolute(gameDir).lexically_normal().parent_path().filename().string();
+		}
+	}
+	return gameName;
+}
+
+// The page's files with the game's name in the page, game.json and game/.
+bool pageEntries(const std::string &pageDir, const std::string &gameName,
+                 const std::map<std::string, std::vector<uint8_t>> &files, std::vector<ZipEntry> &out,
+                 std::string &err) {
+	namespace fs = std::filesystem;
+	for (const char *f : kPageFiles) {
+		ZipEntry e{f, {}};
+		if (!readFileBytes((fs::path(pageDir) / f).string(), e.data, err)) {
+			return false;
+		}
+		if (std::strcmp(f, "orv.html") == 0) {
+			std::string html(e.data.begin(), e.data.end());
+			const std::string title = "<title>Orv</title>", heading = "<h1 id=\"heading\">Orv</h1>";
+			const size_t t = html.find(title), h = html.find(heading);
+			if (t == std::string::npos || h == std::string::npos) {
+				err = "'" + pageDir + "/orv.html' is not the page scripts/build-web makes";
+				return false;
+			}
+			html.replace(h, heading.size(), "<h1 id=\"heading\">" + htmlText(gameName) + "</h1>");
+			html.replace(t, title.size(), "<title>" + htmlText(gameName) + "</title>");
+			e.data.assign(html.begin(), html.end());
+			out.push_back(ZipEntry{"index.html", e.data});
+		}
+		out.push_back(std::move(e));
+	}
+	std::string json = "{\n  \"name\": " + jsonString(gameName) + ",\n  \"slug\": " + jsonString(slugOf(gameName)) +
+	                   ",\n  \"files\": [";
+	bool first = true;
+	for (const auto &f : files) {
+		json += (first ? "" : ", ") + jsonString(f.first);
+		first = false;
+		out.push_back(ZipEntry{"game/" + f.first, f.second});
+	}
+	json += "]\n}\n";
+	out.push_back(ZipEntry{"game.json", std::vector<uint8_t>(json.begin(), json.end())});
+	return true;
+}
+
+// The export written into outDir, and into the zip file when one is asked for.
+bool writeExport(const std::filesystem::path &outDir, const char *zipPath, const std::vector<ZipEntry> &out,
+                 std::string &err) {
+	namespace fs = std::filesystem;
+	std::error_code ec;
+	fs::create_directories(outDir / "game", ec);
+	if (ec) {
+		err = "cannot make '" + (outDir / "game").string() + "': " + ec.message();
+		return false;
+	}
+	// A game exported here before may have had other bank files.
+	for (const fs::directory_entry &e : fs::directory_iterator(outDir / "game", ec)) {
+		if (e.is_regular_file() && isGameFile(e.path().filename().string())) {
+			fs::remove(e.path(), ec);
+		}
+	}
+	for (const ZipEntry &e : out) {
+		if (!writeFileBytes((outDir / e.name).string(), e.data, err)) {
+			return false;
+		}
+	}
+	return !zipPath || writeFileBytes(zipPath, makeZip(out), err);
+}
+
 } // namespace
 
 int cmdExportWeb(int argc, char **argv) {
@@ -295,53 +421,12 @@ int cmdExportWeb(int argc, char **argv) {
 
 	// The game's files, by name.
 	std::map<std::string, std::vector<uint8_t>> files;
-	std::error_code ec;
 	unsigned long total = 0;
-	for (const fs::directory_entry &e : fs::directory_iterator(gameDir, ec)) {
-		const std::string n = e.path().filename().string();
-		if (!e.is_regular_file() || !isGameFile(n)) {
-			continue;
-		}
-		if (!readFileBytes(e.path().string(), files[n], err)) {
-			return fail(err);
-		}
-		total += files[n].size();
-	}
-	if (ec) {
-		return fail("cannot read '" + gameDir.string() + "': " + ec.message());
-	}
-	bool hasCatalogue = false;
 	std::string nameFile;
-	for (const auto &f : files) {
-		std::string lower = f.first;
-		for (char &c : lower) {
-			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-		}
-		hasCatalogue = hasCatalogue || lower == "memlist.bin";
-		if (lower == "name.txt") {
-			nameFile = f.first;
-		}
+	if (!readGameFiles(gameDir, files, total, nameFile, err)) {
+		return fail(err);
 	}
-	if (!hasCatalogue) {
-		return fail("'" + gameDir.string() + "' has no memlist.bin: it is not a game directory");
-	}
-	// The page stores no game over 16 MB from a folder; one it is given is held
-	// to the same.
-	if (total > 16ul * 1024 * 1024) {
-		return fail("the game's files come to " + std::to_string(total) + " bytes, more than the page's 16 MB");
-	}
-	std::string gameName;
-	if (name) {
-		gameName = oneLine(name);
-	} else if (!nameFile.empty()) {
-		gameName = oneLine(std::string(files[nameFile].begin(), files[nameFile].end()));
-	}
-	if (gameName.empty()) {
-		gameName = fs::absolute(gameDir).lexically_normal().filename().string();
-		if (gameName.empty()) {
-			gameName = fs::absolute(gameDir).lexically_normal().parent_path().filename().string();
-		}
-	}
+	const std::string gameName = chooseGameName(name, nameFile, files, gameDir);
 	if (gameName.empty()) {
 		return fail("the game has no name: give one with --name");
 	}
@@ -354,52 +439,10 @@ int cmdExportWeb(int argc, char **argv) {
 	// The page: the engine's files, the page with the game's name as its
 	// title and heading, game.json and game/.
 	std::vector<ZipEntry> out;
-	for (const char *f : kPageFiles) {
-		ZipEntry e{f, {}};
-		if (!readFileBytes((fs::path(pageDir) / f).string(), e.data, err)) {
-			return fail(err);
-		}
-		if (std::strcmp(f, "orv.html") == 0) {
-			std::string html(e.data.begin(), e.data.end());
-			const std::string title = "<title>Orv</title>", heading = "<h1 id=\"heading\">Orv</h1>";
-			const size_t t = html.find(title), h = html.find(heading);
-			if (t == std::string::npos || h == std::string::npos) {
-				return fail("'" + pageDir + "/orv.html' is not the page scripts/build-web makes");
-			}
-			html.replace(h, heading.size(), "<h1 id=\"heading\">" + htmlText(gameName) + "</h1>");
-			html.replace(t, title.size(), "<title>" + htmlText(gameName) + "</title>");
-			e.data.assign(html.begin(), html.end());
-			out.push_back(ZipEntry{"index.html", e.data});
-		}
-		out.push_back(std::move(e));
+	if (!pageEntries(pageDir, gameName, files, out, err)) {
+		return fail(err);
 	}
-	std::string json = "{\n  \"name\": " + jsonString(gameName) + ",\n  \"slug\": " + jsonString(slugOf(gameName)) +
-	                   ",\n  \"files\": [";
-	bool first = true;
-	for (const auto &f : files) {
-		json += (first ? "" : ", ") + jsonString(f.first);
-		first = false;
-		out.push_back(ZipEntry{"game/" + f.first, f.second});
-	}
-	json += "]\n}\n";
-	out.push_back(ZipEntry{"game.json", std::vector<uint8_t>(json.begin(), json.end())});
-
-	fs::create_directories(outDir / "game", ec);
-	if (ec) {
-		return fail("cannot make '" + (outDir / "game").string() + "': " + ec.message());
-	}
-	// A game exported here before may have had other bank files.
-	for (const fs::directory_entry &e : fs::directory_iterator(outDir / "game", ec)) {
-		if (e.is_regular_file() && isGameFile(e.path().filename().string())) {
-			fs::remove(e.path(), ec);
-		}
-	}
-	for (const ZipEntry &e : out) {
-		if (!writeFileBytes((outDir / e.name).string(), e.data, err)) {
-			return fail(err);
-		}
-	}
-	if (zipPath && !writeFileBytes(zipPath, makeZip(out), err)) {
+	if (!writeExport(outDir, zipPath, out, err)) {
 		return fail(err);
 	}
 	std::printf("%s: \"%s\", %zu game files, %lu bytes\n", outDir.string().c_str(), gameName.c_str(), files.size(),
