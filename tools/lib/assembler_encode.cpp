@@ -115,6 +115,68 @@ bool Assembler::putFormBFields(uint8_t op, const std::string &xs, const std::str
 	return true;
 }
 
+// A conditional jump (cond or jcond): the opcode, the condition byte, the
+// variable, the value in the form the byte chose, and the target.
+bool Assembler::encodeCond(const Stmt &st, std::vector<uint8_t> &out, std::string &why) const {
+	bool ok = true;
+	size_t base = (st.kind == ST_JCOND) ? 1 : 0;
+	uint8_t c = st.condByte;
+	put8(out, OP_COND_JMP);
+	put8(out, c);
+	ok = putOperand('v', st.ops[base], out, why);
+	const std::string &x = st.ops[base + 1];
+	if (ok) {
+		if (c & COND_VARIABLE) {
+			ok = putOperand('v', x, out, why);
+		} else if (c & COND_WORD) {
+			ok = putOperand('w', x, out, why);
+		} else {
+			long v;
+			bool undef;
+			ok = eval(x, true, v, undef, why);
+			if (ok && (v < 0 || v > 255)) {
+				why = "value " + std::to_string(v) + " is not 0..255 for a byte comparison";
+				ok = false;
+			}
+			if (ok) {
+				put8(out, static_cast<uint8_t>(v));
+			}
+		}
+	}
+	if (ok) {
+		ok = putOperand('t', st.ops[base + 2], out, why);
+	}
+	return ok;
+}
+
+// A `draw.s`: the shape offset and the two coordinates, checked for its
+// short form.
+bool Assembler::encodeDrawShort(const Stmt &st, std::vector<uint8_t> &out, std::string &why) const {
+	bool ok = true;
+	long v[3];
+	bool undef;
+	for (int i = 0; ok && i < 3; ++i) {
+		ok = eval(st.ops[i], true, v[i], undef, why);
+	}
+	if (ok && (v[0] < 0 || v[0] > 0x7FFF)) {
+		why = "shape offset " + std::to_string(v[0]) + " is not 0..0x7FFF for draw.s";
+		ok = false;
+	}
+	for (int i = 1; ok && i < 3; ++i) {
+		if (v[i] < 0 || v[i] > 255) {
+			why = "coordinate " + std::to_string(v[i]) + " is not 0..255 for draw.s";
+			ok = false;
+		}
+	}
+	if (ok) {
+		put8(out, static_cast<uint8_t>(OPCODE_DRAW_SHORT | (v[0] >> 8)));
+		put8(out, static_cast<uint8_t>(v[0] & 0xFF));
+		put8(out, static_cast<uint8_t>(v[1]));
+		put8(out, static_cast<uint8_t>(v[2]));
+	}
+	return ok;
+}
+
 bool Assembler::encode(const Stmt &st, std::vector<uint8_t> &out, std::string &err) const {
 	std::string why;
 	bool ok = true;
@@ -144,60 +206,12 @@ bool Assembler::encode(const Stmt &st, std::vector<uint8_t> &out, std::string &e
 			}
 			break;
 		case ST_COND:
-		case ST_JCOND: {
-			size_t base = (st.kind == ST_JCOND) ? 1 : 0;
-			uint8_t c = st.condByte;
-			put8(out, OP_COND_JMP);
-			put8(out, c);
-			ok = putOperand('v', st.ops[base], out, why);
-			const std::string &x = st.ops[base + 1];
-			if (ok) {
-				if (c & COND_VARIABLE) {
-					ok = putOperand('v', x, out, why);
-				} else if (c & COND_WORD) {
-					ok = putOperand('w', x, out, why);
-				} else {
-					long v;
-					bool undef;
-					ok = eval(x, true, v, undef, why);
-					if (ok && (v < 0 || v > 255)) {
-						why = "value " + std::to_string(v) + " is not 0..255 for a byte comparison";
-						ok = false;
-					}
-					if (ok) {
-						put8(out, static_cast<uint8_t>(v));
-					}
-				}
-			}
-			if (ok) {
-				ok = putOperand('t', st.ops[base + 2], out, why);
-			}
+		case ST_JCOND:
+			ok = encodeCond(st, out, why);
 			break;
-		}
-		case ST_DRAW_A: {
-			long v[3];
-			bool undef;
-			for (int i = 0; ok && i < 3; ++i) {
-				ok = eval(st.ops[i], true, v[i], undef, why);
-			}
-			if (ok && (v[0] < 0 || v[0] > 0x7FFF)) {
-				why = "shape offset " + std::to_string(v[0]) + " is not 0..0x7FFF for draw.s";
-				ok = false;
-			}
-			for (int i = 1; ok && i < 3; ++i) {
-				if (v[i] < 0 || v[i] > 255) {
-					why = "coordinate " + std::to_string(v[i]) + " is not 0..255 for draw.s";
-					ok = false;
-				}
-			}
-			if (ok) {
-				put8(out, static_cast<uint8_t>(OPCODE_DRAW_SHORT | (v[0] >> 8)));
-				put8(out, static_cast<uint8_t>(v[0] & 0xFF));
-				put8(out, static_cast<uint8_t>(v[1]));
-				put8(out, static_cast<uint8_t>(v[2]));
-			}
+		case ST_DRAW_A:
+			ok = encodeDrawShort(st, out, why);
 			break;
-		}
 		case ST_DRAW_B:
 		case ST_DRAWOP: {
 			size_t base = (st.kind == ST_DRAWOP) ? 1 : 0;

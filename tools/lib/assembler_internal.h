@@ -179,6 +179,9 @@ class Assembler {
 	                    std::vector<uint8_t> &out, std::string &why) const;
 
 	bool encode(const Stmt &st, std::vector<uint8_t> &out, std::string &err) const;
+	// The statements whose bytes take more than a line.
+	bool encodeCond(const Stmt &st, std::vector<uint8_t> &out, std::string &why) const;
+	bool encodeDrawShort(const Stmt &st, std::vector<uint8_t> &out, std::string &why) const;
 };
 
 } // namespace assembler
