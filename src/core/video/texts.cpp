@@ -180,6 +180,67 @@ static bool isBlank(char c) {
 	return c == ' ' || c == '\t';
 }
 
+// One row of the table from the line q..lineEnd (neither empty nor a
+// comment): its id, a blank and its text with the escapes read, stored after
+// the `used` characters already taken.
+bool TextStore::parseRow(const char *q, const char *lineEnd, uint32 lineNo, uint32 &used, char *err, uint32 errSize) {
+	// The id is the first word (docs/numbers.md); TEXT_END_ID ends the table.
+	const char *idEnd = q;
+	while (idEnd < lineEnd && !isBlank(*idEnd)) {
+		++idEnd;
+	}
+	int64_t id = 0;
+	if (parseNumber(q, (size_t)(idEnd - q), 0, TEXT_END_ID - 1, id) != NUMBER_OK) {
+		snprintf(err, errSize, "line %u: expected a text id 0..0xFFFE", lineNo);
+		return false;
+	}
+	q = idEnd;
+	if (q == lineEnd) {
+		snprintf(err, errSize, "line %u: expected a blank and a text after the id", lineNo);
+		return false;
+	}
+	++q;
+	if (_numRows >= MAX_ROWS) {
+		snprintf(err, errSize, "line %u: more than %d texts", lineNo, (int)MAX_ROWS);
+		return false;
+	}
+	char *text = _chars + used;
+	uint32 len = 0;
+	for (; q < lineEnd; ++q) {
+		char c = *q;
+		if (c == '\\') {
+			if (q + 1 < lineEnd && q[1] == 'n') {
+				c = '\n';
+			} else if (q + 1 < lineEnd && q[1] == '\\') {
+				c = '\\';
+			} else {
+				snprintf(err, errSize, "line %u: unknown escape, only \\n and \\\\ exist", lineNo);
+				return false;
+			}
+			++q;
+		}
+		// One byte stays free for the terminating zero.
+		if (used + len + 1 >= MAX_CHARS) {
+			snprintf(err, errSize, "line %u: the texts exceed %d characters", lineNo, (int)MAX_CHARS);
+			return false;
+		}
+		text[len++] = c;
+	}
+	if (!isValidText(text, len)) {
+		snprintf(err, errSize,
+		         "line %u: text breaks the limits (1..%d characters 0x20..0x7E, "
+		         "at most %d line feeds, lines of at most %d)",
+		         lineNo, (int)TEXT_MAX_LENGTH, (int)TEXT_MAX_LINE_FEEDS, (int)TEXT_MAX_LINE_LENGTH);
+		return false;
+	}
+	text[len] = '\0';
+	used += len + 1;
+	_rows[_numRows].id = (uint16)id;
+	_rows[_numRows].str = text;
+	++_numRows;
+	return true;
+}
+
 bool TextStore::parse(const char *data, uint32 size, char *err, uint32 errSize) {
 	_numRows = 0;
 	uint32 used = 0;
@@ -202,66 +263,10 @@ bool TextStore::parse(const char *data, uint32 size, char *err, uint32 errSize) 
 		if (q == lineEnd || *q == '#') {
 			continue;
 		}
-		// The id is the first word (docs/numbers.md); TEXT_END_ID ends the table.
-		const char *idEnd = q;
-		while (idEnd < lineEnd && !isBlank(*idEnd)) {
-			++idEnd;
-		}
-		int64_t id = 0;
-		if (parseNumber(q, (size_t)(idEnd - q), 0, TEXT_END_ID - 1, id) != NUMBER_OK) {
-			snprintf(err, errSize, "line %u: expected a text id 0..0xFFFE", lineNo);
+		if (!parseRow(q, lineEnd, lineNo, used, err, errSize)) {
 			_numRows = 0;
 			return false;
 		}
-		q = idEnd;
-		if (q == lineEnd) {
-			snprintf(err, errSize, "line %u: expected a blank and a text after the id", lineNo);
-			_numRows = 0;
-			return false;
-		}
-		++q;
-		if (_numRows >= MAX_ROWS) {
-			snprintf(err, errSize, "line %u: more than %d texts", lineNo, (int)MAX_ROWS);
-			_numRows = 0;
-			return false;
-		}
-		char *text = _chars + used;
-		uint32 len = 0;
-		for (; q < lineEnd; ++q) {
-			char c = *q;
-			if (c == '\\') {
-				if (q + 1 < lineEnd && q[1] == 'n') {
-					c = '\n';
-				} else if (q + 1 < lineEnd && q[1] == '\\') {
-					c = '\\';
-				} else {
-					snprintf(err, errSize, "line %u: unknown escape, only \\n and \\\\ exist", lineNo);
-					_numRows = 0;
-					return false;
-				}
-				++q;
-			}
-			// One byte stays free for the terminating zero.
-			if (used + len + 1 >= MAX_CHARS) {
-				snprintf(err, errSize, "line %u: the texts exceed %d characters", lineNo, (int)MAX_CHARS);
-				_numRows = 0;
-				return false;
-			}
-			text[len++] = c;
-		}
-		if (!isValidText(text, len)) {
-			snprintf(err, errSize,
-			         "line %u: text breaks the limits (1..%d characters 0x20..0x7E, "
-			         "at most %d line feeds, lines of at most %d)",
-			         lineNo, (int)TEXT_MAX_LENGTH, (int)TEXT_MAX_LINE_FEEDS, (int)TEXT_MAX_LINE_LENGTH);
-			_numRows = 0;
-			return false;
-		}
-		text[len] = '\0';
-		used += len + 1;
-		_rows[_numRows].id = (uint16)id;
-		_rows[_numRows].str = text;
-		++_numRows;
 	}
 	if (_numRows == 0) {
 		snprintf(err, errSize, "holds no texts");

@@ -41,6 +41,8 @@ struct TextStore {
 	// `_rows` (ended by the TEXT_END_ID row) and true is returned; otherwise
 	// `err` holds a short reason naming the line, and the store is empty.
 	bool parse(const char *data, uint32 size, char *err, uint32 errSize);
+	// One row of parse's: false with `err` set when the line is not one.
+	bool parseRow(const char *q, const char *lineEnd, uint32 lineNo, uint32 &used, char *err, uint32 errSize);
 };
 
 #endif
