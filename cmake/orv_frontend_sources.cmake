@@ -5,6 +5,7 @@
 set(ORV_FRONTEND_SOURCES
   src/frontend/frontend.cpp
   src/frontend/frontend.h
+  src/frontend/frontend_capture.cpp
   src/frontend/frontend_input.cpp
   src/frontend/indicators.cpp
   src/frontend/indicators.h

@@ -1,5 +1,5 @@
-// The frontend's picture, messages, sound, modes and settings; its input,
-// recorder and screenshots are in frontend_input.cpp.
+// The frontend's picture, messages, sound, modes and settings; its input is
+// in frontend_input.cpp, its recorder and screenshots in frontend_capture.cpp.
 #include "frontend.h"
 #include "util.h"
 
