@@ -10,6 +10,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -316,6 +318,61 @@ TEST_F(DemoRewind, AMinuteOfTheDemoFitsTheRing) {
 		ASSERT_TRUE(ring.stepBack()) << k;
 	}
 	EXPECT_FALSE(ring.stepBack());
+}
+
+// Wraps the rewinder: after each state it keeps, compares the ring's newest
+// state with a whole snapshot taken the plain way at the same moment. The
+// rewinder copies only what may have changed; a write it missed (an entry
+// read into the memory block, a state loaded) shows here.
+struct CheckedRewinder : FrameHook {
+	Game *game;
+	Rewinder rewinder;
+	std::vector<uint8> whole;
+	uint32 checked;
+	uint32 mismatches;
+	explicit CheckedRewinder(Game *g) : game(g), rewinder(g), whole(Game::snapshotSize()), checked(0), mismatches(0) {}
+	bool beforeFrame() override {
+		if (rewinder.beforeFrame()) {
+			return true;
+		}
+		if (!rewinder.rewinding() && rewinder.ring().head()) {
+			game->saveSnapshot(whole.data());
+			++checked;
+			if (memcmp(whole.data(), rewinder.ring().head(), whole.size()) != 0) {
+				++mismatches;
+			}
+		}
+		return false;
+	}
+};
+
+TEST_F(DemoRewind, TheNewestStateKeptIsTheWholeStateEveryFrame) {
+	// The playthrough reads the entries of every part into the block; the
+	// rewinds load states back, the last one from across a part change.
+	struct Case {
+		const char *what;
+		const char *extra;
+	} cases[] = {
+	    {"the playthrough", ""},
+	    {"rewinding within the cave and back to the title", "260 down rewind\n290 up rewind\n"
+	                                                        "330 down rewind\n480 up rewind\n"},
+	};
+	const std::string playthrough = demo::readFile(std::string(ORV_SOURCE_DIR) + "/tests/demo/playthrough.txt");
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::vector<InputScript::Event> events;
+		std::string err;
+		ASSERT_TRUE(InputScript::parse(playthrough + c.extra, "checked", events, &err)) << err;
+		std::stable_sort(events.begin(), events.end(),
+		                 [](const InputScript::Event &a, const InputScript::Event &b) { return a.frame < b.frame; });
+		demo::DemoRun run(s_dataDir, scriptOf(events));
+		CheckedRewinder hook(run.game.get());
+		run.game->_frameHook = &hook;
+		run.run(1500);
+		ASSERT_EQ(run.frames.size(), 1500u);
+		EXPECT_GT(hook.checked, 1300u);
+		EXPECT_EQ(hook.mismatches, 0u);
+	}
 }
 
 TEST_F(DemoRewind, FastForwardRunsAtFourTimesTheSpeedAndNoFaster) {

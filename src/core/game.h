@@ -72,7 +72,11 @@ struct Game {
 	// later goes on as if no time had passed since it was taken. It is
 	// only valid in the run that took it (it holds addresses).
 	static uint32 snapshotSize();
-	void saveSnapshot(uint8 *buf);
+	// Where the memory block lies in a snapshot (MEM_BLOCK_SIZE bytes).
+	static uint32 snapshotBlockOffset();
+	// With block false the block's bytes in buf are left as they are: for
+	// a buffer that holds the block already (see Resource::_blockWrites).
+	void saveSnapshot(uint8 *buf, bool block = true);
 	// With sound false, music and sound stay stopped (while stepping back).
 	void loadSnapshot(const uint8 *buf, bool sound);
 	// Shows the page on screen and its palette to the platform again.

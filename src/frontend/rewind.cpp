@@ -3,7 +3,7 @@
 
 Rewinder::Rewinder(Game *game, uint32 storeBytes, uint32 maxStates)
     : _game(game), _ring(Game::snapshotSize(), storeBytes, maxStates), _state(Game::snapshotSize()), _rewinding(false),
-      _steps(0) {}
+      _steps(0), _haveBlock(false), _blockWrites(0) {}
 
 bool Rewinder::beforeFrame() {
 	SystemStub *system = _game->_system;
@@ -30,7 +30,14 @@ bool Rewinder::beforeFrame() {
 		_game->loadSnapshot(_ring.head(), true);
 		return false;
 	}
-	_game->saveSnapshot(_state.data());
-	_ring.push(_state.data());
+	// The memory block is most of a state, and it changes only when
+	// entries are read into it or a state is loaded: otherwise _state's
+	// copy and the head's (the same bytes, pushed last) still hold it.
+	const uint32 writes = _game->_resource._blockWrites;
+	const bool same = _haveBlock && writes == _blockWrites && _ring.head();
+	_game->saveSnapshot(_state.data(), !same);
+	_haveBlock = true;
+	_blockWrites = writes;
+	_ring.push(_state.data(), Game::snapshotBlockOffset(), same ? (uint32)Resource::MEM_BLOCK_SIZE : 0);
 	return false;
 }

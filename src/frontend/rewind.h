@@ -53,6 +53,10 @@ class Rewinder : public FrameHook {
 	std::vector<uint8> _state;
 	bool _rewinding;
 	uint32 _steps;
+	// The block's write count when _state's copy of the memory block was
+	// taken; while it stands, the block is neither copied nor compared.
+	bool _haveBlock;
+	uint32 _blockWrites;
 };
 
 #endif

@@ -49,6 +49,21 @@ uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) 
 	return pos;
 }
 
+// The same, with the bytes in [sameFrom, sameTo) known to be equal: they
+// are passed over without being read.
+uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size, uint32 sameFrom, uint32 sameTo) {
+	if (pos < sameFrom) {
+		const uint32 at = firstDifference(a, b, pos, sameFrom);
+		if (at < sameFrom) {
+			return at;
+		}
+		pos = sameTo;
+	} else if (pos < sameTo) {
+		pos = sameTo;
+	}
+	return firstDifference(a, b, pos, size);
+}
+
 } // namespace
 
 RewindRing::RewindRing(uint32 stateSize, uint32 storeBytes, uint32 maxStates)
@@ -61,12 +76,14 @@ uint32 RewindRing::maxEncodedSize(uint32 size) {
 	return size + 8 * (size / (MIN_GAP + 1) + 1);
 }
 
-uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out) {
+uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out, uint32 sameFrom,
+                          uint32 sameSize) {
+	const uint32 sameTo = sameFrom < size && sameSize <= size - sameFrom ? sameFrom + sameSize : sameFrom;
 	uint32 n = 0;
 	uint32 pos = 0;
 	uint32 runEnd = 0; // end of the last run written
 	while (pos < size) {
-		pos = firstDifference(from, to, pos, size);
+		pos = firstDifference(from, to, pos, size, sameFrom, sameTo);
 		if (pos == size) {
 			break;
 		}
@@ -163,13 +180,13 @@ bool RewindRing::reserve(uint32 size, uint32 *offset) {
 	return true;
 }
 
-void RewindRing::push(const uint8 *state) {
+void RewindRing::push(const uint8 *state, uint32 sameFrom, uint32 sameSize) {
 	if (_count == 0) {
 		memcpy(_head.data(), state, _stateSize);
 		_count = 1;
 		return;
 	}
-	const uint32 size = encode(state, _head.data(), _stateSize, _scratch.data());
+	const uint32 size = encode(state, _head.data(), _stateSize, _scratch.data(), sameFrom, sameSize);
 	if (_numRecords == _records.size()) {
 		dropOldest();
 	}

@@ -14,8 +14,8 @@ const uint16 Resource::partTable[NUM_PARTS][4] = {
 
 Resource::Resource(Video *vid, const char *dataPath)
     : _video(vid), _dataPath(dataPath), _numMemList(0), _currentPartId(0), _requestedPartId(0), _memBlock(0),
-      _scriptMark(0), _scriptFree(0), _scriptEnd(0), _bitmapArea(0), _useShapes2(0), _partPalettes(0), _partBytecode(0),
-      _partShapes(0), _partShapes2(0), _partPalettesSize(0), _partBytecodeSize(0), _partShapesSize(0),
+      _blockWrites(0), _scriptMark(0), _scriptFree(0), _scriptEnd(0), _bitmapArea(0), _useShapes2(0), _partPalettes(0),
+      _partBytecode(0), _partShapes(0), _partShapes2(0), _partPalettesSize(0), _partBytecodeSize(0), _partShapesSize(0),
       _partShapes2Size(0), _work(0) {
 	memset(_memList, 0, sizeof(_memList));
 }
@@ -87,6 +87,7 @@ void Resource::readBank(const MemEntry *me, uint8 *dstBuf) {
 	}
 	// Opening the file, reading the stored bytes and unpacking them.
 	_work += BANK_READ_WORK + (me->storedSize + me->unpackedSize) / 16;
+	++_blockWrites;
 	Bank bk(_dataPath);
 	if (!bk.read(me, dstBuf)) {
 		warning("Resource::readBank() entry %d: %s", index, bk._failure ? bk._failure : "unknown fault");

@@ -49,6 +49,10 @@ struct Resource {
 	uint16 _currentPartId;
 	uint16 _requestedPartId;
 	uint8 *_memBlock;
+	// Counts the writes into the memory block (entries read into it, whole
+	// restores): unchanged, the block holds what it held. No bytecode op
+	// writes there.
+	uint32 _blockWrites;
 	uint8 *_scriptMark;
 	uint8 *_scriptFree;
 	uint8 *_scriptEnd;

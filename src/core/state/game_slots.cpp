@@ -182,6 +182,7 @@ bool Game::loadStateFile(const char *dir, const char *name) {
 	// restore rewrites the memory their sample data lies in.
 	_sfxPlayer.stop();
 	_mixer.stopAll();
+	++_resource._blockWrites;
 	Serializer ser(s_stateBuf + STATE_HEADER_SIZE, len - STATE_HEADER_SIZE, Serializer::SM_LOAD, _resource._memBlock,
 	               shadow.version);
 	_logic.saveOrLoad(ser);

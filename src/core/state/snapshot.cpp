@@ -93,11 +93,15 @@ uint8 pageIndexOf(const Video &v, const uint8 *p) {
 
 } // namespace
 
+uint32 Game::snapshotBlockOffset() {
+	return (uint32)sizeof(SnapshotFields);
+}
+
 uint32 Game::snapshotSize() {
 	return (uint32)sizeof(SnapshotFields) + Resource::MEM_BLOCK_SIZE + 4 * Video::VID_PAGE_SIZE;
 }
 
-void Game::saveSnapshot(uint8 *buf) {
+void Game::saveSnapshot(uint8 *buf, bool block) {
 	SnapshotFields s;
 	// Cleared first, so that the padding between fields is the same in
 	// every snapshot and shows no difference between two of them.
@@ -132,7 +136,9 @@ void Game::saveSnapshot(uint8 *buf) {
 		memcpy(s.channels, _mixer._channels, sizeof(s.channels));
 		memcpy(buf, &s, sizeof(s));
 		// The samples the mixer plays lie in the block.
-		memcpy(buf + sizeof(s), _resource._memBlock, Resource::MEM_BLOCK_SIZE);
+		if (block) {
+			memcpy(buf + sizeof(s), _resource._memBlock, Resource::MEM_BLOCK_SIZE);
+		}
 	}
 	uint8 *pages = buf + sizeof(s) + Resource::MEM_BLOCK_SIZE;
 	for (int i = 0; i < 4; ++i) {
@@ -173,6 +179,7 @@ void Game::loadSnapshot(const uint8 *buf, bool sound) {
 	{
 		MutexStack lock(_system, _mixer._mutex);
 		memcpy(_resource._memBlock, buf + sizeof(s), Resource::MEM_BLOCK_SIZE);
+		++_resource._blockWrites;
 		memcpy(_mixer._channels, s.channels, sizeof(s.channels));
 		if (!sound) {
 			for (int i = 0; i < NUM_CHANNELS; ++i) {
