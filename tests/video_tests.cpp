@@ -1,6 +1,8 @@
 // Pages, palettes, display and shape decoding.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -567,4 +569,55 @@ TEST(Video, ShapeSourceSizeFromResource) {
 	rig.vid.drawShape(0xFF, 64, Point(3, 3));
 	EXPECT_EQ(testsupport::capturedStderr(), "WARNING: Video::drawShape() offset 0x0 outside the shape segment!\n");
 	EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), 2);
+}
+
+TEST(Video, EveryWriteCountsOnThePageItChanges) {
+	// The rewind copies and compares a page only after its count moved: a
+	// writer that changes a page without counting would go unseen.
+	std::vector<uint8> dot = {0xC7, 0, 1, 4, 0, 0, 0, 1, 0, 1, 0, 0};
+	std::vector<uint8> bmp(32000, 0xA5);
+	struct Case {
+		const char *what;
+		void (*run)(VideoRig &rig, const std::vector<uint8> &dot, const std::vector<uint8> &bmp);
+	} cases[] = {
+	    {"fill", [](VideoRig &r, const std::vector<uint8> &, const std::vector<uint8> &) { r.vid.fillPage(2, 5); }},
+	    {"copy", [](VideoRig &r, const std::vector<uint8> &, const std::vector<uint8> &) { r.vid.copyPage(0, 3, 0); }},
+	    {"scrolled copy",
+	     [](VideoRig &r, const std::vector<uint8> &, const std::vector<uint8> &) { r.vid.copyPage(0x80, 1, 10); }},
+	    {"bitmap",
+	     [](VideoRig &r, const std::vector<uint8> &, const std::vector<uint8> &b) { r.vid.copyPagePtr(b.data()); }},
+	    {"shape",
+	     [](VideoRig &r, const std::vector<uint8> &d, const std::vector<uint8> &) {
+		     r.vid.changePagePtr1(1);
+		     r.draw(d, 0, 64, 160, 100, 0x07);
+	     }},
+	    {"text",
+	     [](VideoRig &r, const std::vector<uint8> &, const std::vector<uint8> &) {
+		     r.vid.changePagePtr1(3);
+		     r.vid.drawString(11, 4, 60, 0x002);
+	     }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		VideoRig rig;
+		Video &v = rig.vid;
+		for (int p = 0; p < 4; ++p) {
+			memset(v._pages[p], p * 0x11, Video::VID_PAGE_SIZE);
+		}
+		std::vector<uint8> before[4];
+		uint32 counts[4];
+		for (int p = 0; p < 4; ++p) {
+			before[p].assign(v._pages[p], v._pages[p] + Video::VID_PAGE_SIZE);
+			counts[p] = v._pageWrites[p];
+		}
+		c.run(rig, dot, bmp);
+		int changed = 0;
+		for (int p = 0; p < 4; ++p) {
+			if (memcmp(before[p].data(), v._pages[p], Video::VID_PAGE_SIZE) != 0) {
+				++changed;
+				EXPECT_NE(v._pageWrites[p], counts[p]) << "page " << p << " changed uncounted";
+			}
+		}
+		EXPECT_EQ(changed, 1) << "the case changes one page";
+	}
 }

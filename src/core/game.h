@@ -72,11 +72,14 @@ struct Game {
 	// later goes on as if no time had passed since it was taken. It is
 	// only valid in the run that took it (it holds addresses).
 	static uint32 snapshotSize();
-	// Where the memory block lies in a snapshot (MEM_BLOCK_SIZE bytes).
+	// Where the memory block lies in a snapshot (MEM_BLOCK_SIZE bytes); the
+	// four pages follow it.
 	static uint32 snapshotBlockOffset();
-	// With block false the block's bytes in buf are left as they are: for
-	// a buffer that holds the block already (see Resource::_blockWrites).
-	void saveSnapshot(uint8 *buf, bool block = true);
+	// The big parts of a snapshot, which saveSnapshot may leave out: the
+	// bytes of a part left out stay in buf as they are, for a buffer that
+	// holds it already (see Resource::_blockWrites, Video::_pageWrites).
+	enum { SNAPSHOT_BLOCK = 1, SNAPSHOT_PAGE0 = 2, SNAPSHOT_ALL = 0x1F };
+	void saveSnapshot(uint8 *buf, uint8 parts = SNAPSHOT_ALL);
 	// With sound false, music and sound stay stopped (while stepping back).
 	void loadSnapshot(const uint8 *buf, bool sound);
 	// Shows the page on screen and its palette to the platform again.

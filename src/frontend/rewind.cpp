@@ -3,7 +3,7 @@
 
 Rewinder::Rewinder(Game *game, uint32 storeBytes, uint32 maxStates)
     : _game(game), _ring(Game::snapshotSize(), storeBytes, maxStates), _state(Game::snapshotSize()), _rewinding(false),
-      _steps(0), _haveBlock(false), _blockWrites(0) {}
+      _steps(0), _haveParts(false), _writes() {}
 
 bool Rewinder::beforeFrame() {
 	SystemStub *system = _game->_system;
@@ -30,14 +30,30 @@ bool Rewinder::beforeFrame() {
 		_game->loadSnapshot(_ring.head(), true);
 		return false;
 	}
-	// The memory block is most of a state, and it changes only when
-	// entries are read into it or a state is loaded: otherwise _state's
-	// copy and the head's (the same bytes, pushed last) still hold it.
-	const uint32 writes = _game->_resource._blockWrites;
-	const bool same = _haveBlock && writes == _blockWrites && _ring.head();
-	_game->saveSnapshot(_state.data(), !same);
-	_haveBlock = true;
-	_blockWrites = writes;
-	_ring.push(_state.data(), Game::snapshotBlockOffset(), same ? (uint32)Resource::MEM_BLOCK_SIZE : 0);
+	// The memory block and the pages are most of a state, and they change
+	// only by the writes their counts count: otherwise _state's copy and
+	// the head's (the same bytes, pushed last) still hold them.
+	uint32 writes[5] = {_game->_resource._blockWrites};
+	RewindRing::Span same[5];
+	uint32 numSame = 0;
+	uint8 parts = 0;
+	for (int i = 0; i < 5; ++i) {
+		if (i > 0) {
+			writes[i] = _game->_video._pageWrites[i - 1];
+		}
+		const uint32 size = i == 0 ? (uint32)Resource::MEM_BLOCK_SIZE : (uint32)Video::VID_PAGE_SIZE;
+		const uint32 from = Game::snapshotBlockOffset() + (i == 0 ? 0 : Resource::MEM_BLOCK_SIZE + (i - 1) * size);
+		if (_haveParts && writes[i] == _writes[i] && _ring.head()) {
+			same[numSame].from = from;
+			same[numSame].size = size;
+			++numSame;
+		} else {
+			parts |= (uint8)(1 << i);
+		}
+		_writes[i] = writes[i];
+	}
+	_game->saveSnapshot(_state.data(), parts);
+	_haveParts = true;
+	_ring.push(_state.data(), same, numSame);
 	return false;
 }

@@ -53,10 +53,11 @@ class Rewinder : public FrameHook {
 	std::vector<uint8> _state;
 	bool _rewinding;
 	uint32 _steps;
-	// The block's write count when _state's copy of the memory block was
-	// taken; while it stands, the block is neither copied nor compared.
-	bool _haveBlock;
-	uint32 _blockWrites;
+	// The write counts of the memory block and the pages when _state's
+	// copies of them were taken; while a count stands, its part is neither
+	// copied nor compared.
+	bool _haveParts;
+	uint32 _writes[5];
 };
 
 #endif

@@ -49,17 +49,23 @@ uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) 
 	return pos;
 }
 
-// The same, with the bytes in [sameFrom, sameTo) known to be equal: they
-// are passed over without being read.
-uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size, uint32 sameFrom, uint32 sameTo) {
-	if (pos < sameFrom) {
-		const uint32 at = firstDifference(a, b, pos, sameFrom);
-		if (at < sameFrom) {
-			return at;
+// The same, with the bytes of the spans `same` (in order, apart) known to
+// be equal: they are passed over without being read.
+uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size, const RewindRing::Span *same,
+                       uint32 numSame) {
+	for (uint32 k = 0; k < numSame && pos < size; ++k) {
+		const uint32 from = same[k].from < size ? same[k].from : size;
+		const uint32 to = same[k].size < size - from ? from + same[k].size : size;
+		if (pos >= to) {
+			continue;
 		}
-		pos = sameTo;
-	} else if (pos < sameTo) {
-		pos = sameTo;
+		if (pos < from) {
+			const uint32 at = firstDifference(a, b, pos, from);
+			if (at < from) {
+				return at;
+			}
+		}
+		pos = to;
 	}
 	return firstDifference(a, b, pos, size);
 }
@@ -76,14 +82,13 @@ uint32 RewindRing::maxEncodedSize(uint32 size) {
 	return size + 8 * (size / (MIN_GAP + 1) + 1);
 }
 
-uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out, uint32 sameFrom,
-                          uint32 sameSize) {
-	const uint32 sameTo = sameFrom < size && sameSize <= size - sameFrom ? sameFrom + sameSize : sameFrom;
+uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out, const Span *sameSpans,
+                          uint32 numSame) {
 	uint32 n = 0;
 	uint32 pos = 0;
 	uint32 runEnd = 0; // end of the last run written
 	while (pos < size) {
-		pos = firstDifference(from, to, pos, size, sameFrom, sameTo);
+		pos = firstDifference(from, to, pos, size, sameSpans, numSame);
 		if (pos == size) {
 			break;
 		}
@@ -180,13 +185,13 @@ bool RewindRing::reserve(uint32 size, uint32 *offset) {
 	return true;
 }
 
-void RewindRing::push(const uint8 *state, uint32 sameFrom, uint32 sameSize) {
+void RewindRing::push(const uint8 *state, const Span *same, uint32 numSame) {
 	if (_count == 0) {
 		memcpy(_head.data(), state, _stateSize);
 		_count = 1;
 		return;
 	}
-	const uint32 size = encode(state, _head.data(), _stateSize, _scratch.data(), sameFrom, sameSize);
+	const uint32 size = encode(state, _head.data(), _stateSize, _scratch.data(), same, numSame);
 	if (_numRecords == _records.size()) {
 		dropOldest();
 	}

@@ -25,10 +25,16 @@ class RewindRing {
 	// differences and at most `maxStates` states kept (the head included).
 	RewindRing(uint32 stateSize, uint32 storeBytes, uint32 maxStates);
 
+	// Bytes of a state, from `from` on.
+	struct Span {
+		uint32 from;
+		uint32 size;
+	};
+
 	// Makes `state` the newest, keeping how the head differs from it. The
-	// `sameSize` bytes from `sameFrom` on are the caller's word that they
-	// equal the head's: they are not compared (0: everything is compared).
-	void push(const uint8 *state, uint32 sameFrom = 0, uint32 sameSize = 0);
+	// spans `same` (in order, apart) are the caller's word that their bytes
+	// equal the head's: they are not compared.
+	void push(const uint8 *state, const Span *same = 0, uint32 numSame = 0);
 	// The newest state, or null when nothing was pushed yet (or all is dropped).
 	const uint8 *head() const {
 		return _count > 0 ? _head.data() : 0;
@@ -53,8 +59,8 @@ class RewindRing {
 	// The difference encoding on its own (for tests): writes how `to`
 	// differs from `from` into `out` (room for maxEncodedSize) and returns
 	// its length; apply() XORs it into a state.
-	static uint32 encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out, uint32 sameFrom = 0,
-	                     uint32 sameSize = 0);
+	static uint32 encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out, const Span *sameSpans = 0,
+	                     uint32 numSame = 0);
 	static void apply(const uint8 *diff, uint32 diffSize, uint8 *state, uint32 size);
 	static uint32 maxEncodedSize(uint32 size);
 

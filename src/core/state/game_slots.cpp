@@ -183,6 +183,9 @@ bool Game::loadStateFile(const char *dir, const char *name) {
 	_sfxPlayer.stop();
 	_mixer.stopAll();
 	++_resource._blockWrites;
+	for (int i = 0; i < 4; ++i) {
+		++_video._pageWrites[i];
+	}
 	Serializer ser(s_stateBuf + STATE_HEADER_SIZE, len - STATE_HEADER_SIZE, Serializer::SM_LOAD, _resource._memBlock,
 	               shadow.version);
 	_logic.saveOrLoad(ser);

@@ -101,7 +101,7 @@ uint32 Game::snapshotSize() {
 	return (uint32)sizeof(SnapshotFields) + Resource::MEM_BLOCK_SIZE + 4 * Video::VID_PAGE_SIZE;
 }
 
-void Game::saveSnapshot(uint8 *buf, bool block) {
+void Game::saveSnapshot(uint8 *buf, uint8 parts) {
 	SnapshotFields s;
 	// Cleared first, so that the padding between fields is the same in
 	// every snapshot and shows no difference between two of them.
@@ -136,13 +136,15 @@ void Game::saveSnapshot(uint8 *buf, bool block) {
 		memcpy(s.channels, _mixer._channels, sizeof(s.channels));
 		memcpy(buf, &s, sizeof(s));
 		// The samples the mixer plays lie in the block.
-		if (block) {
+		if (parts & SNAPSHOT_BLOCK) {
 			memcpy(buf + sizeof(s), _resource._memBlock, Resource::MEM_BLOCK_SIZE);
 		}
 	}
 	uint8 *pages = buf + sizeof(s) + Resource::MEM_BLOCK_SIZE;
 	for (int i = 0; i < 4; ++i) {
-		memcpy(pages + i * Video::VID_PAGE_SIZE, _video._pages[i], Video::VID_PAGE_SIZE);
+		if (parts & (SNAPSHOT_PAGE0 << i)) {
+			memcpy(pages + i * Video::VID_PAGE_SIZE, _video._pages[i], Video::VID_PAGE_SIZE);
+		}
 	}
 }
 
@@ -169,6 +171,7 @@ void Game::loadSnapshot(const uint8 *buf, bool sound) {
 	const uint8 *pages = buf + sizeof(s) + Resource::MEM_BLOCK_SIZE;
 	for (int i = 0; i < 4; ++i) {
 		memcpy(_video._pages[i], pages + i * Video::VID_PAGE_SIZE, Video::VID_PAGE_SIZE);
+		++_video._pageWrites[i];
 	}
 	_video._pendingPalette = s.pendingPalette;
 	_video._pagePtr1 = _video._pages[s.page1 & 3];

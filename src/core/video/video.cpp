@@ -16,6 +16,7 @@ Video::Video(Resource *res, SystemStub *stub)
       _shapeVisits(0), _work(0), _textTable(textTable) {
 	for (int i = 0; i < 4; ++i) {
 		_pages[i] = 0;
+		_pageWrites[i] = 0;
 	}
 	_polygon.width = _polygon.height = 0;
 	_polygon.numPoints = 0;
@@ -100,9 +101,18 @@ void Video::changePagePtr1(uint8 page) {
 	_pagePtr1 = getPagePtr(page);
 }
 
+void Video::markWritten(const uint8 *page) {
+	for (int i = 0; i < 4; ++i) {
+		if (_pages[i] == page) {
+			++_pageWrites[i];
+		}
+	}
+}
+
 void Video::fillPage(uint8 page, uint8 color) {
 	debug(DEBUG_VIDEO, "Video::fillPage(%d, %d)", page, color);
 	uint8 *p = getPagePtr(page);
+	markWritten(p);
 	memset(p, (color | (color << 4)) & 0xFF, VID_PAGE_SIZE);
 	_work += PAGE_BYTES_WORK;
 }
@@ -115,6 +125,7 @@ void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
 		if (src & 0x80) {
 			uint8 *s = _pages[src & 3];
 			uint8 *d = getPagePtr(dst);
+			markWritten(d);
 			if (s != d && vscroll > -VID_PAGE_HEIGHT && vscroll < VID_PAGE_HEIGHT) {
 				const int rows = VID_PAGE_HEIGHT - (vscroll < 0 ? -vscroll : vscroll);
 				if (vscroll >= 0) {
@@ -128,6 +139,7 @@ void Video::copyPage(uint8 src, uint8 dst, int16 vscroll) {
 	}
 	uint8 *s = getPagePtr(src);
 	uint8 *d = getPagePtr(dst);
+	markWritten(d);
 	if (s != d) {
 		memcpy(d, s, VID_PAGE_SIZE);
 	}
@@ -159,6 +171,7 @@ void Video::copyPagePtr(const uint8 *src) {
 	debug(DEBUG_VIDEO, "Video::copyPagePtr()");
 	_work += BITMAP_WORK;
 	uint8 *dst = _pages[0];
+	markWritten(dst);
 	for (int o = 0; o < BITMAP_PLANE_SIZE; ++o) {
 		const uint32 *t = kPlaneSpread.t;
 		WRITE_BE_UINT32(dst, t[src[o]] | t[src[BITMAP_PLANE_SIZE + o]] << 1 | t[src[2 * BITMAP_PLANE_SIZE + o]] << 2 |
@@ -232,6 +245,8 @@ void Video::placeShapeCursor(uint32 offset) {
 }
 
 void Video::drawShape(uint8 color, uint16 zoom, const Point &pt) {
+	// Shapes draw on the page of _pagePtr1 only.
+	markWritten(_pagePtr1);
 	if (_shapeDepth == 0) {
 		_shapeVisits = 0;
 	}
@@ -332,6 +347,7 @@ void Video::drawShapeParts(uint16 zoom, const Point &pgc) {
 }
 
 void Video::drawString(uint8 color, uint16 x, uint16 y, uint16 strId) {
+	markWritten(_pagePtr1);
 	const TextEntry *te = _textTable;
 	while (te->id != TEXT_END_ID && te->id != strId) {
 		++te;

@@ -54,6 +54,10 @@ struct Video {
 	uint8 _pendingPalette;
 	uint8 _currentPalette;
 	uint8 *_pages[4];
+	// Counts the writes into each page (drawing, fills, copies, bitmaps,
+	// restores): while a count stands, the page holds what it held.
+	uint32 _pageWrites[4];
+	void markWritten(const uint8 *page);
 	uint8 *_pagePtr1;
 	uint8 *_pagePtr2;
 	uint8 *_pagePtr3;
