@@ -133,7 +133,12 @@ void RewindRing::apply(const uint8 *diff, uint32 diffSize, uint8 *state, uint32 
 			return;
 		}
 		pos += skip;
-		for (uint32 k = 0; k < len; ++k) {
+		uint32 k = 0;
+		for (; k + 8 <= len; k += 8) {
+			const uint64_t v = load64(state + pos + k) ^ load64(diff + i + k);
+			memcpy(state + pos + k, &v, 8);
+		}
+		for (; k < len; ++k) {
 			state[pos + k] ^= diff[i + k];
 		}
 		pos += len;
