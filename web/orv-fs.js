@@ -166,3 +166,70 @@ Module['orvSetHidden'] = function (hidden) {
 		ctx.resume();
 	}
 };
+
+// F12: the shown page (320 x 200, four bits a pixel, the left pixel in the
+// high bits; rgb: its 16 colours, 8 bits a component) as a PNG file at path,
+// encoded by the browser's canvas. Once the frontend has given the shot its
+// name (the highest orv-shot-NNNN.png), the page offers it as a download.
+Module['orvWritePng'] = function (path, page, rgb) {
+	try {
+		var canvas = document.createElement('canvas');
+		canvas.width = 320;
+		canvas.height = 200;
+		var ctx = canvas.getContext('2d');
+		var img = ctx.createImageData(320, 200);
+		for (var i = 0; i < 320 * 200; i++) {
+			var b = HEAPU8[page + (i >> 1)];
+			var c = (i & 1 ? b & 15 : b >> 4) * 3;
+			img.data[i * 4] = HEAPU8[rgb + c];
+			img.data[i * 4 + 1] = HEAPU8[rgb + c + 1];
+			img.data[i * 4 + 2] = HEAPU8[rgb + c + 2];
+			img.data[i * 4 + 3] = 255;
+		}
+		ctx.putImageData(img, 0, 0);
+		var url = canvas.toDataURL('image/png');
+		var text = atob(url.slice(url.indexOf(',') + 1));
+		var bytes = new Uint8Array(text.length);
+		for (var k = 0; k < text.length; k++) {
+			bytes[k] = text.charCodeAt(k);
+		}
+		FS.writeFile(path, bytes);
+	} catch (e) {
+		return 0;
+	}
+	setTimeout(function () {
+		var dir = Module['orvSavePath'];
+		var shots = FS.readdir(dir).filter(function (name) {
+			return /^orv-shot-[0-9]{4}\.png$/.test(name);
+		}).sort();
+		if (shots.length) {
+			var name = shots[shots.length - 1];
+			Module['orvDownload'](name, FS.readFile(dir + '/' + name), 'image/png');
+		}
+	}, 0);
+	return 1;
+};
+
+// F9 stopped a recording: the newest orv.rNN of the save directory and its
+// orv.rNN.state, if there is one, are offered as downloads.
+Module['orvRecordingStopped'] = function () {
+	var dir = Module['orvSavePath'];
+	var newest = null, newestTime = -1;
+	FS.readdir(dir).forEach(function (name) {
+		if (/^orv\.r[0-9]{2}$/.test(name)) {
+			var t = FS.stat(dir + '/' + name).mtime.getTime();
+			if (t > newestTime || (t === newestTime && name > newest)) {
+				newest = name;
+				newestTime = t;
+			}
+		}
+	});
+	if (!newest) {
+		return;
+	}
+	Module['orvDownload'](newest, FS.readFile(dir + '/' + newest), 'text/plain');
+	var state = dir + '/' + newest + '.state';
+	if (FS.analyzePath(state).exists) {
+		Module['orvDownload'](newest + '.state', FS.readFile(state), 'application/octet-stream');
+	}
+};

@@ -357,6 +357,16 @@ function stateFiles() {
 	Object.keys(files).forEach(n => STATE_FILE.test(n) || delete files[n]);
 	return files;
 }
+// The browser downloads blob as a file called name.
+function download(name, blob) {
+	const a = document.createElement('a');
+	a.href = URL.createObjectURL(blob);
+	a.download = name;
+	document.body.appendChild(a);
+	a.click();
+	a.remove();
+	setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
 $('export').addEventListener('click', ev => {
 	ev.currentTarget.blur();
 	const files = stateFiles();
@@ -364,14 +374,8 @@ $('export').addEventListener('click', ev => {
 		say('No state saved yet to export.');
 		return;
 	}
-	const a = document.createElement('a');
-	a.href = URL.createObjectURL(makeZip(files));
-	a.download = game.slug + '-saves.zip';
-	document.body.appendChild(a);
-	a.click();
-	a.remove();
-	setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-	say(`Exported ${Object.keys(files).length} state files as ${a.download}.`);
+	download(game.slug + '-saves.zip', makeZip(files));
+	say(`Exported ${Object.keys(files).length} state files as ${game.slug}-saves.zip.`);
 });
 
 async function importSaves(fileList) {
@@ -668,6 +672,11 @@ const Module = {
 				say('State saved in this browser (' + list.map(f => f.name).join(', ') + ')');
 			}
 		});
+	},
+	// A screenshot (F12) or a recording (F9) the engine wrote.
+	orvDownload: (name, bytes, type) => {
+		download(name, new Blob([bytes], { type }));
+		say('Downloaded ' + name);
 	},
 	orvEnded: false,
 	orvGameEnded: () => {

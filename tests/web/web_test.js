@@ -110,12 +110,27 @@ function findChromium() {
 }
 
 // Wraps the canvas output before the page's own scripts run: every frame the
-// page puts on the canvas is hashed (as above) and the last one is kept.
+// page puts on its canvas is hashed (as above) and the last one is kept. The
+// page's downloads are kept (name and blob) instead of being saved.
 function watchFrames() {
 	window.__frames = [];
 	window.__last = null;
+	window.__downloads = [];
+	const blobs = new Map();
+	const createURL = URL.createObjectURL;
+	URL.createObjectURL = function (blob) {
+		const url = createURL.apply(this, arguments);
+		blobs.set(url, blob);
+		return url;
+	};
+	const click = HTMLAnchorElement.prototype.click;
+	HTMLAnchorElement.prototype.click = function () {
+		if (!this.download) return click.apply(this, arguments);
+		window.__downloads.push({ name: this.download, blob: blobs.get(this.href) });
+	};
 	const put = CanvasRenderingContext2D.prototype.putImageData;
 	CanvasRenderingContext2D.prototype.putImageData = function (img) {
+		if (this.canvas.id !== 'canvas') return put.apply(this, arguments); // not the picture shown
 		const d = img.data;
 		let h = 0x811c9dc5;
 		for (let i = 0; i < d.length; i += 4) {
@@ -374,6 +389,42 @@ function watchFrames() {
 		n = await frameCount();
 		await key('c', 100);
 		check('a state saved natively loads in the browser into the hall', await waitFor(hall, n, 4000));
+
+		// F12 downloads the picture shown as a PNG; F9 twice, the recording.
+		const downloads = () => ask(() => window.__downloads.map(d => d.name));
+		const downloaded = async name => {
+			const end = Date.now() + 4000;
+			while (!(await downloads()).includes(name) && Date.now() < end) await sleep(100);
+			return Buffer.from(await ask(async k => {
+				const d = window.__downloads.find(x => x.name === k);
+				return d && d.blob ? Array.from(new Uint8Array(await d.blob.arrayBuffer())) : [];
+			}, name));
+		};
+		await sleep(2500); // the load's message has gone: the canvas shows the page alone
+		n = await frameCount();
+		await key('F12', 100);
+		const shotBytes = await downloaded('orv-shot-0001.png');
+		await sleep(300);
+		let shot = null;
+		try {
+			shot = PNG.sync.read(shotBytes);
+		} catch (e) {
+			shot = null;
+		}
+		const shownNow = new Set(await framesSince(Math.max(0, n - 1)));
+		check('F12 downloads orv-shot-0001.png, a 320x200 PNG of a picture the page showed',
+			shot !== null && shot.width === 320 && shot.height === 200 && shownNow.has(screenHash(shot.data)) &&
+			!lines.some(l => /Unable to write the screenshot/.test(l)),
+			`${shotBytes.length} bytes, ${shot ? `${shot.width}x${shot.height}` : 'not a PNG'}; downloads: ${(await downloads()).join(', ')}`);
+		await key('F9', 100);
+		await sleep(1000);
+		await key('F9', 100);
+		const recording = (await downloaded('orv.r00')).toString('latin1');
+		const recordingState = await downloaded('orv.r00.state');
+		const header = /^# orvkit play \/game --savepath \/orv\/saves\/\S+ --state \S+\/orv\.r00\.state --input \S+\/orv\.r00 --seed \d+\n/;
+		check('F9 twice downloads the recording orv.r00, with its header line, and the state it starts from',
+			header.test(recording) && recordingState.length > 0 && recordingState[0] === 0x1f && recordingState[1] === 0x8b,
+			`${JSON.stringify(recording.split('\n')[0])}, ${recordingState.length} bytes of state`);
 
 		// The engine's download, built for size.
 		const wasmBytes = fs.statSync(path.join(pageDir, 'orv.wasm')).size;

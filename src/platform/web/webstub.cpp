@@ -1,6 +1,7 @@
 #include "webstub.h"
 #include "game.h"
 #include "keymap.h"
+#include "pagepixels.h"
 #include "util.h"
 
 #include <SDL.h>
@@ -84,9 +85,15 @@ bool WebStub::applyMode(bool &fullscreen, uint32 &scale) {
 	return false;
 }
 
-// No PNG writer in the browser build: a screenshot says it could not be made.
+// The browser's own PNG encoder (the page's canvas) writes the file, which
+// the page then offers as a download: the build carries no PNG library.
 PngWriteResult WebStub::writePagePng(const char *path, const uint8 *page, const uint8 *palette6) {
-	return PNG_WRITE_CANNOT_CREATE;
+	uint8 rgb[16 * 3];
+	for (int i = 0; i < 16 * 3; ++i) {
+		rgb[i] = paletteComponent8(palette6[i]);
+	}
+	const int ok = EM_ASM_INT(return Module['orvWritePng'](UTF8ToString($0), $1, $2), path, page, rgb);
+	return ok ? PNG_WRITE_OK : PNG_WRITE_CANNOT_CREATE;
 }
 
 void WebStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) {
@@ -187,7 +194,12 @@ void WebStub::pollEvents() {
 		_saveSyncPending = false;
 		EM_ASM(Module['orvSyncSaves']());
 	}
+	const bool wasRecording = recorder().recording();
 	Frontend::pollEvents();
+	if (wasRecording && !recorder().recording()) {
+		// F9 stopped it: the page offers the recording as a download.
+		EM_ASM(Module['orvRecordingStopped']());
+	}
 	if (_input.saveRequest) {
 		_saveSyncPending = true;
 	}
