@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unpacking speed of the engine's bank unpacker against zlib's uncompress on
 // the same data (compressed at level 9), both in MB/s of output. Both sides
 // copy their packed stream into a work buffer every round (the unpacker

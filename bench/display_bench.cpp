@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display conversion: a page shown in the SDL window (dummy video driver),
 // with every row changed, eight rows changed and nothing changed, against
 // memcpy of the screen's bytes (320 x 240 16-bit pixels) in the same run.

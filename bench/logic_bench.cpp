@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Instruction dispatch rate of the script machine on a tight arithmetic loop
 // (the per-instruction trace channel off), next to the same loop written in
 // plain C++ in the same run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mixing cost per output sample with four looping channels at music-note
 // rates, next to memcpy of the same number of bytes in the same run.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packing speed (MB/s of input) and packed size as a ratio to zlib's raw
 // deflate stream at level 9, on the same corpus. Entries that cannot be
 // packed in place are stored plainly: their ratio is that of the plain size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data the resource benchmarks pack and unpack: four kinds of game data,
 // generated the same way in every run.
 #ifndef ORV_BENCH_RESOURCES_CORPUS_H

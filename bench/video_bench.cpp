@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polygon fill speed: large plain polygons against memset of the same bytes,
 // and small polygons per second. Text: a page full of glyphs (25 lines of
 // 40) against the same memset, both counting the page's bytes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The engine's sources, read by the native build (CMakeLists.txt) and the web
 # build (web/CMakeLists.txt), so that both compile the same units. Paths are
 # relative to the top of the repository. scripts/check-includes reads the

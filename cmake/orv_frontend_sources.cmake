@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The frontend's sources, read by the native build (CMakeLists.txt) and the
 # web build (web/CMakeLists.txt): what a player sees and does that is not the
 # game, once for every platform. No SDL or emscripten header in them. Paths

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Assembles arbitrary text; whatever assembles must disassemble and assemble
 // again to the same bytes.
 #include "bytecode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the engine's in-place unpacker as a packed stream,
 // with the room and unpacked size taken from the input. The unpacker must
 // neither read nor write outside the buffer, whatever the stream says; when it

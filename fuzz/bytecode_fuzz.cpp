@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs arbitrary bytecode as the first part's script for up to FRAMES
 // displayed frames on the headless platform, with the demo's palettes and
 // shapes (and its other entries, for the load instructions) around it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disassembles arbitrary bytes and assembles the listing again: the assembler
 // must accept every listing and give back exactly the input.
 #include <stddef.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzzers that run the engine share: silence, and runs of the game
 // on the headless platform that a fatal error ends without ending the process.
 #ifndef ORV_FUZZ_ENGINE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a whole made-up game directory on the headless platform: the catalogue
 // (memlist.bin), the bank files and the text table come from the input, are
 // held in memory, and the game runs from its first part for up to FRAMES

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses arbitrary text as an input script. Accepted events come sorted by
 // frame; a refused script leaves no events and says where it went wrong.
 #include "inputscript.h"

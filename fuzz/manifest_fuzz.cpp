@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses arbitrary text as a build manifest. Accepted entries have indices
 // the catalogue can hold, each index once.
 #include "manifest.h"

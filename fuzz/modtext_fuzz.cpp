@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiles arbitrary text as module source, with the demo's sample names
 // defined, so that its sources compile whole. An accepted module must fit a
 // catalogue entry.

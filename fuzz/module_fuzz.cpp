@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the music player and mixer with arbitrary module bytes and sample
 // word counts. (The module text compiler has its own target, modtext_fuzz.)
 #include "fuzz_engine.h"

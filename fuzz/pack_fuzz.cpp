@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Packs arbitrary bytes: whatever the packer turns into a stream must unpack
 // to itself, with the toolkit's unpacker and in place with the engine's.
 #include "bank.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiles arbitrary text as palette source: an accepted source always gives
 // a whole palette entry.
 #include "palettes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as a PNG and compiles what decodes into a bitmap
 // entry. The chunks' check sums are made right first, so that mutated data
 // reaches the decoder and the compiler instead of stopping at a CRC fault.

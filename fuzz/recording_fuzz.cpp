@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drives the window's recorder with arbitrary polls and events, as a player
 // would (a pause wait's polls display nothing), and reads the recording back
 // as the headless player does: the recording always parses and ends in its

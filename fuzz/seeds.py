@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes raw seed inputs for the fuzz targets from the demo's sources and the
 examples in docs/, one directory per target under OUTDIR. scripts/fuzz-long
 --seed merges them (minimised) into fuzz/corpus/<target>/.

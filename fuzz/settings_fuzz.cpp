@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses arbitrary bytes as the window's settings file (orv.cfg): every value
 // stays in its range whatever the text, a problem is reported as
 // "orv.cfg:LINE: why", and the settings written back read as themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the shape decoder as a shape segment: the first
 // bytes choose the offset, zoom, colour and position, the rest is the segment.
 #include <stddef.h>

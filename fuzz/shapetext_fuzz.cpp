@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiles arbitrary text as shape source. Every shape the compiler defines
 // must lie inside the segment it wrote.
 #include "shapes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as a state slot's picture (orv.sNN.png beside the
 // state file orv.sNN), as the menu's slot list does: the slot is in use
 // whatever the picture holds, with its time as a string.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes state-file loading: patches of a good state image (or a whole raw
 // input) are written as a slot file and loaded into a running game, which
 // then runs a few frames on whatever was accepted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses arbitrary bytes as a game directory's text table (texts.txt). An
 // accepted table ends with its end row and keeps every text within the limits
 // the text instruction relies on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generates the samples of an arbitrary tone description and encodes them
 // as a sample entry, with and without a loop.
 #include "wav_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads arbitrary bytes as a sound file and encodes what decodes as a sample
 // entry. The first four bytes give the loop (start and length, 0xFFFF for
 // none), the rest is the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* An instruction-counting plugin for qemu-user (the plugin interface of
  * QEMU 7.2, version 1), for scripts/frame-cost --arch armhf. It counts every
  * guest instruction of every thread, and each time the first instruction of

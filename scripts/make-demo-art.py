@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the demo game's full-screen pictures as indexed PNG files.
 
 The pictures are the source art of the demo (demo/art/*.png); this script is

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the code-entry screen's shapes and its letter-drawing routine.
 
 The code screen draws typed letters as polygon letters: a 5x7 block font in

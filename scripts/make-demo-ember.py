@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes Ember's figure and the routines that draw and walk it.
 
 Ember has nine poses (standing, four walking frames, two climbing frames,

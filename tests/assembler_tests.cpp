@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytecode assembler and disassembler: encodings, round trips, errors,
 // build symbols and the two orvkit subcommands.
 #include "bytecode.h"

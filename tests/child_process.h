@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a piece of a test in a child process with a deadline, so that a fault
 // that would hang (a blocking open, a read that never ends) fails the test
 // instead of holding the whole run.

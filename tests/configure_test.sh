@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configuring without the test libraries: with ORV_BUILD_TESTS and
 # ORV_BUILD_BENCH left at AUTO a machine without GoogleTest and Google
 # Benchmark configures (and then builds only the programs), while asking for

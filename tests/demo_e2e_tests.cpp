@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end runs of the demo game on the headless platform: the whole game
 // from the title through every scene and back, what the frames show, what the
 // sound does, the code-entry screen, and a quick save and load mid-scene.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo game as a test fixture: built from demo/ into a game directory
 // kept in the build tree, and played on the headless platform frame by frame.
 #ifndef ORV_TESTS_DEMO_FIXTURE_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo from the toolkit's command line: it builds, `orvkit check` finds
 # nothing wrong, and `orvkit play` runs the whole game headless with captures
 # and the same result every time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every instruction of the script machine is used by the demo: a run through
 # the whole game with the script and video traces on must show each of the 27
 # table instructions and both drawing forms at least once.

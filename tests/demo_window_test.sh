@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo on the real platform: orv runs it in its SDL window on a virtual X
 # server. Keys sent with xdotool reach the game (the action key leaves the
 # title, the right arrow moves Ember, a code typed on the code screen leads

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The documents' examples work as they are written: for each page below, every
 # fenced block whose info string names a file (```asm file=PATH) is written to
 # PATH and every ```sh block is run, in the page's order, in a fresh

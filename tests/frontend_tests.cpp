@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page-to-pixels conversion every platform shares: the one row map and
 // the conversion into 16-bit (the window) and 32-bit (the browser) pixels.
 #include "pagepixels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Save slots and quick keys: the per-frame requests, state files on disk,
 // checked loads, atomic saves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stepped frames (Game::step, the browser's frame loop) against the blocking
 // loop (Game::run's runFrame): the demo played both ways on the headless
 // platform gives the same pages at the same virtual times, and the same sound.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Game's start-up, frame loop and shutdown, run on the headless platform
 // over a tiny game directory written by the test.
 #include "game.h"

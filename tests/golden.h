@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparing a picture with its golden image, through the toolkit's PNG code.
 #ifndef ORV_TESTS_GOLDEN_H
 #define ORV_TESTS_GOLDEN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "headlessstub.h"
 #include "png_io.h"
 #include "test_support.h"

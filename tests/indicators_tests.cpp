@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steady indicators: a label per lasting state, right to left in the corner.
 #include "indicators.h"
 

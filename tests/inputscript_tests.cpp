@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The input-script parser on its own: text in, plain event list out.
 #include "inputscript.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The install: `cmake --install` into a temporary prefix puts orv, orvkit and
 # the launcher orv-demo into bin/ (or the build's ORV_INSTALL_BINDIR), the
 # demo into share/orv/demo/ (ORV_INSTALL_DATADIR), the documents into

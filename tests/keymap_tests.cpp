@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one key map, and the documents that list its keys: the README's key
 // table, the manual page's KEYS section, the browser page's key list and
 // docs/web.md must each name every key the map has.

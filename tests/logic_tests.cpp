@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script machine: instructions, scheduler, frame pacing and input mapping.
 // Bytecode fixtures are assembled in the tests; most run on a machine wired to
 // the headless platform with the part's segments set directly, the last ones

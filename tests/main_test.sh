@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Command line of orv: a bad argument prints the usage text byte for byte on
 # standard output, exits 0 and examines no later argument; nothing starts.
 # A good command line gets as far as the catalogue, whose absence is fatal.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual pages document every option: each option that a program's usage
 # text lists (its Usage: line and the lines that start with an option) must
 # be defined, in bold, in the man page's section for it. orv's options go in

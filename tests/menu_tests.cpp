@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's menu: its views and what the commands and taps choose, the
 // slot pictures beside the state files, and the slot list drawn with them.
 #include "menu.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mixer: resampling, interpolation, scaling, clamping, loop and stop rules.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number grammar shared by every text format (docs/numbers.md).
 #include "numbers.h"
 

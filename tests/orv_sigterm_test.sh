@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # orv runs a game under SDL's dummy drivers until SIGTERM, which SDL turns into
 # a quit event: the frame loop ends, the game shuts down and the status is 0.
 # ORV_QUIT_AFTER_FRAMES=N queues that quit event after N displayed pages;

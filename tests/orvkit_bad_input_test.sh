@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every orvkit subcommand, given a directory, a missing file, an empty file or
 # garbage where it expects its input, ends with a message and status 1 (or 2
 # for bad usage), never by a crash; play may also end with the game's own

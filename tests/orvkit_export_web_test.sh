@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # orvkit build writes the game's name beside it (name.txt), and orvkit
 # export-web puts a game beside the engine's page files: the page under the
 # game's name, game.json, only the files a game uses, and the same as a zip.

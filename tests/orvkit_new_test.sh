@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # orvkit new: the project it writes builds at once, orv runs it, and the game
 # shows something that reacts to the action key. It refuses a directory that
 # holds anything, and a path that is a file.

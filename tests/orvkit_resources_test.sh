@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Command-line contract of orvkit list, check, extract, pack, unpack and build:
 # outputs, exit codes (0 done, 1 reported failure, 2 bad usage) and --help.
 set -u

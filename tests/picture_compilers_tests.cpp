@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape, palette and bitmap compilers of orvkit build.
 #include <gtest/gtest.h>
 

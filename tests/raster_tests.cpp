@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polygon filler, the three span kinds, single points, and a golden image
 // of shapes, spans and text rendered together.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's input recorder: the script it writes, read back by the parser.
 #include "recorder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "child_process.h"
 #include "resource.h"
 #include "resources_fixture.h"

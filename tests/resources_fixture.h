@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the file, bank, resource and packer tests: a temporary
 // directory and a builder of hand-made packed streams.
 #ifndef ORV_TESTS_RESOURCES_FIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rewind and fast-forward: the ring of states and its difference encoding,
 // and, on the demo played headless, that rewinding then playing on repeats
 // the frames of the first pass, and that the fast-forward key keeps its cap.

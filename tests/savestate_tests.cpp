@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each module's state-file section: its size, its byte layout and what a
 // load puts back.
 #include <gtest/gtest.h>

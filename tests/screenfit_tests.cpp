@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture's place on screens and windows of any size.
 #include "screenfit.h"
 

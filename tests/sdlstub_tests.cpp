@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL platform under SDL's dummy video and audio drivers (set by ctest).
 #include "child_process.h"
 #include "file.h"

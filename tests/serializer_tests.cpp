@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serializer: entry kinds, byte order, pointer distances and the version rule.
 #include <gtest/gtest.h>
 

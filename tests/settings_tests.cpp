@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's settings file: parsing, its problems, and a round trip.
 #include "settings.h"
 

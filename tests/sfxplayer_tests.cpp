@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SfxPlayer: module loading, row timing, cells, effects, marks, end of song
 // and the handling of malformed modules.
 #include <gtest/gtest.h>

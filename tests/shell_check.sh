@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the shell tests: a scratch directory to work in, the dummy SDL
 # drivers, and check NAME COMMAND... which counts and reports each condition.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The silent sink pulls the engine's samples on a timer at the device's rate;
 // on the headless platform's virtual clock the count is exact.
 #include "headlessstub.h"

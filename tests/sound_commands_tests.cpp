@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script's sound commands: effects on the mixer, music start, tempo and stop.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample and music module compilers of orvkit build.
 #include <gtest/gtest.h>
 

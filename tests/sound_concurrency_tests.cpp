@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound on the real platform: the audio and timer threads run while the main
 // thread starts, re-times and stops music and effects. Run under
 // ThreadSanitizer, any unlocked access is reported as a race and fails the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the sound tests: a counting platform and a module builder.
 #ifndef ORV_TESTS_SOUND_FIXTURES_H
 #define ORV_TESTS_SOUND_FIXTURES_H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/add-spdx and scripts/check-spdx on a small repository of their own:
 # check-spdx lists each source file and script without the licence line and
 # fails; add-spdx gives each the line in its kind's comment, after a #! or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small game for the save-state tests and the state fuzzer: a catalogue
 // whose part 16000 scrolls a picture, plays a looping sound and music, and
 // the file helpers around state files.

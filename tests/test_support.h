@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every test program shares: temporary directories and capturing what
 // the code under test prints. Golden images are in golden.h (it needs the
 // toolkit's PNG code, which not every test links).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The font, the built-in text table, drawing texts, and text-table files.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer bookkeeping every platform shares: ids, states, due times.
 #include "timerlist.h"
 

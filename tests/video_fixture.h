@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Video wired to a headless platform and an empty resource, for the video,
 // rasteriser and text tests.
 #ifndef ORV_TESTS_VIDEO_FIXTURE_H

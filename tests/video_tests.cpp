@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pages, palettes, display and shape decoding.
 #include <gtest/gtest.h>
 

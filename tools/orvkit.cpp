@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvkit: packs, inspects, assembles, builds and plays game directories.
 #include "commands.h"
 

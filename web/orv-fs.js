@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's side of the page (linked into orv.js with --pre-js): what
 // needs the insides of emscripten's runtime (its file system, its SDL
 // emulation). The page (orv.html, orv-page.js) has set up Module before

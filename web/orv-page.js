@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the engine: finds the game, keeps the state files in the
 // browser, and gives the player the canvas, the touch controls, the gamepad,
 // full screen and the page's buttons. orv.html has checked for WebAssembly

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game.h"
 #include "file.h"
 #include "systemstub.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Game: owns the engine modules, wires them, runs the frame loop and the state slots.
 #ifndef ORV_GAME_H
 #define ORV_GAME_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-width integer types and big-endian access helpers shared by every unit.
 #ifndef ORV_INTERN_H
 #define ORV_INTERN_H

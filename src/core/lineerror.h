@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one error form of every text format: "FILE:LINE: message" (docs/numbers.md).
 // For the toolkit and the headless platform; the engine itself reports through
 // warning() and error().

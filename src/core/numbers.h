@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one number grammar of every text format of the game and its toolkit:
 // the manifest, assembly, shapes, palettes, module text, tone descriptions,
 // text tables and input scripts (docs/numbers.md describes it for authors).

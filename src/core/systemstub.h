@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one interface between the engine and the machine it runs on.
 #ifndef ORV_SYSTEMSTUB_H
 #define ORV_SYSTEMSTUB_H

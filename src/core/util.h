@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics: trace lines on channels, warnings, fatal errors and invariant checks.
 #ifndef ORV_UTIL_H
 #define ORV_UTIL_H

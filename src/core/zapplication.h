@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stand-in for the handset framework's application object. The program only
 // relies on it existing for the whole run (constructed first, destroyed last)
 // and on its right to shorten the argument list, which this stand-in never uses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frontend's picture, messages, sound, modes and settings; its input is
 // in frontend_input.cpp, its recorder and screenshots in frontend_capture.cpp.
 #include "frontend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's side of every platform that has a screen and keys (the
 // window and the browser): the key and gamepad map, the on-screen messages,
 // the settings file, the recorder, screenshots, the volume and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frontend's captures: the recorder (F9) that writes a poll's input as an
 // input script, and screenshots (F12).
 #include "frontend.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frontend's input: keys and the gamepad through the key map, and the
 // poll. The recorder (F9) and screenshots (F12) are in frontend_capture.cpp.
 #include "frontend.h"

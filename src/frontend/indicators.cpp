@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indicators.h"
 #include "font.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steady indicators: a short label for each state that lasts (paused,
 // recording, fast-forward, rewinding, muted), shown in the top right corner
 // over the picture for as long as the state lasts, unlike a message, which

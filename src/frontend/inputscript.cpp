@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inputscript.h"
 #include "lineerror.h"
 #include "numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input scripts: the keys a headless run is fed, as text. One event per line,
 // "FRAME ACTION [ARG]", '#' starts a comment (docs/input-script.md has the
 // whole format). The parser only turns text into a plain list of events; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "keymap.h"
 
 // clang-format off

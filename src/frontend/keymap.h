@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one key and gamepad map of every platform: which key gives which
 // player command. Platforms translate their own key events into the key
 // codes below and hand them to the frontend, which looks them up here; the

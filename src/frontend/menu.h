@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's menu, drawn by the frontend over the picture (never into the
 // game's pages): resume, save and load with a list of the state slots (each
 // with its picture, its time and whether it is used; saving over a used slot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "osd.h"
 #include "font.h"
 

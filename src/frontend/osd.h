@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-screen message of every platform: one short line of text over the picture for
 // about two seconds. It is drawn onto the screen surface after the page has
 // been converted, never into the game's pages, so frames, hashes and state

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pagepixels.h"
 
 #include <string.h>

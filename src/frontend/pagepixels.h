@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page-to-pixels conversion of every platform: the game's 320 x 200
 // page of 4-bit colour indices becomes a 320 x 240 screen (times a whole
 // scale) of 16-bit or 32-bit pixels, the 200 page rows stretched to 240 by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing an indexed PNG: the one writer behind the headless platform's frame
 // capture, the window's screenshots and the toolkit's picture output.
 #ifndef ORV_PNG_WRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's input recorder: the player's input as an input script
 // (docs/input-script.md) that `orvkit play` replays. Frame numbers are the
 // headless player's: the events of frame F take effect at the first poll

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rewind: while the rewind key is held, the game steps back through the
 // states of its last frames, one state a frame, and plays on from the state
 // shown when the key is let go. The states are engine snapshots kept in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rewind_ring.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rewind ring: the last states of a run, newest first, in a fixed amount
 // of memory taken once at start-up.
 //

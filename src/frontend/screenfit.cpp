@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screenfit.h"
 
 ScreenFit ScreenFit::forSurface(uint32 w, uint32 h) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the picture goes on a screen or window of any size: enlarged by the
 // largest whole factor that fits (any factor, at least 1), centred, the rest
 // of the surface black.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frontend's settings: window or full screen, scale, volume and the
 // gamepad's buttons, kept in `orv.cfg` in the save directory as plain
 // "key = value" lines (docs/settings.md). They belong to the platform alone:

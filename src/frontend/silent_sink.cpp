@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "silent_sink.h"
 
 SilentSink::SilentSink() : _stub(0), _timer(0), _callback(0), _param(0), _rateHz(0), _startMs(0), _pulled(0), _buf() {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound output for a machine without a sound device: the engine's audio
 // callback is called on a platform timer, at the rate a device would pull
 // samples, and the samples are dropped. Sound effects and music then start

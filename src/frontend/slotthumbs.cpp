@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "slotthumbs.h"
 
 #include <stdio.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the menu's slot list shows of each state slot: whether its state file
 // orv.sNN is there, when it was written, and a small picture of the game at
 // that moment. The picture is a file of its own beside the state file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slot pictures where there is no PNG library (the browser, which has
 // no menu yet either): none is written, and no slot is listed.
 #include "slotthumbs.h"

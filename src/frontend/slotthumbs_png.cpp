@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The slot pictures as PNG files, over libpng.
 #include "pagepixels.h"
 #include "png_writer.h"

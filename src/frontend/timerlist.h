@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timers a platform hands out through addTimer, with the bookkeeping
 // every platform shares: the slots, ids that name a slot and its generation
 // (so an id that outlived its timer names nothing), the states, the due

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays the web build in headless Chromium as a player would and checks what
 // it shows against the headless interpreter's frames of the same moments.
 // usage: node web_test.js PAGE_DIR GOLDEN_DIR ORVKIT GAME_DIR TUTORIAL_PAGE

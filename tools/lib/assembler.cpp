@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytecode assembler: two passes over the source, the first choosing
 // every statement's encoding and size, the second writing the bytes.
 #include "assembler_internal.h"

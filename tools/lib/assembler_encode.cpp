@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The assembler's second pass: the bytes of each statement.
 #include "assembler_internal.h"
 #include "big_endian.h"

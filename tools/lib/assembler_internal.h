@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytecode assembler's parts, shared by its units: the text helpers
 // (assembler_text.cpp), the expressions and operand values
 // (assembler_values.cpp), the first pass that reads lines, directives and

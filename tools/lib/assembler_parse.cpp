@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The assembler's first pass: lines, labels, directives and statements,
 // each statement's kind, encoding and size.
 #include "assembler_internal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text helpers of the assembler: trimming, names, comments, operands.
 #include "assembler_internal.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The assembler's check of variables that threads share: a variable that a
 // thread still needs after one of its yields (it reads it in a later slice
 // before writing it again) and that another thread writes is changed under

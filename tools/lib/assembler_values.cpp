@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The assembler's expressions and operand values: numbers, names,
 // variables and the widths they fit.
 #include "assembler_internal.h"

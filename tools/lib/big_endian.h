@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appending big-endian words to a byte vector, on the interpreter's helpers.
 #ifndef ORVKIT_BIG_ENDIAN_H
 #define ORVKIT_BIG_ENDIAN_H

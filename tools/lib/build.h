@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `orvkit build`: a game directory from a manifest of sources.
 #ifndef ORVKIT_BUILD_H
 #define ORVKIT_BUILD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvkit build's output directory: where a build is staged, stale staging
 // of crashed builds cleared, and the finished build moved into place.
 #include "build_output.h"

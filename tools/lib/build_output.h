@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvkit build's output directory: the staging directory a build is made
 // in, and the move of the finished build into place. Used by build.cpp only.
 #ifndef ORVKIT_BUILD_OUTPUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytecode assembler and disassembler (syntax in docs/assembly.md).
 #ifndef ORVKIT_BYTECODE_H
 #define ORVKIT_BYTECODE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names the assembly gives to parts of the instruction set, shared by the
 // assembler and the disassembler. The instruction set itself (opcodes,
 // operand kinds, lengths) is the interpreter's, in instruction_set.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bytecode.h"
 #include "commands.h"
 #include "gamedir.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvkit play: the interpreter on the headless platform.
 #include "commands.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvkit export-web: a web page that plays one game, from the engine's page
 // files built once (scripts/build-web) and the game's own files.
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The orvkit subcommands. Each takes the arguments after its own name, prints
 // its usage on --help, and returns 0 on success, 1 on a reported failure and
 // 2 on bad usage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "compilers.h"
 #include "module_text.h"
 

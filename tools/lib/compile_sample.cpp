@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "compilers.h"
 #include "numbers.h"
 #include "wav_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Source compilers used by `orvkit build`: each turns one source file into the
 // bytes of one catalogue entry.
 #ifndef ORVKIT_COMPILERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytecode disassembler: a linear sweep that prints every instruction in
 // the assembler's syntax, with labels at the positions jumps lead to.
 #include "bytecode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "gamedir.h"
 #include "packer.h"
 

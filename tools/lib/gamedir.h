@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing and reading game directories: the catalogue memlist.bin and the
 // bank files that hold every entry, plainly or packed.
 #ifndef ORVKIT_GAMEDIR_H

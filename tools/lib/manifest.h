@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The build manifest: one catalogue entry per line (docs/manifest.md).
 #ifndef ORVKIT_MANIFEST_H
 #define ORVKIT_MANIFEST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module_text.h"
 #include "lineerror.h"
 #include "numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music module text format (docs/modules.md) and its compiler.
 #ifndef ORVKIT_MODULE_TEXT_H
 #define ORVKIT_MODULE_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orvkit new: the files of a small, complete game project to start from.
 #ifndef ORVKIT_NEW_PROJECT_H
 #define ORVKIT_NEW_PROJECT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packer works on the data reversed, since the unpacker produces the last
 // byte first: position i of the reversed data is produced after i bytes.
 // A copy at reversed position i with offset d repeats the byte d positions

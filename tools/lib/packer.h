@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bank packer: turns a buffer into a stream the in-place unpacker of the
 // engine restores, choosing the cheapest sequence of literal runs and copies.
 #ifndef ORVKIT_PACKER_H

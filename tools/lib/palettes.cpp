@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "palettes.h"
 #include "lineerror.h"
 #include "numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palette source format (docs/palettes.md): 32 palettes of 16 colours.
 #ifndef ORVKIT_PALETTES_H
 #define ORVKIT_PALETTES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing PNG files for the picture tools and the golden-image
 // tests: images are handled as one byte per pixel.
 #ifndef ORVKIT_PNG_IO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shapes.h"
 #include "lineerror.h"
 #include "numbers.h"

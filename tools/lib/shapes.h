@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape source format (docs/shapes.md): polygons and groups compiled into
 // one shape segment.
 #ifndef ORVKIT_SHAPES_H

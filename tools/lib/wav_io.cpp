@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wav_io.h"
 #include "lineerror.h"
 #include "numbers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound input for the sample compiler: audio files through libsndfile, tone
 // descriptions, and the stored form of a sample entry.
 #ifndef ORVKIT_WAV_IO_H

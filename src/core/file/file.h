@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File access: a File over a stdio or a gzip backend, with a sticky error flag.
 // Only regular files are opened; any other kind is refused with a warning.
 #ifndef ORV_FILE_H

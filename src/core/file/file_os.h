@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's side of File: the few calls that need more than
 // standard C. Only regular files are opened, so that a FIFO or a device given
 // as a game file cannot hold the engine in open() or read(). The engine's

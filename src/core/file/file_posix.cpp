@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The POSIX implementation of the operating system's side of File.
 #include "file_os.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bank files and the in-place unpacker of packed entries.
 #ifndef ORV_BANK_H
 #define ORV_BANK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of the catalogue file memlist.bin, read by the interpreter and
 // written by the toolkit: one record per resource, then an end record.
 #ifndef ORV_MEMLIST_H

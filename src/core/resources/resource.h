@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource catalogue, the one memory block, loading and game parts.
 #ifndef ORV_RESOURCE_H
 #define ORV_RESOURCE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four-channel sample mixer.
 //
 // Channel states (one per channel, guarded by _mutex):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sfxplayer.h"
 
 #include "mixer.h"

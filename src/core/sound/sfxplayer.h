@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four-channel music module player, driven by a row timer.
 //
 // Player states (guarded by _mutex):

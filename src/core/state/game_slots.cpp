@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // State slots and the quick keys: save, load, fast mode and the slot number.
 //
 // A save builds the whole state in memory, writes it to a temporary file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What each module does around its state-file section: what it assembles
 // before a save and what it rebuilds after a load. The entry lists
 // themselves are in statelayout.h, shared with the load check's shadows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "serializer.h"
 
 #include <string.h>

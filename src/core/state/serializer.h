@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Save-state serializer: modules describe their state as entry lists, which the
 // serializer writes to or reads from a state file in list order.
 #ifndef ORV_SERIALIZER_H

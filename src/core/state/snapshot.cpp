@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Snapshots: the running state of every module copied as it lies in memory,
 // for the frontend's rewind. A snapshot never leaves the process, so
 // pointers are kept as they are (the memory block and the pages do not

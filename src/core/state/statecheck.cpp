@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "statecheck.h"
 
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layout of a state file and the check a file passes before it is loaded.
 #ifndef ORV_STATECHECK_H
 #define ORV_STATECHECK_H

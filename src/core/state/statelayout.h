@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry list of every state-file section, written once and bound either
 // to the module that owns the fields or to a shadow copy of them. Saving and
 // loading go through the module bindings; the load check reads a state image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "font.h"
 
 // The glyphs as rows of 8 pixels, '#' painted and '.' clear, so that they can

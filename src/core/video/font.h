@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in 8x8 font: 96 glyphs for the characters 0x20..0x7F.
 #ifndef ORV_FONT_H
 #define ORV_FONT_H

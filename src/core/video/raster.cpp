@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polygon rasteriser: the band walk that fills a polygon row by row and
 // the three kinds of span (plain colour, brightened, page 0 shown through).
 #include "raster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polygon a shape record decodes to, as the rasteriser takes it. The
 // fill itself (Video::drawPolygon, the drawLine routines, drawPoint and the
 // fill paths) is raster.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "texts.h"
 #include "numbers.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text table that the script's text instruction draws from.
 #ifndef ORV_TEXTS_H
 #define ORV_TEXTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Video: the four pages, palettes, shape decoding and text; the polygon
 // rasteriser behind drawPolygon and the drawLine routines is raster.cpp.
 #ifndef ORV_VIDEO_H

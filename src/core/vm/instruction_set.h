@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script machine's instruction set and the variables it reads or writes
 // itself: opcodes, operand forms and instruction lengths, described once for
 // the interpreter that runs them and the toolkit that assembles and prints them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "logic.h"
 
 #include "logic_internal.h"

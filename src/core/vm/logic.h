@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script machine: variables, threads, scheduler, instruction set and input mapping.
 #ifndef ORV_LOGIC_H
 #define ORV_LOGIC_H

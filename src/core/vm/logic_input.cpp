@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's input as the scripts read it, and the keys the machine
 // handles itself.
 #include "logic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the script machine's frames, threads, budgets and display (logic.cpp)
 // and its instruction handlers (logic_ops.cpp) share: the trace of the
 // instructions and the codes of the checks on untrusted bytecode. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script machine's instruction handlers, one an opcode of the table.
 #include "logic.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "headlessstub.h"
 #include "inputscript.h"
 #include "util.h"

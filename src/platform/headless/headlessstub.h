@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless platform: virtual clock, scripted input, frame and sound capture.
 //
 // Everything runs on the calling thread. The clock starts at 0 and only sleep()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's sound device: signed 8-bit mono at the engine's rate, pulling
 // the frontend's mix (the engine's callback and the volume). Without a
 // device, a silent sink pulls the mix on a timer instead.

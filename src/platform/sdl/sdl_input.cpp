@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's events: SDL's keys, already numbered as the frontend's key
 // codes, and the first gamepad.
 #include "keymap.h"

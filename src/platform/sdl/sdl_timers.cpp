@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's timers: the shared timer list (timerlist.h), run by a thread
 // of the platform's own that sleeps until the earliest due time (or until a
 // timer is added or the thread is told to end) and then runs what is due.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sdlstub.h"
 #include "screenfit.h"
 #include "png_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL 1.2 platform: the window's input and output under the frontend.
 // It opens the video mode and presents the frontend's pixels, opens the sound
 // device, turns SDL's events into the frontend's key codes, and keeps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "webstub.h"
 #include "game.h"
 #include "keymap.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser platform, built with emscripten only (scripts/build-web): the
 // page's input and output under the frontend, which gives it the window's
 // keys, messages, volume, recorder and pixels. It draws, reads keys and plays
