@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +34,8 @@ enum {
 	V_CLOCK = 0x60,     // the run's clock: frames of the current minute
 	V_MINUTES = 0x61,
 	V_RETRIES = 0x62,
-	V_SECRET = 0x63
+	V_SECRET = 0x63,
+	V_ROOM = 0x5E // a screen of several rooms: the room being played
 };
 
 const int VAR_MUSIC_MARK = 0xF4;
@@ -41,6 +43,21 @@ const int VAR_MUSIC_MARK = 0xF4;
 // Input scripts of the runs (tests/demo/*.txt).
 std::string script(const char *name) {
 	return demo::readFile(std::string(ORV_SOURCE_DIR) + "/tests/demo/" + name);
+}
+
+// The frame of a script's last event.
+uint32 lastEventFrame(const std::string &keys) {
+	uint32 last = 0;
+	size_t pos = 0;
+	while (pos < keys.size()) {
+		const size_t end = keys.find('\n', pos);
+		const std::string line = keys.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+		if (!line.empty() && line[0] >= '0' && line[0] <= '9') {
+			last = std::max(last, (uint32)strtoul(line.c_str(), nullptr, 10));
+		}
+		pos = end == std::string::npos ? keys.size() : end + 1;
+	}
+	return last;
 }
 
 std::string g_dataDir;
@@ -52,8 +69,10 @@ class DemoE2E : public ::testing::Test {
 		g_dataDir = demo::buildDemo();
 		ASSERT_FALSE(g_dataDir.empty());
 		g_wavDir = testsupport::makeTempDir("orvdemowav");
-		s_run = new DemoRun(g_dataDir, script("playthrough.txt"), g_wavDir + "/play.wav");
-		s_run->run(1300);
+		const std::string keys = script("playthrough.txt");
+		s_run = new DemoRun(g_dataDir, keys, g_wavDir + "/play.wav");
+		// A few seconds of the title after the run's last key.
+		s_run->run(lastEventFrame(keys) + 160);
 		s_wav = demo::readFile(g_wavDir + "/play.wav");
 	}
 	void SetUp() override {
@@ -286,9 +305,10 @@ TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
 
 // Every challenge fails as its screen says, shows its fail state (the
 // screen turns red, the message says why) and starts the screen again
-// within two seconds, with one retry more. Screens past the cave are
-// reached through their checkpoint codes, typed on the code screen opened
-// from the cave; each starts at frame 63.
+// within two seconds, with one retry more, in the room where it failed.
+// Screens past the cave are reached through their checkpoint codes, typed
+// on the code screen opened from the cave; each starts at frame 63, and a
+// later room is reached by solving the rooms before it.
 TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	const std::string dir = demo::buildDemo();
 	ASSERT_FALSE(dir.empty());
@@ -297,17 +317,24 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 		const char *code;   // typed on the code screen, or "" for the cave
 		const char *failIn; // the input that fails
 		const char *message;
+		int room;      // the room it fails in, and starts again in
+		uint32 within; // frames from the screen's start to the fault, at most
 	} cases[] = {
-	    {16001, "", "10 down right\n27 up right\n", "A drip struck Ember. Again!"}, // under a drip
-	    {16002, "hall", "80 press right\n", "The dark came in. Again!"},            // no lamp lit
-	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!"},       // 0 is not 11
-	    {16004, "tint", "80 press action\n", "The wrong picture! It fell. Again!"}, // the lake
-	    {16005, "sing", "80 press action\n", "Off the beat! The box jams. Again!"}, // no beat
-	    {16006, "high", "", "A rock! Ember falls. Again!"},                         // stays below
-	    {16007, "hill", "", "The wind threw Ember off. Again!"},                    // stays at the edge
+	    {16001, "", "10 down right\n27 up right\n", "A drip struck Ember. Again!", 0, 100}, // under a drip
+	    {16002, "hall", "80 press right\n", "The dark came in. Again!", 0, 100},            // no lamp lit
+	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!", 0, 100},       // 0 is not 11
+	    {16004, "tint", "80 press action\n", "The wrong picture! It fell. Again!", 0, 100}, // the lake
+	    // The valley, then the forest where the lake is named first.
+	    {16004, "tint", "170 press action\n240 press action\n", "The wrong picture! It fell. Again!", 1, 200},
+	    // The two of the second view, then the lake where the summit is named.
+	    {16004, "tint", "170 press action\n200 press action\n240 press action\n280 press action\n",
+	     "The wrong picture! It fell. Again!", 2, 240},
+	    {16005, "sing", "80 press action\n", "Off the beat! The box jams. Again!", 0, 100}, // no beat
+	    {16006, "high", "", "A rock! Ember falls. Again!", 0, 100},                         // stays below
+	    {16007, "hill", "", "The wind threw Ember off. Again!", 0, 100},                    // stays at the edge
 	};
 	for (const auto &c : cases) {
-		SCOPED_TRACE(c.part);
+		SCOPED_TRACE(std::to_string(c.part) + " room " + std::to_string(c.room));
 		std::string keys = "2 press action\n";
 		if (*c.code) {
 			keys += "20 code\n";
@@ -317,7 +344,7 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 		}
 		keys += c.failIn;
 		DemoRun run(dir, keys);
-		run.run(260);
+		run.run(63 + c.within + 100);
 		const uint32 first = run.firstFrameOf(c.part);
 		ASSERT_NE(first, 0u);
 		uint32 fault = 0;
@@ -327,14 +354,16 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 			}
 		}
 		ASSERT_NE(fault, 0u) << "the challenge did not fail";
-		EXPECT_LT(fault, first + 100);
+		EXPECT_LT(fault, first + c.within);
+		EXPECT_EQ(run.frame(fault).vars[V_ROOM], c.room);
 		// The fail state: palette 7's dark red (#600) and the message.
 		const FrameInfo &hurt = run.frame(fault + 2);
 		EXPECT_EQ(hurt.palette[0], 25);
 		EXPECT_EQ(hurt.palette[1], 0);
 		EXPECT_EQ(textMismatches(hurt, 1, 12, c.message, 15), 0);
 		EXPECT_EQ(hurt.vars[V_RETRIES], 0);
-		// The retry: the screen starts again (its clock from 0) within 2 s.
+		// The retry: the screen starts again (its clock from 0) within 2 s,
+		// in the same room.
 		uint32 again = 0;
 		for (uint32 n = fault + 1; n <= run.frames.size() && !again; ++n) {
 			if (run.frame(n).part == c.part && run.frame(n).vars[V_SCENE_T] < run.frame(n - 1).vars[V_SCENE_T]) {
@@ -346,6 +375,9 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 		EXPECT_EQ(run.frame(again).vars[V_STATE], 0);
 		EXPECT_EQ(run.frame(again).vars[V_RETRIES], 1);
 		EXPECT_EQ(run.frame(again + 10).part, c.part);
+		if (c.room > 0) {
+			EXPECT_EQ(run.frame(again + 10).vars[V_ROOM], c.room);
+		}
 	}
 }
 

@@ -20,19 +20,22 @@ check "the build puts the text table beside the catalogue" cmp -s "$SRC/demo/tex
 check "orvkit check passes on the demo (got $rc)" test "$rc" -eq 0
 check "orvkit check read every entry with no fault" grep -qE '^[0-9]+ entries checked, 0 bad$' check.txt
 
+# The run quits a few seconds after the playthrough's last key.
+last=$(grep -oE '^[0-9]+' "$SRC/tests/demo/playthrough.txt" | sort -n | tail -1)
+quit=$((last + 160))
 {
 	cat "$SRC/tests/demo/playthrough.txt"
-	echo "1400 quit"
+	echo "$quit quit"
 } >script.txt
 "$ORVKIT" play game --input script.txt --png-dir frames --wav sound.wav >out1.txt 2>err1.txt
 rc=$?
 check "the playthrough ends with status 0 (got $rc)" test "$rc" -eq 0
-check "it shows 1401 frames (quit lands in frame 1401)" grep -qE '^frames 1401 hash [0-9a-f]{16}$' out1.txt
+check "it shows $((quit + 1)) frames (quit lands in frame $((quit + 1)))" grep -qE "^frames $((quit + 1)) hash [0-9a-f]{16}\$" out1.txt
 check "no warning on the way" test ! -s err1.txt
-check "one PNG per frame" test "$(find frames -name 'frame-*.png' | wc -l)" -eq 1401
-# 1401 frames of 40 ms: about 56 s of 8-bit mono sound at 44100 Hz.
+check "one PNG per frame" test "$(find frames -name 'frame-*.png' | wc -l)" -eq $((quit + 1))
+# Frames of 40 ms: 8-bit mono sound at 44100 Hz, less a second.
 size=$(stat -c %s sound.wav)
-check "the WAV covers the run ($size bytes)" test "$size" -gt $((55 * 44100))
+check "the WAV covers the run ($size bytes)" test "$size" -gt $(((quit + 1) * 40 * 441 / 10 - 44100))
 check "the WAV is not all silence" test "$(tail -c +45 sound.wav | tr -d '\200' | wc -c)" -gt 100000
 
 "$ORVKIT" play game --input script.txt >out2.txt 2>/dev/null

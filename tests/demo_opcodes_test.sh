@@ -11,9 +11,12 @@ SRC=$(dirname "$(realpath "$0")")/..
 . "$(dirname "$(realpath "$0")")/shell_check.sh"
 
 "$ORVKIT" build "$SRC/demo/manifest.txt" game >/dev/null || { echo "FAIL: the demo does not build"; exit 1; }
+# The run quits a few seconds after the playthrough's last key.
+last=$(grep -oE '^[0-9]+' "$SRC/tests/demo/playthrough.txt" | sort -n | tail -1)
+quit=$((last + 160))
 {
 	cat "$SRC/tests/demo/playthrough.txt"
-	echo "1400 quit"
+	echo "$quit quit"
 } >script.txt
 
 # Trace channels: 1 the script (one line per table instruction), 4 video (one

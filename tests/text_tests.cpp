@@ -70,22 +70,21 @@ TEST(Text, GlyphsKeepTheirGaps) {
 
 TEST(Text, BuiltInTableIdsAndLimits) {
 	const int ranges[][2] = {{0x001, 0x008}, {0x00A, 0x01C}, {0x021, 0x02C}, {0x031, 0x039}, {0x03C, 0x04C},
-	                         {0x12C, 0x144}, {0x15E, 0x174}, {0x181, 0x188}, {0x18B, 0x18E}, {0x258, 0x25D},
-	                         {0x263, 0x265}, {0x190, 0x194}, {0x193, 0x193}};
+	                         {0x12C, 0x144}, {0x15E, 0x174}, {0x181, 0x188}, {0x18B, 0x18E}, {0x1B0, 0x1B8},
+	                         {0x258, 0x25D}, {0x263, 0x265}, {0x190, 0x194}, {0x193, 0x193}};
 	std::vector<int> ids;
 	for (const auto &r : ranges) {
 		for (int id = r[0]; id <= r[1]; ++id) {
 			ids.push_back(id);
 		}
 	}
-	ASSERT_EQ(ids.size(), 140u);
-	ASSERT_EQ(textTableRows, 140);
-	for (int i = 0; i < 140; ++i) {
+	ASSERT_EQ(textTableRows, (int)ids.size());
+	for (int i = 0; i < textTableRows; ++i) {
 		EXPECT_EQ(textTable[i].id, ids[i]) << "row " << i;
 		EXPECT_TRUE(isValidText(textTable[i].str, (uint32)strlen(textTable[i].str))) << "id 0x" << std::hex << ids[i];
 	}
-	EXPECT_EQ(textTable[140].id, 0xFFFF);
-	EXPECT_STREQ(textTable[140].str, "");
+	EXPECT_EQ(textTable[ids.size()].id, 0xFFFF);
+	EXPECT_STREQ(textTable[ids.size()].str, "");
 }
 
 TEST(Text, TextLimits) {
