@@ -12,6 +12,8 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/indicators.h
   src/frontend/inputscript.cpp
   src/frontend/inputscript.h
+  src/frontend/keynames.cpp
+  src/frontend/keynames.h
   src/frontend/keymap.cpp
   src/frontend/keymap.h
   src/frontend/menu.cpp

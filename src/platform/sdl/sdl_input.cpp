@@ -7,7 +7,8 @@
 #include <SDL.h>
 
 // SDL 1.2 numbers its keys as the key map does (keymap.h), so a key's code
-// goes through as it is.
+// goes through as it is, and the frontend's key names table (keynames.h)
+// names it as it names the browser's.
 static constexpr bool sameKey(SDLKey sdl, int code) {
 	return (int)sdl == code;
 }

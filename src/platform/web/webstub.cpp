@@ -2,6 +2,7 @@
 #include "webstub.h"
 #include "game.h"
 #include "keymap.h"
+#include "keynames.h"
 #include "pagepixels.h"
 #include "util.h"
 
@@ -109,61 +110,15 @@ void WebStub::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *b
 	_frameBusyMs = 0;
 }
 
-// The emulation's key codes: the characters of printable keys, as the key
-// map has them, and the others its own numbers, which are translated here.
+// The emulation's key codes: the characters of printable keys (and of
+// Return, Escape, Tab, Backspace, Delete), as the key map has them; every
+// other key is its USB scan code with SDLK_SCANCODE_MASK set, which the
+// frontend's key names table turns into the key map's code.
 static uint16 keyCodeOf(SDL_Keycode sym) {
-	static const struct {
-		SDL_Keycode sym;
-		uint16 code;
-	} NAMED[] = {
-	    {SDLK_UP, KEYCODE_UP},
-	    {SDLK_DOWN, KEYCODE_DOWN},
-	    {SDLK_RIGHT, KEYCODE_RIGHT},
-	    {SDLK_LEFT, KEYCODE_LEFT},
-	    {SDLK_INSERT, KEYCODE_INSERT},
-	    {SDLK_HOME, KEYCODE_HOME},
-	    {SDLK_END, KEYCODE_END},
-	    {SDLK_PAGEUP, KEYCODE_PAGEUP},
-	    {SDLK_PAGEDOWN, KEYCODE_PAGEDOWN},
-	    {SDLK_PAUSE, KEYCODE_PAUSE},
-	    {SDLK_KP_0, KEYCODE_KP0},
-	    {SDLK_KP_1, KEYCODE_KP0 + 1},
-	    {SDLK_KP_2, KEYCODE_KP0 + 2},
-	    {SDLK_KP_3, KEYCODE_KP0 + 3},
-	    {SDLK_KP_4, KEYCODE_KP0 + 4},
-	    {SDLK_KP_5, KEYCODE_KP0 + 5},
-	    {SDLK_KP_6, KEYCODE_KP0 + 6},
-	    {SDLK_KP_7, KEYCODE_KP0 + 7},
-	    {SDLK_KP_8, KEYCODE_KP0 + 8},
-	    {SDLK_KP_9, KEYCODE_KP0 + 9},
-	    {SDLK_KP_PERIOD, KEYCODE_KP_PERIOD},
-	    {SDLK_KP_DIVIDE, KEYCODE_KP_DIVIDE},
-	    {SDLK_KP_MULTIPLY, KEYCODE_KP_MULTIPLY},
-	    {SDLK_KP_MINUS, KEYCODE_KP_MINUS},
-	    {SDLK_KP_PLUS, KEYCODE_KP_PLUS},
-	    {SDLK_KP_ENTER, KEYCODE_KP_ENTER},
-	    {SDLK_NUMLOCKCLEAR, KEYCODE_NUMLOCK},
-	    {SDLK_CAPSLOCK, KEYCODE_CAPSLOCK},
-	    {SDLK_SCROLLLOCK, KEYCODE_SCROLLOCK},
-	    {SDLK_RSHIFT, KEYCODE_RSHIFT},
-	    {SDLK_LSHIFT, KEYCODE_LSHIFT},
-	    {SDLK_RCTRL, KEYCODE_RCTRL},
-	    {SDLK_LCTRL, KEYCODE_LCTRL},
-	    {SDLK_RALT, KEYCODE_RALT},
-	    {SDLK_LALT, KEYCODE_LALT},
-	    {SDLK_LGUI, KEYCODE_LSUPER},
-	    {SDLK_RGUI, KEYCODE_RSUPER},
-	    {SDLK_APPLICATION, KEYCODE_MENU},
-	};
-	if (sym >= SDLK_F1 && sym <= SDLK_F12) {
-		return (uint16)(KEYCODE_F1 + (sym - SDLK_F1));
+	if (sym & SDLK_SCANCODE_MASK) {
+		return keyCodeOfUsbUsage((uint16)(sym & ~SDLK_SCANCODE_MASK));
 	}
-	for (const auto &k : NAMED) {
-		if (k.sym == sym) {
-			return k.code;
-		}
-	}
-	return (sym > 0 && sym < SDLK_SCANCODE_MASK) ? (uint16)sym : (uint16)KEYCODE_NONE;
+	return (sym > 0 && sym < 256) ? (uint16)sym : (uint16)KEYCODE_NONE;
 }
 
 static uint8 modsOf(int mod) {
