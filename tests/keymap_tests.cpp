@@ -3,6 +3,7 @@
 // table, the manual page's KEYS section, the browser page's key list and
 // docs/web.md must each name every key the map has.
 #include "keymap.h"
+#include "keynames.h"
 
 #include <gtest/gtest.h>
 
@@ -135,23 +136,20 @@ TEST(KeyMap, EveryDocumentNamesEveryKeyOfTheMap) {
 	}
 }
 
-TEST(KeyMap, ARowWithAltComesBeforeThePlainRowOfItsKey) {
-	// A key and its modifiers name one row, and a row that needs Alt is met
-	// before the plain row of the same key, which would match it too.
+TEST(KeyMap, NoTwoRowsOfTheMapAreTheSameKey) {
+	// A key and its modifiers name one row.
 	for (int i = 0; i < KEY_MAP_SIZE; ++i) {
 		for (int j = i + 1; j < KEY_MAP_SIZE; ++j) {
 			const KeyBinding &a = KEY_MAP[i];
 			const KeyBinding &b = KEY_MAP[j];
-			if (a.key != b.key) {
-				continue;
-			}
-			EXPECT_NE(a.mods, b.mods) << a.docName << " and " << b.docName << " are the same key";
-			EXPECT_NE(0, a.mods) << b.docName << " can never match: " << a.docName << " comes first";
+			EXPECT_FALSE(a.key == b.key && a.mods == b.mods)
+			    << a.docName << " and " << b.docName << " are the same key";
 		}
 	}
 }
 
 TEST(KeyMap, LookUpTakesTheRowOfTheModifiersHeld) {
+	const KeyMap map;
 	const struct {
 		uint16 key;
 		uint8 mods;
@@ -168,13 +166,145 @@ TEST(KeyMap, LookUpTakesTheRowOfTheModifiersHeld) {
 	    {'a', 0, CMD_NONE},
 	};
 	for (const auto &r : rows) {
-		const KeyBinding *b = findKeyDown(r.key, r.mods);
-		EXPECT_EQ(commandName(r.down), commandName(b ? b->command : CMD_NONE)) << r.key << " mods " << (int)r.mods;
+		EXPECT_EQ(commandName(r.down), commandName(map.findDown(r.key, r.mods))) << r.key << " mods " << (int)r.mods;
 	}
 	// On the way up, Return and Space let go of the action button whatever
 	// was held with them, the arrows of their direction, other keys of nothing.
-	EXPECT_EQ(CMD_ACTION, keyUpRelease(KEYCODE_RETURN));
-	EXPECT_EQ(CMD_ACTION, keyUpRelease(KEYCODE_SPACE));
-	EXPECT_EQ(CMD_UP, keyUpRelease(KEYCODE_MINUS));
-	EXPECT_EQ(CMD_NONE, keyUpRelease('p'));
+	EXPECT_EQ(CMD_ACTION, map.upRelease(KEYCODE_RETURN));
+	EXPECT_EQ(CMD_ACTION, map.upRelease(KEYCODE_SPACE));
+	EXPECT_EQ(CMD_UP, map.upRelease(KEYCODE_MINUS));
+	EXPECT_EQ(CMD_NONE, map.upRelease('p'));
+}
+
+namespace {
+
+// The keys of `c` as orv.cfg names them.
+std::string keysOf(const KeyMap &map, PlayerCommand c) {
+	char text[KeyMap::KEYS_TEXT_MAX];
+	map.keysText(c, text, sizeof(text));
+	return text;
+}
+
+} // namespace
+
+// A key bound to a command is taken from the command that had it; a held
+// command's key lets go of it on the way up; a plain key of the defined map
+// bound back keeps what it lets go of (Space: the action button).
+TEST(KeyMap, BindingMovesAKeyAndKeepsWhatItLetsGoOf) {
+	KeyMap map;
+	EXPECT_TRUE(map.bind(CMD_LEFT, {'a', 0}));
+	EXPECT_EQ("Left, a", keysOf(map, CMD_LEFT));
+	EXPECT_EQ(CMD_LEFT, map.findDown('a', KEYMOD_SHIFT));
+	EXPECT_EQ(CMD_LEFT, map.upRelease('a'));
+
+	EXPECT_TRUE(map.bind(CMD_ACTION, {'d', 0})); // d was a save key
+	EXPECT_EQ("o", keysOf(map, CMD_SAVE));
+	EXPECT_EQ(CMD_ACTION, map.findDown('d', 0));
+	EXPECT_EQ(CMD_ACTION, map.upRelease('d'));
+
+	// Bound with Ctrl, x gives its command only with Ctrl, and lets go of it
+	// on the way up whatever is held by then.
+	EXPECT_TRUE(map.bind(CMD_RIGHT, {'x', KEYMOD_CTRL}));
+	EXPECT_EQ(CMD_NONE, map.findDown('x', 0));
+	EXPECT_EQ(CMD_RIGHT, map.findDown('x', KEYMOD_CTRL | KEYMOD_ALT));
+	EXPECT_EQ(CMD_RIGHT, map.upRelease('x'));
+
+	map.unbindAll(CMD_CODE);
+	EXPECT_EQ("", keysOf(map, CMD_CODE));
+	EXPECT_EQ(CMD_NONE, map.upRelease(KEYCODE_SPACE));
+	EXPECT_TRUE(map.bind(CMD_CODE, {KEYCODE_SPACE, 0}));
+	EXPECT_EQ(CMD_ACTION, map.upRelease(KEYCODE_SPACE));
+	// A non-held command's key lets go of nothing.
+	EXPECT_TRUE(map.bind(CMD_PAUSE, {KEYCODE_RETURN, 0}));
+	EXPECT_EQ(CMD_NONE, map.upRelease(KEYCODE_RETURN));
+	EXPECT_EQ("Alt+Return", keysOf(map, CMD_FULLSCREEN));
+
+	EXPECT_FALSE(map.sameAs(KeyMap()));
+	EXPECT_TRUE(KeyMap().sameAs(KeyMap()));
+}
+
+TEST(KeyMap, ACommandTakesSixteenKeysAtMost) {
+	KeyMap map;
+	map.unbindAll(CMD_TURBO);
+	for (int i = 0; i < KeyMap::MAX_KEYS_PER_COMMAND; ++i) {
+		ASSERT_TRUE(map.bind(CMD_TURBO, {keyCodeLetter((char)('g' + i)), KEYMOD_META}));
+	}
+	EXPECT_FALSE(map.bind(CMD_TURBO, {'z', KEYMOD_META}));
+	EXPECT_EQ(CMD_NONE, map.findDown('z', KEYMOD_META));
+	// Binding one it already has again keeps the count.
+	EXPECT_TRUE(map.bind(CMD_TURBO, {'g', KEYMOD_META}));
+}
+
+// Every key has one name and one code, and every key of the defined map has
+// a name, so orv.cfg can write any binding the map starts with.
+TEST(KeyNames, NamesAndCodesAreOneToOne) {
+	for (int i = 0; i < KEY_NAMES_SIZE; ++i) {
+		const KeyName &k = KEY_NAMES[i];
+		EXPECT_EQ(k.code, keyCodeNamed(k.name)) << k.name;
+		EXPECT_STREQ(k.name, keyName(k.code)) << k.name;
+		EXPECT_EQ(k.code, keyCodeNamed(lower(k.name))) << k.name;
+		if (k.usbUsage != 0) {
+			EXPECT_EQ(k.code, keyCodeOfUsbUsage(k.usbUsage)) << k.name;
+		}
+		for (int j = i + 1; j < KEY_NAMES_SIZE; ++j) {
+			EXPECT_NE(lower(k.name), lower(KEY_NAMES[j].name));
+			EXPECT_NE(k.code, KEY_NAMES[j].code) << k.name << " " << KEY_NAMES[j].name;
+		}
+	}
+	for (int i = 0; i < KEY_MAP_SIZE; ++i) {
+		EXPECT_NE(nullptr, keyName(KEY_MAP[i].key)) << KEY_MAP[i].docName;
+	}
+	EXPECT_EQ(KEYCODE_NONE, keyCodeOfUsbUsage(0));
+	EXPECT_EQ(KEYCODE_NONE, keyCodeOfUsbUsage(4)); // a, typed as its character
+	EXPECT_EQ(nullptr, keyName(KEYCODE_NONE));
+}
+
+TEST(KeyNames, ChordsReadAndWriteBack) {
+	const struct {
+		const char *text;
+		bool ok;
+		uint16 key;
+		uint8 mods;
+		const char *written;
+	} rows[] = {
+	    {"Left", true, KEYCODE_LEFT, 0, "Left"},
+	    {"alt+return", true, KEYCODE_RETURN, KEYMOD_ALT, "Alt+Return"},
+	    {"Shift+Ctrl+S", true, 's', KEYMOD_SHIFT | KEYMOD_CTRL, "Ctrl+Shift+s"},
+	    {"Meta+kp7", true, KEYCODE_KP0 + 7, KEYMOD_META, "Meta+KP7"},
+	    {"F15", true, keyCodeF(15), 0, "F15"},
+	    {"Comma", true, ',', 0, "Comma"},
+	    {"Plus", true, KEYCODE_PLUS, 0, "Plus"},
+	    {"Z", true, 'z', 0, "z"},
+	    {"F16", false, 0, 0, ""},
+	    {"Hyper+x", false, 0, 0, ""},
+	    {"Alt+", false, 0, 0, ""},
+	    {"+", false, 0, 0, ""},
+	    {",", false, 0, 0, ""},
+	    {"Alt+Alt", false, 0, 0, ""},
+	    {"", false, 0, 0, ""},
+	    {"Left ", false, 0, 0, ""},
+	};
+	for (const auto &r : rows) {
+		uint16 key = 0xFFFF;
+		uint8 mods = 0xFF;
+		EXPECT_EQ(r.ok, parseKeyChord(r.text, key, mods)) << r.text;
+		if (!r.ok) {
+			EXPECT_EQ(0xFFFF, key) << "a failed read changes nothing: " << r.text;
+			continue;
+		}
+		EXPECT_EQ(r.key, key) << r.text;
+		EXPECT_EQ(r.mods, mods) << r.text;
+		char out[KEY_CHORD_MAX];
+		formatKeyChord(key, mods, out, sizeof(out));
+		EXPECT_STREQ(r.written, out) << r.text;
+	}
+	// The longest chord fits; a short buffer is cut, never overrun.
+	char out[KEY_CHORD_MAX];
+	formatKeyChord(KEYCODE_KP_MULTIPLY, KEYMOD_CTRL | KEYMOD_ALT | KEYMOD_SHIFT | KEYMOD_META, out, sizeof(out));
+	EXPECT_STREQ("Ctrl+Alt+Shift+Meta+KPMultiply", out);
+	char small[6];
+	formatKeyChord(KEYCODE_RETURN, KEYMOD_ALT, small, sizeof(small));
+	EXPECT_STREQ("Alt+R", small);
+	formatKeyChord(KEYCODE_NONE, 0, out, sizeof(out));
+	EXPECT_STREQ("", out);
 }

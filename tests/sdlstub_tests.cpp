@@ -2,6 +2,7 @@
 // The SDL platform under SDL's dummy video and audio drivers (set by ctest).
 #include "child_process.h"
 #include "file.h"
+#include "keynames.h"
 #include "png_io.h"
 #include "sdlstub.h"
 
@@ -702,6 +703,70 @@ TEST(SDLStubWindow, TheSettingsFileMapsThePadButtons) {
 	EXPECT_EQ(describe(input(0, true, false, true)), describe(stub._input));
 	stub.destroy();
 	std::filesystem::remove_all(dir);
+}
+
+// Keys rebound in orv.cfg drive the game through the window's events: the
+// new keys give their commands (and type their characters), the keys they
+// replaced give nothing, and a frontend key moved elsewhere works there.
+TEST(SDLStubWindow, TheSettingsFileRebindsTheKeys) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	const testsupport::TempDir tmp("orvkeys");
+	const char *dir = tmp.path.c_str();
+	FILE *fp = fopen((std::string(dir) + "/orv.cfg").c_str(), "w");
+	ASSERT_NE(nullptr, fp);
+	fputs("key_left = a\nkey_action = Ctrl+x\nkey_save = F8\nkey_volume_down = Minus\nkey_up = Up\n", fp);
+	fclose(fp);
+	SDLStub stub;
+	stub.setPaths(".", dir);
+	stub.init("t");
+	auto press = [&](SDLKey sym, SDLMod mod, bool down) {
+		SDL_Event ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.type = ev.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		ev.key.keysym.sym = sym;
+		ev.key.keysym.mod = mod;
+		ASSERT_EQ(0, SDL_PushEvent(&ev));
+		stub.pollEvents();
+	};
+	press(SDLK_a, KMOD_NONE, true);
+	EXPECT_EQ(PlayerInput::DIR_LEFT, stub._input.directions);
+	EXPECT_EQ('a', stub._input.typedChar);
+	press(SDLK_a, KMOD_NONE, false);
+	press(SDLK_LEFT, KMOD_NONE, true);
+	EXPECT_EQ(0, stub._input.directions) << "the left arrow is no longer bound";
+	press(SDLK_LEFT, KMOD_NONE, false);
+	press(SDLK_x, KMOD_NONE, true);
+	EXPECT_FALSE(stub._input.action) << "x alone is not the action key";
+	press(SDLK_x, KMOD_NONE, false);
+	press(SDLK_x, KMOD_LCTRL, true);
+	EXPECT_TRUE(stub._input.action);
+	press(SDLK_x, KMOD_NONE, false);
+	stub.pollEvents();
+	EXPECT_FALSE(stub._input.action);
+	press(SDLK_RETURN, KMOD_NONE, true);
+	EXPECT_FALSE(stub._input.action);
+	press(SDLK_d, KMOD_NONE, true);
+	EXPECT_FALSE(stub._input.saveRequest);
+	press(SDLK_F8, KMOD_NONE, true);
+	EXPECT_TRUE(stub._input.saveRequest);
+	EXPECT_EQ(100, stub.settings().volume);
+	press(SDLK_MINUS, KMOD_NONE, true);
+	EXPECT_EQ(90, stub.settings().volume);
+	EXPECT_EQ(0, stub._input.directions) << "minus gave up its direction";
+	stub.destroy();
+}
+
+// Every key the key names table has is a key of SDL 1.2 by that number, so
+// any name orv.cfg takes is a key the window can deliver.
+TEST(SDLStubWindow, EveryNamedKeyIsAnSDLKey) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)); // which names the keys
+	for (int i = 0; i < KEY_NAMES_SIZE; ++i) {
+		EXPECT_STRNE("unknown key", SDL_GetKeyName((SDLKey)KEY_NAMES[i].code)) << KEY_NAMES[i].name;
+	}
+	EXPECT_STREQ("unknown key", SDL_GetKeyName((SDLKey)130)) << "SDL names only its keys";
+	SDL_Quit();
 }
 
 // F9 records into a save path of any length the system takes (one of 1,017

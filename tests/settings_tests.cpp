@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's settings file: parsing, its problems, and a round trip.
 #include "settings.h"
+#include "keynames.h"
 
 #include "child_process.h"
 #include "test_support.h"
@@ -178,4 +179,109 @@ TEST(Settings, FifosLinksAndFailedWritesLeaveEverythingElseAlone) {
 	Settings back;
 	EXPECT_TRUE(back.load(dir.c_str()));
 	EXPECT_EQ(30, back.volume) << "the earlier settings are kept";
+}
+
+namespace {
+
+// The keys of `c` as orv.cfg names them.
+std::string keysOf(const KeyMap &map, PlayerCommand c) {
+	char text[KeyMap::KEYS_TEXT_MAX];
+	map.keysText(c, text, sizeof(text));
+	return text;
+}
+
+} // namespace
+
+// key_ lines bind keys by name: several to a line, any case, with
+// modifiers; a key named for one command leaves the command that had it;
+// unknown names are named at their line and left out, and a line of only
+// unknown names keeps the command's keys.
+TEST(Settings, KeyLinesBindKeysByName) {
+	const struct {
+		const char *text;
+		PlayerCommand command;
+		const char *keys;
+		PlayerCommand other; // a second command the line changes, or CMD_NONE
+		const char *otherKeys;
+		const char *problems;
+	} rows[] = {
+	    {"", CMD_UP, "Up, Minus", CMD_FULLSCREEN, "Alt+Return", ""},
+	    {"key_left = a\n", CMD_LEFT, "a", CMD_NONE, "", ""},
+	    {"key_left = Left, A ,kp4\n", CMD_LEFT, "Left, a, KP4", CMD_NONE, "", ""},
+	    {"key_fast_forward = shift+tab\n", CMD_FAST_FORWARD, "Shift+Tab", CMD_NONE, "", ""},
+	    {"key_action = d\n", CMD_ACTION, "d", CMD_SAVE, "o", ""},
+	    {"key_save = Ctrl+s, F8\nkey_load = Ctrl+l", CMD_SAVE, "Ctrl+s, F8", CMD_LOAD, "Ctrl+l", ""},
+	    {"key_turbo =\n", CMD_TURBO, "", CMD_NONE, "", ""},
+	    {"key_menu = F10  # the menu\n", CMD_MENU, "F10", CMD_NONE, "", ""},
+	    // A later line takes a key from an earlier one.
+	    {"key_right = x\nkey_left = x\n", CMD_RIGHT, "", CMD_LEFT, "x", ""},
+	    {"key_up = w, Jump\n", CMD_UP, "w", CMD_NONE, "", "orv.cfg:1: key_up: unknown key 'Jump' (left out)\n"},
+	    {"\nkey_up = Hyper+w, F99\n", CMD_UP, "Up, Minus", CMD_NONE, "",
+	     "orv.cfg:2: key_up: unknown key 'Hyper+w', 'F99' (its keys stay as they were)\n"},
+	    {"key_down = ,\n", CMD_DOWN, "Down", CMD_NONE, "",
+	     "orv.cfg:1: key_down: unknown key '', '' (its keys stay as they were)\n"},
+	    {"key_jump = j\nkey_volume-up = j\nkey_ = j\n", CMD_VOLUME_UP, "F6", CMD_NONE, "",
+	     "orv.cfg:1: unknown setting 'key_jump'\norv.cfg:2: unknown setting 'key_volume-up'\norv.cfg:3: unknown "
+	     "setting 'key_'\n"},
+	};
+	for (const auto &r : rows) {
+		Settings s;
+		std::string problems;
+		s.parse(r.text, "orv.cfg", &problems);
+		EXPECT_EQ(r.keys, keysOf(s.keys, r.command)) << r.text;
+		if (r.other != CMD_NONE) {
+			EXPECT_EQ(r.otherKeys, keysOf(s.keys, r.other)) << r.text;
+		}
+		EXPECT_EQ(r.problems, problems) << r.text;
+	}
+}
+
+TEST(Settings, TheDefaultKeysAreTheKeyMapAndEveryCommandIsWrittenInOrder) {
+	Settings s;
+	std::string problems;
+	s.parse("# nothing but a comment\n", "orv.cfg", &problems);
+	EXPECT_TRUE(s.keys.sameAs(KeyMap()));
+	const std::string text = Settings().format();
+	// One line per command, in the order of the commands.
+	size_t at = 0;
+	for (int c = CMD_NONE + 1; c < CMD_COUNT; ++c) {
+		const std::string name = "\n" + Settings::keySettingName((PlayerCommand)c) + " =";
+		const size_t found = text.find(name, at);
+		EXPECT_NE(std::string::npos, found) << name;
+		at = found == std::string::npos ? at : found + 1;
+	}
+	EXPECT_NE(std::string::npos, text.find("\nkey_up = Up, Minus\n"));
+	EXPECT_NE(std::string::npos, text.find("\nkey_code = Space, r\n"));
+	EXPECT_NE(std::string::npos, text.find("\nkey_fullscreen = Alt+Return\n"));
+	EXPECT_NE(std::string::npos, text.find("\nkey_fast_forward = Tab\n"));
+	Settings back;
+	back.parse(text, "orv.cfg", &problems);
+	EXPECT_EQ("", problems);
+	EXPECT_TRUE(back.keys.sameAs(KeyMap()));
+}
+
+// Rebound keys survive a save and a load, and so does what a key lets go of:
+// Space, bound back to code entry, lets go of the action button again.
+TEST(Settings, ReboundKeysRoundTrip) {
+	Settings s;
+	s.keys.unbindAll(CMD_LEFT);
+	ASSERT_TRUE(s.keys.bind(CMD_LEFT, {'a', 0}));
+	ASSERT_TRUE(s.keys.bind(CMD_LEFT, {KEYCODE_KP0 + 4, KEYMOD_SHIFT}));
+	ASSERT_TRUE(s.keys.bind(CMD_ACTION, {'d', 0}));
+	s.keys.unbindAll(CMD_MUTE);
+	s.keys.unbindAll(CMD_CODE);
+	ASSERT_TRUE(s.keys.bind(CMD_CODE, {'r', 0}));
+	ASSERT_TRUE(s.keys.bind(CMD_CODE, {KEYCODE_SPACE, 0}));
+	const testsupport::TempDir tmp("orvkeys");
+	ASSERT_TRUE(s.save(tmp.path.c_str()));
+	Settings back;
+	ASSERT_TRUE(back.load(tmp.path.c_str()));
+	EXPECT_TRUE(back.keys.sameAs(s.keys));
+	EXPECT_EQ("a, Shift+KP4", keysOf(back.keys, CMD_LEFT));
+	EXPECT_EQ("Return, Plus, d", keysOf(back.keys, CMD_ACTION));
+	EXPECT_EQ("o", keysOf(back.keys, CMD_SAVE));
+	EXPECT_EQ("", keysOf(back.keys, CMD_MUTE));
+	EXPECT_EQ("r, Space", keysOf(back.keys, CMD_CODE));
+	EXPECT_EQ(CMD_ACTION, back.keys.upRelease(KEYCODE_SPACE));
+	EXPECT_EQ(s.format(), back.format());
 }

@@ -102,7 +102,7 @@ void applyUp(PlayerInput &in, PlayerCommand c) {
 } // namespace
 
 // The keys of an open menu: the arrows, Return (or Space) to choose,
-// Escape (or Backspace) to go back, F1 to close it.
+// Escape (or Backspace) to go back; the menu's own key (F1) closes it.
 static bool menuKey(uint16 key, Menu::Command &c) {
 	switch (key) {
 		case KEYCODE_UP:
@@ -135,16 +135,15 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 	const uint8 before = heldOf(_input);
 	if (down && menuOpen()) {
 		Menu::Command mc;
-		if (key == KEYCODE_F1) {
-			_menu.close();
-		} else if (menuKey(key, mc)) {
+		if (menuKey(key, mc)) {
 			menuCommand(mc);
+		} else if (_settings.keys.findDown(key, mods) == CMD_MENU) {
+			_menu.close();
 		}
 		return;
 	}
 	if (down) {
-		const KeyBinding *b = findKeyDown(key, mods);
-		const PlayerCommand c = b ? b->command : CMD_NONE;
+		const PlayerCommand c = _settings.keys.findDown(key, mods);
 		if (c >= CMD_FIRST_FRONTEND && !isHeldCommand(c)) {
 			runCommand(c);
 			return;
@@ -161,7 +160,7 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 			applyDown(_input, c);
 		}
 	} else {
-		const PlayerCommand r = keyUpRelease(key);
+		const PlayerCommand r = _settings.keys.upRelease(key);
 		if (r != CMD_NONE) {
 			applyUp(_input, r);
 		}

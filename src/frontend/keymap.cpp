@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "keymap.h"
+#include "keynames.h"
+
+#include <stdio.h>
 
 // clang-format off
 const KeyBinding KEY_MAP[] = {
@@ -51,25 +54,157 @@ const PadBinding PAD_MAP[] = {
 };
 const int PAD_MAP_SIZE = sizeof(PAD_MAP) / sizeof(PAD_MAP[0]);
 
-const KeyBinding *findKeyDown(uint16 key, uint8 mods) {
-	for (int i = 0; i < KEY_MAP_SIZE; ++i) {
-		const KeyBinding &b = KEY_MAP[i];
-		if (b.key == key && (b.mods & ~mods) == 0) {
-			return &b;
+namespace {
+
+// The command a key lets go of on its way up when bound to `c`: its own for a
+// held command, else nothing; a plain key of the defined map keeps what the
+// map has for it (Space starts code entry, and lets go of the action button).
+PlayerCommand releaseOf(KeyChord k, PlayerCommand c) {
+	if (k.mods == 0) {
+		for (int i = 0; i < KEY_MAP_SIZE; ++i) {
+			if (KEY_MAP[i].key == k.key && KEY_MAP[i].mods == 0 && KEY_MAP[i].command == c) {
+				return KEY_MAP[i].release;
+			}
 		}
 	}
-	return 0;
+	return isHeldCommand(c) ? c : CMD_NONE;
 }
 
-PlayerCommand keyUpRelease(uint16 key) {
-	// Modifiers play no part on the way up: Return lets go of the action
-	// button even when Alt went down with it.
+} // namespace
+
+KeyMap::KeyMap() : _size(0) {
 	for (int i = 0; i < KEY_MAP_SIZE; ++i) {
-		if (KEY_MAP[i].key == key && KEY_MAP[i].mods == 0) {
-			return KEY_MAP[i].release;
+		Row &r = _rows[_size++];
+		r.key = KEY_MAP[i].key;
+		r.mods = KEY_MAP[i].mods;
+		r.command = (uint8)KEY_MAP[i].command;
+		r.release = (uint8)KEY_MAP[i].release;
+	}
+}
+
+PlayerCommand KeyMap::findDown(uint16 key, uint8 mods) const {
+	// Of the rows that match, the one that needs the most modifiers.
+	const Row *best = 0;
+	int bestMods = -1;
+	for (int i = 0; i < _size; ++i) {
+		const Row &r = _rows[i];
+		if (r.key != key || (r.mods & ~mods) != 0) {
+			continue;
+		}
+		int n = 0;
+		for (uint8 m = r.mods; m; m = (uint8)(m & (m - 1))) {
+			++n;
+		}
+		if (n > bestMods) {
+			best = &r;
+			bestMods = n;
 		}
 	}
-	return CMD_NONE;
+	return best ? (PlayerCommand)best->command : CMD_NONE;
+}
+
+PlayerCommand KeyMap::upRelease(uint16 key) const {
+	// A key bound only with modifiers lets go of what that row holds.
+	PlayerCommand withMods = CMD_NONE;
+	for (int i = 0; i < _size; ++i) {
+		const Row &r = _rows[i];
+		if (r.key != key) {
+			continue;
+		}
+		if (r.mods == 0) {
+			return (PlayerCommand)r.release;
+		}
+		if (withMods == CMD_NONE) {
+			withMods = (PlayerCommand)r.release;
+		}
+	}
+	return withMods;
+}
+
+int KeyMap::keysOf(PlayerCommand c, KeyChord *out, int max) const {
+	int n = 0;
+	for (int i = 0; i < _size && n < max; ++i) {
+		if (_rows[i].command == c) {
+			out[n].key = _rows[i].key;
+			out[n].mods = _rows[i].mods;
+			++n;
+		}
+	}
+	return n;
+}
+
+void KeyMap::keysText(PlayerCommand c, char *out, size_t size) const {
+	static_assert(KEYS_TEXT_MAX >= MAX_KEYS_PER_COMMAND * (KEY_CHORD_MAX + 2), "room for every key's name");
+	size_t n = 0;
+	out[0] = 0;
+	for (int i = 0; i < _size; ++i) {
+		if (_rows[i].command != c) {
+			continue;
+		}
+		char name[KEY_CHORD_MAX];
+		formatKeyChord(_rows[i].key, _rows[i].mods, name, sizeof(name));
+		const int w = snprintf(out + n, size - n, "%s%s", n ? ", " : "", name);
+		n = w < 0 || (size_t)w >= size - n ? size - 1 : n + (size_t)w;
+		if (n == size - 1) {
+			return;
+		}
+	}
+}
+
+void KeyMap::removeRow(int i) {
+	for (int j = i + 1; j < _size; ++j) {
+		_rows[j - 1] = _rows[j];
+	}
+	--_size;
+}
+
+bool KeyMap::bind(PlayerCommand c, KeyChord k) {
+	int taken = -1;
+	int ofCommand = 0;
+	for (int i = 0; i < _size; ++i) {
+		if (_rows[i].key == k.key && _rows[i].mods == k.mods) {
+			taken = i;
+		} else if (_rows[i].command == c) {
+			++ofCommand;
+		}
+	}
+	if (ofCommand >= MAX_KEYS_PER_COMMAND || (taken < 0 && _size == MAX_ROWS)) {
+		return false;
+	}
+	if (taken >= 0) {
+		removeRow(taken);
+	}
+	Row &r = _rows[_size++];
+	r.key = k.key;
+	r.mods = k.mods;
+	r.command = (uint8)c;
+	r.release = (uint8)releaseOf(k, c);
+	return true;
+}
+
+void KeyMap::unbindAll(PlayerCommand c) {
+	for (int i = _size - 1; i >= 0; --i) {
+		if (_rows[i].command == c) {
+			removeRow(i);
+		}
+	}
+}
+
+bool KeyMap::sameAs(const KeyMap &o) const {
+	for (int c = CMD_NONE + 1; c < CMD_COUNT; ++c) {
+		KeyChord a[MAX_KEYS_PER_COMMAND], b[MAX_KEYS_PER_COMMAND];
+		const int na = keysOf((PlayerCommand)c, a, MAX_KEYS_PER_COMMAND);
+		const int nb = o.keysOf((PlayerCommand)c, b, MAX_KEYS_PER_COMMAND);
+		if (na != nb) {
+			return false;
+		}
+		for (int i = 0; i < na; ++i) {
+			if (a[i].key != b[i].key || a[i].mods != b[i].mods) {
+				return false;
+			}
+		}
+	}
+	return true;
 }
 
 bool isHeldCommand(PlayerCommand c) {
@@ -84,4 +219,17 @@ const char *commandName(PlayerCommand c) {
 	    "scale-1", "scale-2",     "scale-3",   "menu", "rewind", "fast-forward", "overlay",
 	};
 	return (c >= 0 && c < CMD_COUNT) ? NAMES[c] : "?";
+}
+
+PlayerCommand commandNamed(const std::string &name) {
+	std::string n = name;
+	for (char &ch : n) {
+		ch = ch == '_' ? '-' : ch;
+	}
+	for (int c = CMD_NONE + 1; c < CMD_COUNT; ++c) {
+		if (n == commandName((PlayerCommand)c)) {
+			return (PlayerCommand)c;
+		}
+	}
+	return CMD_NONE;
 }

@@ -14,6 +14,8 @@
 
 #include "intern.h"
 
+#include <string>
+
 enum KeyCode {
 	KEYCODE_NONE = 0,
 	KEYCODE_BACKSPACE = 8,
@@ -121,14 +123,63 @@ struct KeyBinding {
 	const char *docName; // as the key tables of the documents name it
 };
 
-// The key map, KEY_MAP_SIZE rows.
+// The defined key map, KEY_MAP_SIZE rows: the bindings a KeyMap starts with.
 extern const KeyBinding KEY_MAP[];
 extern const int KEY_MAP_SIZE;
 
-// The row for a key going down with `mods` held, or null.
-const KeyBinding *findKeyDown(uint16 key, uint8 mods);
-// The command a key coming up lets go of (CMD_NONE for most keys).
-PlayerCommand keyUpRelease(uint16 key);
+// A key with the modifiers it needs.
+struct KeyChord {
+	uint16 key;
+	uint8 mods;
+};
+
+// The keys bound now: the defined key map, changed by orv.cfg's key_ lines
+// and the menu's keys page. A key with its modifiers gives one command at
+// most; a command may have several keys, kept in the order they were bound.
+class KeyMap {
+  public:
+	enum {
+		MAX_ROWS = 128,
+		MAX_KEYS_PER_COMMAND = 16,
+		KEYS_TEXT_MAX = MAX_KEYS_PER_COMMAND * 34 // KEY_CHORD_MAX and ", " for each
+	};
+
+	KeyMap(); // the defined key map
+
+	// The command of a key going down with `mods` held. A row matches when
+	// the modifiers it needs are held (a row without any matches the key
+	// with any held); of those the row that needs the most wins, so
+	// Alt+Return is not Return. CMD_NONE for a key bound to nothing.
+	PlayerCommand findDown(uint16 key, uint8 mods) const;
+	// The held command a key coming up lets go of (CMD_NONE for most keys).
+	// Modifiers play no part on the way up: Return lets go of the action
+	// button even when Alt went down with it.
+	PlayerCommand upRelease(uint16 key) const;
+	// The keys of `c` in their order, at most `max`; returns how many.
+	int keysOf(PlayerCommand c, KeyChord *out, int max) const;
+	// The names of `c`'s keys (keynames.h) separated by ", ", as orv.cfg
+	// has them ("Up, Minus"; "" for none), into `out`, cut to `size`.
+	void keysText(PlayerCommand c, char *out, size_t size) const;
+	// Binds the chord to `c` after its other keys, taking it from any other
+	// command it had. False (and nothing changed) when the map or the
+	// command's keys are full.
+	bool bind(PlayerCommand c, KeyChord k);
+	// `c` keeps no key.
+	void unbindAll(PlayerCommand c);
+	// The same keys for every command, in the same order.
+	bool sameAs(const KeyMap &o) const;
+
+  private:
+	struct Row {
+		uint16 key;
+		uint8 mods;
+		uint8 command; // PlayerCommand
+		uint8 release; // PlayerCommand let go of on the way up
+	};
+	void removeRow(int i);
+	Row _rows[MAX_ROWS];
+	int _size;
+};
 
 // The gamepad: the directions of the hat and of the left stick, and three
 // buttons whose numbers the settings file chooses (pad_action, pad_code,
@@ -147,5 +198,8 @@ bool isHeldCommand(PlayerCommand c);
 // The command's short name as a document or a test prints it ("left",
 // "volume-down", ...).
 const char *commandName(PlayerCommand c);
+// The command whose name is `name` ("volume-down"; '_' stands for '-'), or
+// CMD_NONE.
+PlayerCommand commandNamed(const std::string &name);
 
 #endif

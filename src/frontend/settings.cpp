@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "settings.h"
+#include "keynames.h"
 #include "file.h"
 #include "lineerror.h"
 #include "numbers.h"
@@ -7,6 +8,8 @@
 
 #include <stdio.h>
 #include <string.h>
+
+#include <vector>
 
 const char SETTINGS_FILE_NAME[] = "orv.cfg";
 
@@ -59,6 +62,30 @@ const char *yesNo(bool b) {
 	return b ? "yes" : "no";
 }
 
+// The items of a list separated by commas, each trimmed; none for "".
+std::vector<std::string> commaItems(const std::string &value) {
+	std::vector<std::string> items;
+	size_t at = 0;
+	while (!value.empty() && at <= value.size()) {
+		size_t comma = value.find(',', at);
+		if (comma == std::string::npos) {
+			comma = value.size();
+		}
+		items.push_back(trim(value.substr(at, comma - at)));
+		at = comma + 1;
+	}
+	return items;
+}
+
+// The command of a key_ setting ("key_fast_forward"), else CMD_NONE.
+PlayerCommand keyCommand(const std::string &setting) {
+	if (setting.compare(0, 4, "key_") != 0) {
+		return CMD_NONE;
+	}
+	const PlayerCommand c = commandNamed(setting.substr(4));
+	return c != CMD_NONE && Settings::keySettingName(c) == setting ? c : CMD_NONE;
+}
+
 } // namespace
 
 // A list of variable numbers separated by commas, or nothing; the message
@@ -66,22 +93,55 @@ const char *yesNo(bool b) {
 std::string Settings::parseOverlayVars(const std::string &value) {
 	uint8 vars[MAX_OVERLAY_VARS];
 	int n = 0;
-	size_t at = 0;
-	while (!value.empty() && at <= value.size()) {
-		size_t comma = value.find(',', at);
-		if (comma == std::string::npos) {
-			comma = value.size();
-		}
-		const std::string item = trim(value.substr(at, comma - at));
+	for (const std::string &item : commaItems(value)) {
 		if (n == MAX_OVERLAY_VARS || !parseNumberIn(item, 0, 255, vars[n])) {
 			return "overlay_vars takes up to 8 variable numbers 0 to 255 separated by commas, not '" + value + "'";
 		}
 		++n;
-		at = comma + 1;
 	}
 	memcpy(overlayVars, vars, (size_t)n);
 	numOverlayVars = (uint8)n;
 	return "";
+}
+
+std::string Settings::keySettingName(PlayerCommand c) {
+	std::string name = std::string("key_") + commandName(c);
+	for (char &ch : name) {
+		ch = ch == '-' ? '_' : ch;
+	}
+	return name;
+}
+
+// Key chords separated by commas, or nothing (the command keeps no key).
+// An unknown name is named in the message and left out; a line of unknown
+// names only leaves the command's keys as they were.
+std::string Settings::parseKeys(PlayerCommand c, const std::string &setting, const std::string &value) {
+	KeyChord chords[KeyMap::MAX_KEYS_PER_COMMAND];
+	int n = 0;
+	int bad = 0;
+	std::string why;
+	for (const std::string &item : commaItems(value)) {
+		KeyChord k;
+		if (!parseKeyChord(item, k.key, k.mods)) {
+			why += (why.empty() ? setting + ": unknown key '" : ", '") + item + "'";
+			++bad;
+		} else if (n == KeyMap::MAX_KEYS_PER_COMMAND) {
+			why += (why.empty() ? setting + ": " : ", ") + std::string("more than 16 keys");
+			break;
+		} else {
+			chords[n++] = k;
+		}
+	}
+	if (n == 0 && bad > 0) {
+		return why + " (its keys stay as they were)";
+	}
+	keys.unbindAll(c);
+	for (int i = 0; i < n; ++i) {
+		if (!keys.bind(c, chords[i])) {
+			return setting + ": too many keys bound in all";
+		}
+	}
+	return why.empty() ? why : why + " (left out)";
 }
 
 void Settings::parse(const std::string &text, const char *name, std::string *problems) {
@@ -149,6 +209,8 @@ void Settings::parse(const std::string &text, const char *name, std::string *pro
 				}
 			} else if (key == "overlay_vars") {
 				why = parseOverlayVars(value);
+			} else if (keyCommand(key) != CMD_NONE) {
+				why = parseKeys(keyCommand(key), key, value);
 			} else {
 				why = "unknown setting '" + key + "'";
 			}
@@ -188,6 +250,12 @@ std::string Settings::format() const {
 			out += v;
 		}
 		out += "\n";
+	}
+	// Every command's keys, in the order of the commands and of its keys.
+	for (int c = CMD_NONE + 1; c < CMD_COUNT; ++c) {
+		char names[KeyMap::KEYS_TEXT_MAX];
+		keys.keysText((PlayerCommand)c, names, sizeof(names));
+		out += keySettingName((PlayerCommand)c) + (names[0] ? " = " : " =") + names + "\n";
 	}
 	return out;
 }

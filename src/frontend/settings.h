@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The frontend's settings: window or full screen, scale, volume and the
-// gamepad's buttons, kept in `orv.cfg` in the save directory as plain
+// The frontend's settings: window or full screen, scale, volume, the keys
+// and the gamepad's buttons, kept in `orv.cfg` in the save directory as plain
 // "key = value" lines (docs/settings.md). They belong to the platform alone:
 // nothing of them reaches the game's pages, state files or frames.
 #ifndef ORV_SETTINGS_H
@@ -29,6 +29,8 @@ struct Settings {
 	uint8 padCode;
 	uint8 padPause;
 	uint8 padMenu;
+	// The keys: the defined key map unless key_ lines change it.
+	KeyMap keys;
 	// The variables the machine overlay (F11) shows, in order.
 	uint8 overlayVars[MAX_OVERLAY_VARS];
 	uint8 numOverlayVars;
@@ -53,8 +55,13 @@ struct Settings {
 	bool load(const char *dir);
 	bool save(const char *dir) const;
 
+	// The setting's name in the file of command `c`'s keys ("key_left",
+	// "key_volume_down").
+	static std::string keySettingName(PlayerCommand c);
+
   private:
 	std::string parseOverlayVars(const std::string &value);
+	std::string parseKeys(PlayerCommand c, const std::string &setting, const std::string &value);
 };
 
 extern const char SETTINGS_FILE_NAME[]; // "orv.cfg"
