@@ -25,6 +25,9 @@ unsigned Game::step(unsigned maxDisplays) {
 	unsigned shown = 0;
 	for (unsigned frames = 0; frames < MAX_FRAMES_A_STEP && !_system->_input.quit;) {
 		if (_logic._stepState == Logic::STEP_RUNNING) {
+			if (_frameHook && _frameHook->holding()) {
+				break; // a frame the hook took is not over yet
+			}
 			runFrame();
 			++frames;
 			continue;

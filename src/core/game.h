@@ -18,6 +18,12 @@ struct FrameHook {
 	virtual ~FrameHook() {}
 	// Called before each frame; true when it did the frame's work itself.
 	virtual bool beforeFrame() = 0;
+	// True while a frame it took waits for its time to pass. A hook waits so
+	// only under a stepping host (Logic::_stepping), which then ends its
+	// turn; under the blocking loop it sleeps the time out itself.
+	virtual bool holding() {
+		return false;
+	}
 };
 
 struct Game {
@@ -42,7 +48,8 @@ struct Game {
 	// One turn of a host that drives the frames itself and must not block
 	// (the browser's animation frame), after start() and with
 	// _logic._stepping set: runs frames until a display has to wait, the game
-	// is paused or quits, or maxDisplays pages have been shown, and returns
+	// is paused, the frame hook holds a frame it took, the game quits, or
+	// maxDisplays pages have been shown, and returns
 	// the number shown. The frames are those run() shows at the same times.
 	unsigned step(unsigned maxDisplays);
 

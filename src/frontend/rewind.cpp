@@ -4,10 +4,22 @@
 
 Rewinder::Rewinder(Game *game, uint32 storeBytes, uint32 maxStates)
     : _game(game), _ring(Game::snapshotSize(), storeBytes, maxStates), _state(Game::snapshotSize()), _rewinding(false),
-      _steps(0), _haveParts(false), _writes() {}
+      _steps(0), _waiting(false), _dueMs(0), _haveParts(false), _writes() {}
+
+bool Rewinder::holding() {
+	return _waiting && (int32)(_game->_system->getTimeMs() - _dueMs) < 0;
+}
 
 bool Rewinder::beforeFrame() {
 	SystemStub *system = _game->_system;
+	if (_waiting) {
+		if (holding()) {
+			return true;
+		}
+		// The step's time is up: the keys say whether the next one follows.
+		_waiting = false;
+		system->pollEvents();
+	}
 	if (system->_input.rewind && _ring.head()) {
 		// The head is the state this frame started from: the first step
 		// shows it, each further step the one before.
@@ -20,7 +32,13 @@ bool Rewinder::beforeFrame() {
 		_game->loadSnapshot(_ring.head(), false);
 		_game->redisplay();
 		const int16 delay = _game->_logic._scriptVars[VAR_DISPLAY_DELAY];
-		system->sleep(delay > 0 ? (uint32)delay * 20 : (uint32)MIN_STEP_MS);
+		const uint32 wait = delay > 0 ? (uint32)delay * 20 : (uint32)MIN_STEP_MS;
+		if (_game->_logic._stepping) {
+			_waiting = true;
+			_dueMs = system->getTimeMs() + wait;
+			return true;
+		}
+		system->sleep(wait);
 		system->pollEvents();
 		return true;
 	}

@@ -5,7 +5,12 @@
 // RewindRing; one is taken before every frame that runs the scripts.
 //
 // A step back loads the state before the one shown, shows its picture and
-// waits a frame's time, with music and sound stopped. Letting go loads the
+// waits a frame's time, with music and sound stopped, then looks at the keys.
+// Under the blocking frame loop the step sleeps that time; under a stepping
+// host (Logic::_stepping, the browser's animation frames) it only notes when
+// the time is up and holds the frames (holding()) until then, so that the
+// host is never kept waiting: both take the same steps at the same times.
+// Letting go loads the
 // state shown once more, with sound, so that its clocks (the frame wait,
 // the music's next row) count from that moment: the frames that follow are
 // those that followed the state the first time, given the same input.
@@ -33,6 +38,7 @@ class Rewinder : public FrameHook {
 	Rewinder(Game *game, uint32 storeBytes = DEFAULT_STORE_BYTES, uint32 maxStates = DEFAULT_MAX_STATES);
 
 	bool beforeFrame() override;
+	bool holding() override;
 
 	bool rewinding() const {
 		return _rewinding;
@@ -54,6 +60,10 @@ class Rewinder : public FrameHook {
 	std::vector<uint8> _state;
 	bool _rewinding;
 	uint32 _steps;
+	// A step shown under a stepping host whose time is not up yet: the keys
+	// are looked at when _dueMs comes.
+	bool _waiting;
+	uint32 _dueMs;
 	// The write counts of the memory block and the pages when _state's
 	// copies of them were taken; while a count stands, its part is neither
 	// copied nor compared.
