@@ -57,18 +57,20 @@ int main(int argc, char *argv[]) {
 	stub->setPaths(dataPath, savePath);
 	Game *g = new Game(stub, dataPath, savePath);
 #ifdef __EMSCRIPTEN__
-	// The browser steps the frames itself (no frame may wait in a sleep),
-	// so it has no rewind: a rewind step waits a frame's time. Its platform
-	// gives the overlay the game.
+	// The browser steps the frames itself (Game::step from its animation
+	// frames); its platform sets the game up and attaches it to the
+	// frontend.
 	webPlayGame(g);
 #else
-	// The overlay key shows this game's threads and variables.
-	if (Frontend *frontend = dynamic_cast<Frontend *>(stub)) {
-		frontend->setOverlayGame(g);
-	}
-	// The last frames kept for the rewind key.
+	// The last frames kept for the rewind key. The frontend holds the
+	// game's frames under its menu and passes the others to the rewinder;
+	// its overlay key shows this game's threads and variables.
 	Rewinder *rewinder = new Rewinder(g);
-	g->_frameHook = rewinder;
+	if (Frontend *frontend = dynamic_cast<Frontend *>(stub)) {
+		frontend->attachGame(g, rewinder);
+	} else {
+		g->_frameHook = rewinder;
+	}
 	g->run();
 	delete rewinder;
 	delete g;

@@ -2,8 +2,8 @@
 // The machine overlay (F11): its text from the machine's threads and the
 // chosen variables, and its drawing over the picture on a frontend's screen,
 // never into the game's page, gone again with the second press.
-#include "frontend.h"
 #include "game.h"
+#include "memory_screen.h"
 #include "overlay.h"
 
 #include <gtest/gtest.h>
@@ -13,61 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A frontend over a screen in memory: 320 x 240 pixels of 16 bits, at 1x.
-struct MemoryScreen : Frontend {
-	std::vector<uint8> pixels = std::vector<uint8>(SCREEN_W * SCREEN_H * 2, 0);
-
-	void press(uint16 key) {
-		keyEvent(key, 0, true);
-		keyEvent(key, 0, false);
-	}
-	void start() {
-		startFrontend();
-		surfaceChanged(2);
-	}
-
-	bool lockSurface(FrontendSurface &s) override {
-		s.pixels = pixels.data();
-		s.pitch = SCREEN_W * 2;
-		s.bytesPerPixel = 2;
-		s.scale = 1;
-		return true;
-	}
-	void unlockSurface() override {}
-	void present(const ScreenRect *, uint32) override {}
-	uint32 mapColour(uint8 r, uint8 g, uint8 b) override {
-		return (uint32)(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-	}
-	void readEvents() override {}
-	void openAudio() override {}
-	void setSoundPaused(bool) override {}
-	bool applyMode(bool &, uint32 &scale) override {
-		scale = 1;
-		return true;
-	}
-	PngWriteResult writePagePng(const char *, const uint8 *, const uint8 *) override {
-		return PNG_WRITE_OK;
-	}
-	void init(const char *) override {}
-	void destroy() override {}
-	void pollQuit() override {}
-	void sleep(uint32) override {}
-	uint32 getTimeMs() override {
-		return 0;
-	}
-	void stopAudio() override {}
-	void *addTimer(uint32, TimerCallback, void *) override {
-		return 0;
-	}
-	void removeTimer(void *) override {}
-	void *createMutex() override {
-		return 0;
-	}
-	void destroyMutex(void *) override {}
-	void lockMutex(void *) override {}
-	void unlockMutex(void *) override {}
-};
 
 // A machine with thread 0 at 0x001F, thread 5 paused at 0x0140 and the
 // others not running; variable 0x3C is -2 and 0xF7 is 7.

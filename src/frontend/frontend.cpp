@@ -2,6 +2,7 @@
 // The frontend's picture, messages, sound, modes and settings; its input is
 // in frontend_input.cpp, its recorder and screenshots in frontend_capture.cpp.
 #include "frontend.h"
+#include "rewind.h"
 #include "util.h"
 
 #include <stdio.h>
@@ -15,7 +16,8 @@
 #include <unistd.h>
 
 Frontend::Frontend()
-    : _dataPath(0), _savePath(0), _overlayGame(0), _overlayOn(false), _bytesPerPixel(2), _redrawAll(true), _heldBits(0),
+    : _dataPath(0), _savePath(0), _overlayGame(0), _overlayOn(false), _menuShown(false), _game(0), _rewinder(0),
+      _hook(this), _holdWaiting(false), _holdDueMs(0), _bytesPerPixel(2), _redrawAll(true), _heldBits(0),
       _downThisPoll(0), _releaseNextPoll(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0), _audioCallback(0),
       _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1),
       _displays(0), _stateSlot(0), _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false),
@@ -37,6 +39,44 @@ Frontend::Frontend()
 void Frontend::setPaths(const char *dataPath, const char *savePath) {
 	_dataPath = dataPath;
 	_savePath = savePath;
+}
+
+void Frontend::attachGame(Game *game, Rewinder *rewinder) {
+	_game = game;
+	_overlayGame = game;
+	_rewinder = rewinder;
+	_holdWaiting = false;
+	game->_frameHook = &_hook;
+}
+
+// A frame of the game: held while the menu is open, else the rewinder's.
+bool Frontend::takeFrame() {
+	if (_holdWaiting) {
+		if (frameHeld()) {
+			return true;
+		}
+		// The held frame's time is up: the menu looks at the events.
+		_holdWaiting = false;
+		pollEvents();
+	}
+	if (menuOpen() && !_input.quit) {
+		if (_game->_logic._stepping) {
+			_holdWaiting = true;
+			_holdDueMs = getTimeMs() + MENU_POLL_MS;
+		} else {
+			sleep(MENU_POLL_MS);
+			pollEvents();
+		}
+		return true;
+	}
+	return _rewinder && _rewinder->beforeFrame();
+}
+
+bool Frontend::frameHeld() {
+	if (_holdWaiting && (int32)(getTimeMs() - _holdDueMs) < 0) {
+		return true;
+	}
+	return _rewinder && _rewinder->holding();
 }
 
 void Frontend::startFrontend() {
@@ -164,7 +204,8 @@ void Frontend::displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *
 	const uint32 bx0 = x / 2;
 	const uint32 bx1 = (x + w > SCREEN_W ? SCREEN_W : x + w) / 2;
 	const uint32 y1 = y + h > PAGE_H ? PAGE_H : y + h;
-	const bool any = findChangedBytes(buf, pitch, _shownPage, y, y1, bx0, bx1, _redrawAll, _rowBytes);
+	// Under the menu the page is kept, and shown whole once it closes.
+	const bool any = findChangedBytes(buf, pitch, _shownPage, y, y1, bx0, bx1, _redrawAll, _rowBytes) && !menuOpen();
 	_redrawAll = false;
 	FrontendSurface s;
 	if (any && lockSurface(s)) {
@@ -231,6 +272,7 @@ void Frontend::refresh() {
 	if (canvasShown()) {
 		drawCanvas(s, 0, 0, SCREEN_W, SCREEN_H);
 	}
+	_menuShown = menuOpen();
 	drawMessage(s);
 	drawOverlay(s);
 	unlockSurface();

@@ -12,6 +12,7 @@
 #ifndef ORV_FRONTEND_H
 #define ORV_FRONTEND_H
 
+#include "game.h"
 #include "indicators.h"
 #include "menu.h"
 #include "osd.h"
@@ -26,6 +27,8 @@
 #include "systemstub.h"
 
 #include <atomic>
+
+class Rewinder;
 
 // The pixels of the platform's screen, locked for drawing: 320 s x 240 s
 // pixels of 2 or 4 bytes, s the scale.
@@ -116,6 +119,18 @@ class Frontend : public SystemStub {
 	void setOverlayGame(const Game *game) {
 		_overlayGame = game;
 	}
+	// The game this frontend plays, before it runs: the overlay shows its
+	// machine, and the frontend becomes its frame hook, which holds its
+	// frames while the menu is open and passes the others to `rewinder` (0:
+	// no rewind). Without a game attached there is no menu: nothing would
+	// hold the game under it.
+	//
+	// The hook takes one frame at a time and never waits in a loop: under
+	// the blocking frame loop a held frame sleeps MENU_POLL_MS and looks at
+	// the events once; under a stepping host (Game::step with
+	// Logic::_stepping, the browser) it only notes when that time is up and
+	// holds (FrameHook::holding) until then, so the host's turn ends.
+	void attachGame(Game *game, Rewinder *rewinder);
 	bool overlayShown() const {
 		return _overlayOn;
 	}
@@ -180,10 +195,12 @@ class Frontend : public SystemStub {
 	virtual PngWriteResult writePagePng(const char *path, const uint8 *page, const uint8 *palette6) = 0;
 
   private:
-	// The menu (F1, the pad's menu button): while it is open the game is
-	// held in the poll, as in a pause, and the keys steer the menu.
+	// The menu (F1, the pad's menu button): while it is open the game's
+	// frames are held by the frame hook, as in a pause (music and timers go
+	// on, no page is displayed), and the keys steer the menu. Each poll
+	// draws it again when it changed, or the picture once it closed.
 	void openMenu();
-	void runMenu();
+	void redrawMenu();
 	void menuCommand(Menu::Command c);
 	void menuAction(const Menu::Action &a);
 	void menuOptions();
@@ -203,15 +220,22 @@ class Frontend : public SystemStub {
 	// Draws the overlay (menu, indicators) over the picture within the
 	// rectangle (screen pixels at 1x) of the locked surface.
 	void drawCanvas(const FrontendSurface &s, int x, int y, int w, int h);
-	// The browser's page has no menu (it cannot hold the game in a poll):
-	// there the menu is never open, and its code falls away.
 	bool menuOpen() const {
-#ifdef __EMSCRIPTEN__
-		return false;
-#else
 		return _menu.isOpen();
-#endif
 	}
+	// The frame hook attachGame gives the game.
+	struct HoldHook : FrameHook {
+		Frontend *frontend;
+		explicit HoldHook(Frontend *f) : frontend(f) {}
+		bool beforeFrame() override {
+			return frontend->takeFrame();
+		}
+		bool holding() override {
+			return frontend->frameHeld();
+		}
+	};
+	bool takeFrame();
+	bool frameHeld();
 	bool canvasShown() const {
 		return menuOpen() || _indicators.flags != 0;
 	}
@@ -249,6 +273,13 @@ class Frontend : public SystemStub {
 	ScreenRect _overlayRect; // where it was drawn last
 	Recorder _recorder;
 	Menu _menu;
+	bool _menuShown; // the screen shows the menu drawn last
+	Game *_game;     // attached: the one whose frames the hook takes
+	Rewinder *_rewinder;
+	HoldHook _hook;
+	// A frame held for the menu under a stepping host, until _holdDueMs.
+	bool _holdWaiting;
+	uint32 _holdDueMs;
 	Indicators _indicators;
 	uint32 _canvas[SCREEN_W * SCREEN_H]; // 0xAARRGGBB, see Menu::render
 	SlotAction _slotAction;

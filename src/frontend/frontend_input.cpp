@@ -217,12 +217,7 @@ void Frontend::runCommand(PlayerCommand c) {
 // The menu.
 
 void Frontend::openMenu() {
-#ifdef __EMSCRIPTEN__
-	// The browser's page steps the frames itself: nothing may hold the
-	// game in a poll there, so the page has no menu yet.
-	return;
-#endif
-	if (menuOpen()) {
+	if (menuOpen() || !_game) {
 		return;
 	}
 	_menu.open(_savePath ? _savePath : ".", _stateSlot);
@@ -238,18 +233,10 @@ void Frontend::menuOptions() {
 	_menu.setOptions(o);
 }
 
-// The game is held here while the menu is open, as the engine holds it in
-// a pause: music and timers go on, no page is displayed, a quit ends it.
-void Frontend::runMenu() {
-	refresh();
-	while (menuOpen() && !_input.quit) {
-		readEvents();
-		if (_menu.changed()) {
-			refresh();
-		}
-		sleep(MENU_POLL_MS);
+void Frontend::redrawMenu() {
+	if (menuOpen() ? _menu.changed() || !_menuShown : _menuShown) {
+		refresh();
 	}
-	refresh();
 }
 
 void Frontend::menuCommand(Menu::Command c) {
@@ -456,9 +443,7 @@ void Frontend::pollEvents() {
 		writeThumb(_stateSlot);
 	}
 	updateIndicators();
-	if (menuOpen()) {
-		runMenu();
-	}
+	redrawMenu();
 }
 
 void Frontend::copyHeld() {

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// The frontend's menu and rewind hold the game's frames one frame at a time:
+// the demo played on a frontend over a virtual clock, its keys pressed at
+// set times, under the blocking frame loop (Game::run's runFrame) and under a
+// stepping host (Game::step, as the browser's animation frames drive it)
+// shows the same pages at the same times, holds the game while the menu is
+// open, and saves from the menu's slot list.
+#include "demo_fixture.h"
+#include "memory_screen.h"
+#include "rewind.h"
+#include "timerlist.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// A key going down or up at a time of the virtual clock.
+struct TimedKey {
+	uint32 atMs;
+	uint16 key;
+	bool down;
+};
+
+// A frontend over a screen in memory and a virtual clock that only sleep
+// moves, firing the timers as it passes them (the sound is not mixed). Its
+// events are the keys due by the time of each poll.
+struct VirtualScreen : MemoryScreen {
+	std::vector<TimedKey> keys;
+	size_t nextKey = 0;
+	uint64_t nowMs = 0;
+	TimerList timers;
+	// Each page shown: when, and the FNV-1a hash of its bytes and palette.
+	std::vector<uint64_t> shownAt;
+	uint64_t hash = 1469598103934665603ull;
+	uint8 palette[16 * 3] = {};
+	// Each time the menu was open at a poll, and the displays by then.
+	std::vector<uint64_t> menuPollsAt;
+	std::vector<uint32> menuPollDisplays;
+
+	void init(const char *) override {
+		start();
+	}
+	void destroy() override {
+		stopFrontend();
+	}
+	uint32 getTimeSeed() override {
+		return 0; // the same turns in every run
+	}
+	void setPalette(uint8 s, uint8 n, const uint8 *buf) override {
+		memcpy(palette + s * 3, buf + s * 3, n * 3);
+		Frontend::setPalette(s, n, buf);
+	}
+	void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) override {
+		Frontend::displayRect(x, y, w, h, buf, pitch);
+		shownAt.push_back(nowMs);
+		for (uint32 r = 0; r < PAGE_H; ++r) {
+			for (uint32 i = 0; i < PAGE_PITCH; ++i) {
+				hash = (hash ^ buf[r * pitch + i]) * 1099511628211ull;
+			}
+		}
+		for (uint8 c : palette) {
+			hash = (hash ^ c) * 1099511628211ull;
+		}
+	}
+	void readEvents() override {
+		if (menu().isOpen()) {
+			menuPollsAt.push_back(nowMs);
+			menuPollDisplays.push_back((uint32)shownAt.size());
+		}
+		for (; nextKey < keys.size() && keys[nextKey].atMs <= nowMs; ++nextKey) {
+			keyEvent(keys[nextKey].key, 0, keys[nextKey].down);
+		}
+	}
+	// The menu's panel colour at the left end of the screen's middle row.
+	bool menuOnScreen() {
+		uint16 p;
+		memcpy(&p, pixels.data() + (SCREEN_H / 2 * SCREEN_W + 4) * 2, 2);
+		return p == (uint16)mapColour(0x10, 0x18, 0x30);
+	}
+	bool menuIsOpen() const {
+		return menu().isOpen();
+	}
+
+	void sleep(uint32 ms) override {
+		const uint64_t target = nowMs + ms;
+		while (TimerList::Timer *t = timers.earliestDue(target)) {
+			nowMs = std::max(nowMs, t->dueMs);
+			timers.fire(t, nowMs);
+		}
+		nowMs = target;
+	}
+	uint32 getTimeMs() override {
+		return (uint32)nowMs;
+	}
+	void *addTimer(uint32 delay, TimerCallback callback, void *param) override {
+		return timers.add(nowMs, delay, callback, param);
+	}
+	void removeTimer(void *id) override {
+		timers.remove(id);
+	}
+};
+
+struct Played {
+	std::vector<uint64_t> shownAt;
+	uint64_t hash = 0;
+	std::vector<uint64_t> menuPollsAt;
+	std::vector<uint32> menuPollDisplays;
+	bool menuSeenOnScreen = false; // while it was open
+	bool menuLeftOnScreen = false; // after it closed
+	uint32 rewindSteps = 0;
+	bool slotSaved = false;        // orv.s00 written from the menu
+	bool slotPictureSaved = false; // and its picture beside it
+};
+
+const uint16 F1 = KEYCODE_F1, F4 = KEYCODE_F1 + 3, DOWN = KEYCODE_DOWN, UP = KEYCODE_UP, RET = KEYCODE_RETURN;
+
+Played play(const std::string &dataDir, const std::vector<TimedKey> &keys, bool stepped) {
+	const std::string saveDir = testsupport::makeTempDir("orvfrontstep");
+	Played out;
+	{
+		VirtualScreen screen;
+		screen.keys = keys;
+		screen.setPaths(dataDir.c_str(), saveDir.c_str());
+		Game game(&screen, dataDir.c_str(), saveDir.c_str());
+		Rewinder rewinder(&game);
+		screen.attachGame(&game, &rewinder);
+		g_lastFrameTime = 0;
+		game.start();
+		game._logic._stepping = stepped;
+		// Bounded: a run that never quits fails instead of hanging.
+		while (!screen._input.quit && screen.nowMs < 60000) {
+			if (stepped) {
+				if (game.step(1) == 0) {
+					screen.sleep(game._logic._stepState == Logic::STEP_PAUSED ? 200 : 1);
+				}
+			} else {
+				game.runFrame();
+			}
+			if (screen.menuIsOpen()) {
+				out.menuSeenOnScreen |= screen.menuOnScreen();
+			} else if (!screen.menuPollsAt.empty()) {
+				out.menuLeftOnScreen |= screen.menuOnScreen();
+			}
+		}
+		EXPECT_TRUE(screen._input.quit) << "the menu's Quit ends the run";
+		out.shownAt = screen.shownAt;
+		out.hash = screen.hash;
+		out.menuPollsAt = screen.menuPollsAt;
+		out.menuPollDisplays = screen.menuPollDisplays;
+		out.rewindSteps = rewinder.steps();
+		game.stop();
+	}
+	struct stat st;
+	out.slotSaved = stat((saveDir + "/orv.s00").c_str(), &st) == 0;
+	char thumb[32];
+	slotThumbName(0, thumb, sizeof(thumb));
+	out.slotPictureSaved = stat((saveDir + "/" + thumb).c_str(), &st) == 0;
+	testsupport::removeTree(saveDir);
+	return out;
+}
+
+class FrontendStep : public ::testing::Test {
+  protected:
+	static void SetUpTestSuite() {
+		s_dataDir = demo::buildDemo();
+	}
+	static std::string s_dataDir;
+};
+std::string FrontendStep::s_dataDir;
+
+TEST_F(FrontendStep, TheMenuAndRewindHoldTheSameFramesSteppedAsBlocking) {
+	ASSERT_FALSE(s_dataDir.empty());
+	// Into the cave and walking right; the menu opened there: Save, slot 0
+	// (empty, so no question), which closes it and saves; a second of
+	// rewind; then the menu again and its Quit (Up from Resume wraps round).
+	const std::vector<TimedKey> keys = {
+	    {7200, RET, true},   {7260, RET, false},   {8000, KEYCODE_RIGHT, true}, {10000, F1, true},   {10010, F1, false},
+	    {10500, DOWN, true}, {10510, DOWN, false}, {11000, RET, true},          {11010, RET, false}, {11500, RET, true},
+	    {11510, RET, false}, {12000, F4, true},    {13000, F4, false},          {14000, F1, true},   {14010, F1, false},
+	    {14500, UP, true},   {14510, UP, false},   {15000, RET, true},          {15010, RET, false},
+	};
+	const Played blocking = play(s_dataDir, keys, false);
+	const Played stepped = play(s_dataDir, keys, true);
+	EXPECT_EQ(stepped.shownAt, blocking.shownAt);
+	EXPECT_EQ(stepped.hash, blocking.hash);
+	EXPECT_EQ(stepped.menuPollsAt, blocking.menuPollsAt);
+	for (const Played *p : {&blocking, &stepped}) {
+		const char *mode = p == &blocking ? "blocking" : "stepped";
+		EXPECT_TRUE(p->menuSeenOnScreen) << mode;
+		EXPECT_FALSE(p->menuLeftOnScreen) << mode << ": the picture comes back once the menu closes";
+		EXPECT_TRUE(p->slotSaved) << mode;
+		EXPECT_TRUE(p->slotPictureSaved) << mode;
+		EXPECT_GT(p->rewindSteps, 20u) << mode;
+		// The first time the menu was open (10 s to 11.5 s) it looked at the
+		// events every MENU_POLL_MS, and no page was shown meanwhile.
+		uint32 polls = 0;
+		for (size_t i = 0; i < p->menuPollsAt.size() && p->menuPollsAt[i] < 12000; ++i, ++polls) {
+			ASSERT_GE(p->menuPollsAt[i], 10000u) << mode;
+			ASSERT_EQ(p->menuPollDisplays[i], p->menuPollDisplays[0]) << mode << ", poll " << i;
+			if (i > 0) {
+				ASSERT_EQ(p->menuPollsAt[i] - p->menuPollsAt[i - 1], (uint64_t)Frontend::MENU_POLL_MS) << mode;
+			}
+		}
+		EXPECT_GE(polls, 1400u / Frontend::MENU_POLL_MS) << mode;
+		// The game went on after it: pages shown past the rewind.
+		ASSERT_FALSE(p->shownAt.empty()) << mode;
+		EXPECT_GT(p->shownAt.back(), 13500u) << mode;
+	}
+}
+
+} // namespace
