@@ -498,7 +498,8 @@ TEST(SDLStubWindow, F12WritesThePageAsShownNumberedOnFromTheHighest) {
 	const char *dir = tmp.path.c_str();
 	const std::string d = dir;
 	// Given a directory with shot 7 and files that only look like shots,
-	for (const char *name : {"orv-shot-0007.png", "orv-shot-12.png", "orv-shot-0099.png.tmp", "orv-shot-0050.jpg"}) {
+	for (const char *name : {"orv-shot-0007.png", "orv-shot-12.png", "orv-shot-0099.png.tmp", "orv-shot-0050.jpg",
+	                         "orv-shot-9x99.png", "orv-shot-+123.png"}) {
 		FILE *fp = fopen((d + "/" + name).c_str(), "wb");
 		ASSERT_NE(nullptr, fp);
 		fclose(fp);

@@ -109,6 +109,23 @@ void Frontend::toggleRecording(bool pauseWait) {
 	}
 }
 
+// The NNNN of a name "orv-shot-NNNN.png" (four digits), else -1.
+static int shotNumber(const char *name) {
+	static const char PREFIX[] = "orv-shot-";
+	const size_t p = sizeof(PREFIX) - 1;
+	if (strlen(name) != p + 8 || strncmp(name, PREFIX, p) != 0 || strcmp(name + p + 4, ".png") != 0) {
+		return -1;
+	}
+	int n = 0;
+	for (size_t i = p; i < p + 4; ++i) {
+		if (name[i] < '0' || name[i] > '9') {
+			return -1;
+		}
+		n = n * 10 + (name[i] - '0');
+	}
+	return n;
+}
+
 // The number after the highest orv-shot-NNNN.png in the save directory, or 0
 // when the directory cannot be read (a shot then could overwrite another).
 static int nextShotNumber(const char *dir) {
@@ -118,10 +135,8 @@ static int nextShotNumber(const char *dir) {
 		return 0;
 	}
 	while (struct dirent *e = readdir(d)) {
-		int n = 0;
-		char tail[8];
-		if (sscanf(e->d_name, "orv-shot-%4d%7s", &n, tail) == 2 && strcmp(tail, ".png") == 0 &&
-		    strlen(e->d_name) == 17 && n > highest) {
+		const int n = shotNumber(e->d_name);
+		if (n > highest) {
 			highest = n;
 		}
 	}
