@@ -5,7 +5,6 @@
 // orv.js runs:
 //   Module.orvGame   { name, slug, files: { NAME: Uint8Array } }: the game
 //   Module.orvSaves  { NAME: Uint8Array }: its stored state files
-//   Module.orvStore  the page's store (orv-page.js), or null
 // The files, in emscripten's memory file system:
 //   /game            the game directory the engine plays
 //   /orv/saves/SLUG  its state files (orv.s00 ...), as the native interpreter
