@@ -76,6 +76,8 @@ class RewindRing {
 	// Where a record of `size` bytes can go, dropping old records until it
 	// fits; false when it cannot fit even in the empty store.
 	bool reserve(uint32 size, uint32 *offset);
+	// The oldest record that holds bytes, or null.
+	const Record *oldestStored();
 
 	uint32 _stateSize;
 	std::vector<uint8> _head;
@@ -85,6 +87,9 @@ class RewindRing {
 	uint32 _first;
 	uint32 _numRecords;
 	uint32 _count; // states kept: the records plus the head
+	// The first this many records from _first are known to be empty (two
+	// equal states): oldestStored() passes each of them once.
+	uint32 _leadingEmpty;
 };
 
 #endif
