@@ -70,12 +70,17 @@ const uint32 LARGE_BLOCK = 4096;
 const uint32 SMALL_BLOCK = 256;
 const uint32 NEAR_WORDS = 8;
 
+// The index of the first nonzero byte of x (loaded by loadLow64), x != 0.
+inline uint32 firstNonZeroByte(uint64_t x) {
+	return (uint32)__builtin_ctzll(x) >> 3;
+}
+
 // The first position from pos on where a and b differ, or size.
 uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) {
 	for (uint32 w = 0; w < NEAR_WORDS && pos + 8 <= size; ++w, pos += 8) {
-		const uint32 same = zeroBytes(loadLow64(a + pos) ^ loadLow64(b + pos));
-		if (same != 0xFF) {
-			return pos + (uint32)__builtin_ctz(~same);
+		const uint64_t x = loadLow64(a + pos) ^ loadLow64(b + pos);
+		if (x != 0) {
+			return pos + firstNonZeroByte(x);
 		}
 	}
 	while (pos + LARGE_BLOCK <= size && memcmp(a + pos, b + pos, LARGE_BLOCK) == 0) {
@@ -84,8 +89,17 @@ uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) 
 	while (pos + SMALL_BLOCK <= size && memcmp(a + pos, b + pos, SMALL_BLOCK) == 0) {
 		pos += SMALL_BLOCK;
 	}
-	while (pos + 8 <= size && load64(a + pos) == load64(b + pos)) {
-		pos += 8;
+	// Four words a step, then the word that differs.
+	while (pos + 32 <= size &&
+	       ((load64(a + pos) ^ load64(b + pos)) | (load64(a + pos + 8) ^ load64(b + pos + 8)) |
+	        (load64(a + pos + 16) ^ load64(b + pos + 16)) | (load64(a + pos + 24) ^ load64(b + pos + 24))) == 0) {
+		pos += 32;
+	}
+	for (; pos + 8 <= size; pos += 8) {
+		const uint64_t x = loadLow64(a + pos) ^ loadLow64(b + pos);
+		if (x != 0) {
+			return pos + firstNonZeroByte(x);
+		}
 	}
 	while (pos < size && a[pos] == b[pos]) {
 		++pos;
