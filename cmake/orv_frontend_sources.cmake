@@ -18,6 +18,8 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/keymap.h
   src/frontend/menu.cpp
   src/frontend/menu.h
+  src/frontend/menu_page.h
+  src/frontend/menu_pages.cpp
   src/frontend/osd.cpp
   src/frontend/osd.h
   src/frontend/overlay.cpp

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "menu.h"
 #include "font.h"
+#include "menu_page.h"
 
 #include <stdio.h>
 #include <string.h>
 
 namespace {
-
-const char *const kMainEntries[] = {"Resume", "Save", "Load", "Options", "Quit"};
-enum { MAIN_RESUME, MAIN_SAVE, MAIN_LOAD, MAIN_OPTIONS, MAIN_QUIT, MAIN_COUNT };
-enum { OPT_FULLSCREEN, OPT_SCALE, OPT_VOLUME, OPT_BACK, OPT_COUNT };
-enum { CONFIRM_NO, CONFIRM_YES, CONFIRM_COUNT };
 
 const uint32 PANEL = 0xE0101830;
 const uint32 TEXT = 0xFFFFFFFF;
@@ -72,7 +68,7 @@ void drawCentred(uint32 *c, int y, const char *s, uint32 colour) {
 
 } // namespace
 
-Menu::Menu() : _view(VIEW_CLOSED), _entry(0), _slot(0), _page(-1), _changed(false) {
+Menu::Menu() : _view(VIEW_CLOSED), _entry(0), _top(0), _slot(0), _page(-1), _changed(false) {
 	_options.fullscreen = false;
 	_options.scale = 1;
 	_options.volume = 100;
@@ -96,12 +92,19 @@ void Menu::setOptions(const Options &o) {
 	_changed = true;
 }
 
-void Menu::enter(View v) {
+bool Menu::slotPage() const {
+	return _view != VIEW_CLOSED && menuPage(_view).slotGrid();
+}
+
+void Menu::enter(View v, int entry) {
 	_view = v;
-	_entry = 0;
+	_entry = entry;
+	_top = 0;
 	_changed = true;
-	if (v == VIEW_SAVE || v == VIEW_LOAD) {
+	if (slotPage()) {
 		readPage();
+	} else {
+		scrollTo(entry);
 	}
 }
 
@@ -129,25 +132,24 @@ void Menu::moveSlot(int delta) {
 	_changed = true;
 }
 
-int Menu::entryCount() const {
-	switch (_view) {
-		case VIEW_MAIN:
-			return MAIN_COUNT;
-		case VIEW_OPTIONS:
-			return OPT_COUNT;
-		case VIEW_CONFIRM:
-			return CONFIRM_COUNT;
-		case VIEW_SAVE:
-		case VIEW_LOAD:
-			return SLOTS_PER_PAGE;
-		case VIEW_CLOSED:
-			break;
+// A list longer than LIST_ROWS shows the rows around the entry chosen.
+void Menu::scrollTo(int entry) {
+	if (entry < _top) {
+		_top = entry;
+	} else if (entry >= _top + LIST_ROWS) {
+		_top = entry - LIST_ROWS + 1;
 	}
-	return 0;
+}
+
+int Menu::entryCount() const {
+	if (_view == VIEW_CLOSED) {
+		return 0;
+	}
+	return slotPage() ? (int)SLOTS_PER_PAGE : menuPage(_view).count(*this);
 }
 
 void Menu::entryRect(int i, int &x, int &y, int &w, int &h) const {
-	if (_view == VIEW_SAVE || _view == VIEW_LOAD) {
+	if (slotPage()) {
 		x = CELL_X + (i % SLOT_COLUMNS) * (CELL_W + 1);
 		y = CELL_Y + (i / SLOT_COLUMNS) * (CELL_H + 4);
 		w = CELL_W - 2;
@@ -155,129 +157,60 @@ void Menu::entryRect(int i, int &x, int &y, int &w, int &h) const {
 		return;
 	}
 	x = LIST_X;
-	y = LIST_Y + i * LINE_H;
+	y = LIST_Y + (i - _top) * LINE_H;
 	w = LIST_W;
 	h = LINE_H - 2;
-}
-
-Menu::Action Menu::choose() {
-	Action a = {ACTION_NONE, 0};
-	switch (_view) {
-		case VIEW_MAIN:
-			switch (_entry) {
-				case MAIN_RESUME:
-					close();
-					a.kind = ACTION_RESUME;
-					break;
-				case MAIN_SAVE:
-					enter(VIEW_SAVE);
-					break;
-				case MAIN_LOAD:
-					enter(VIEW_LOAD);
-					break;
-				case MAIN_OPTIONS:
-					enter(VIEW_OPTIONS);
-					break;
-				case MAIN_QUIT:
-					close();
-					a.kind = ACTION_QUIT;
-					break;
-			}
-			break;
-		case VIEW_SAVE:
-			if (thumb(_slot).used) {
-				enter(VIEW_CONFIRM);
-			} else {
-				close();
-				a.kind = ACTION_SAVE;
-				a.value = _slot;
-			}
-			break;
-		case VIEW_LOAD:
-			// An empty slot has nothing to load: the list stays.
-			if (thumb(_slot).used) {
-				close();
-				a.kind = ACTION_LOAD;
-				a.value = _slot;
-			}
-			break;
-		case VIEW_CONFIRM:
-			if (_entry == CONFIRM_YES) {
-				close();
-				a.kind = ACTION_SAVE;
-				a.value = _slot;
-			} else {
-				enter(VIEW_SAVE);
-			}
-			break;
-		case VIEW_OPTIONS:
-			if (_entry == OPT_FULLSCREEN) {
-				a.kind = ACTION_FULLSCREEN;
-			} else if (_entry == OPT_BACK) {
-				enter(VIEW_MAIN);
-				_entry = MAIN_OPTIONS;
-			}
-			break;
-		case VIEW_CLOSED:
-			break;
+	if (i < _top || i >= _top + LIST_ROWS) {
+		w = h = 0;
 	}
-	return a;
 }
 
 Menu::Action Menu::command(Command c) {
-	Action none = {ACTION_NONE, 0};
 	if (_view == VIEW_CLOSED) {
-		return none;
+		return MenuPage::none();
 	}
-	const bool slots = _view == VIEW_SAVE || _view == VIEW_LOAD;
+	const MenuPage &page = menuPage(_view);
+	const bool slots = slotPage();
 	switch (c) {
 		case CMD_UP:
 		case CMD_DOWN: {
 			const int d = c == CMD_UP ? -1 : 1;
 			if (slots) {
 				moveSlot(d * SLOT_COLUMNS);
-			} else {
-				const int n = entryCount();
+			} else if (const int n = entryCount()) {
 				_entry = (_entry + d + n) % n;
+				scrollTo(_entry);
 				_changed = true;
 			}
-			return none;
+			return MenuPage::none();
 		}
 		case CMD_LEFT:
 		case CMD_RIGHT: {
 			const int d = c == CMD_LEFT ? -1 : 1;
 			if (slots) {
 				moveSlot(d);
-			} else if (_view == VIEW_OPTIONS && (_entry == OPT_SCALE || _entry == OPT_VOLUME)) {
-				Action a = {_entry == OPT_SCALE ? ACTION_SCALE : ACTION_VOLUME, d};
-				return a;
-			} else if (_view == VIEW_CONFIRM) {
-				_entry = 1 - _entry;
-				_changed = true;
+				return MenuPage::none();
 			}
-			return none;
+			return page.step(*this, _entry, d);
 		}
 		case CMD_SELECT:
-			return choose();
-		case CMD_BACK:
-			if (_view == VIEW_MAIN) {
-				close();
-				Action a = {ACTION_RESUME, 0};
-				return a;
+			if (!slots && _entry >= entryCount()) {
+				return MenuPage::none(); // an empty list
 			}
-			enter(_view == VIEW_CONFIRM ? VIEW_SAVE : VIEW_MAIN);
-			return none;
+			return page.choose(*this, slots ? _slot : _entry);
+		case CMD_BACK:
+			return page.back(*this);
 	}
-	return none;
+	return MenuPage::none();
 }
 
 Menu::Action Menu::tap(int x, int y) {
-	Action none = {ACTION_NONE, 0};
 	if (_view == VIEW_CLOSED) {
-		return none;
+		return MenuPage::none();
 	}
-	const bool slots = _view == VIEW_SAVE || _view == VIEW_LOAD;
-	// "< Back" in the top left corner of every view, and the arrows beside
+	const MenuPage &page = menuPage(_view);
+	const bool slots = slotPage();
+	// "< Back" in the top left corner of every page, and the arrows beside
 	// the slot pages.
 	if (y < 24 && x < 80) {
 		return command(CMD_BACK);
@@ -288,7 +221,7 @@ Menu::Action Menu::tap(int x, int y) {
 		} else {
 			moveSlot(SLOTS_PER_PAGE);
 		}
-		return none;
+		return MenuPage::none();
 	}
 	for (int i = 0; i < entryCount(); ++i) {
 		int ex, ey, ew, eh;
@@ -298,21 +231,20 @@ Menu::Action Menu::tap(int x, int y) {
 				_slot = _page * SLOTS_PER_PAGE + i;
 				if (_slot >= NUM_SLOTS) {
 					_slot = NUM_SLOTS - 1;
-					return none;
+					return MenuPage::none();
 				}
 			} else {
 				_entry = i;
 			}
 			_changed = true;
-			// Scale and volume: the left half of the entry steps down.
-			if (_view == VIEW_OPTIONS && (i == OPT_SCALE || i == OPT_VOLUME)) {
-				Action a = {i == OPT_SCALE ? ACTION_SCALE : ACTION_VOLUME, x < ex + ew / 2 ? -1 : 1};
-				return a;
+			// A value's entry: the left half steps down, the right half up.
+			if (!slots && page.steps(*this, i)) {
+				return page.step(*this, i, x < ex + ew / 2 ? -1 : 1);
 			}
-			return choose();
+			return page.choose(*this, slots ? _slot : i);
 		}
 	}
-	return none;
+	return MenuPage::none();
 }
 
 void Menu::render(uint32 *canvas) {
@@ -321,87 +253,62 @@ void Menu::render(uint32 *canvas) {
 	if (_view == VIEW_CLOSED) {
 		return;
 	}
+	const MenuPage &page = menuPage(_view);
 	fillRect(canvas, 0, 0, SCREEN_W, SCREEN_H, PANEL);
 	if (_view != VIEW_MAIN) {
 		drawText(canvas, 6, 8, "< Back", DIM);
 	}
 	char line[48];
-	switch (_view) {
-		case VIEW_MAIN:
-		case VIEW_OPTIONS:
-		case VIEW_CONFIRM: {
-			const char *title = _view == VIEW_MAIN ? "Menu" : _view == VIEW_OPTIONS ? "Options" : "";
-			if (_view == VIEW_CONFIRM) {
-				snprintf(line, sizeof(line), "Save over slot %d?", _slot);
-				title = line;
+	page.title(*this, line, sizeof(line));
+	if (!slotPage()) {
+		drawCentred(canvas, 40, line, TEXT);
+		const int n = entryCount();
+		for (int i = _top; i < n && i < _top + LIST_ROWS; ++i) {
+			char text[40];
+			page.text(*this, i, text, sizeof(text));
+			int x, y, w, h;
+			entryRect(i, x, y, w, h);
+			if (i == _entry) {
+				fillRect(canvas, x, y, w, h, HIGHLIGHT);
 			}
-			drawCentred(canvas, 40, title, TEXT);
-			for (int i = 0; i < entryCount(); ++i) {
-				char text[40];
-				if (_view == VIEW_MAIN) {
-					snprintf(text, sizeof(text), "%s", kMainEntries[i]);
-				} else if (_view == VIEW_CONFIRM) {
-					snprintf(text, sizeof(text), "%s", i == CONFIRM_YES ? "Yes" : "No");
-				} else if (i == OPT_FULLSCREEN) {
-					snprintf(text, sizeof(text), "Full screen %s", _options.fullscreen ? "on" : "off");
-				} else if (i == OPT_SCALE) {
-					snprintf(text, sizeof(text), "< Scale %dx >", _options.scale);
-				} else if (i == OPT_VOLUME) {
-					if (_options.muted) {
-						snprintf(text, sizeof(text), "< Muted >");
-					} else {
-						snprintf(text, sizeof(text), "< Volume %d%% >", _options.volume);
-					}
-				} else {
-					snprintf(text, sizeof(text), "Back");
-				}
-				int x, y, w, h;
-				entryRect(i, x, y, w, h);
-				if (i == _entry) {
-					fillRect(canvas, x, y, w, h, HIGHLIGHT);
-				}
-				drawText(canvas, x + (w - (int)strlen(text) * 8) / 2, y + (h - 8) / 2, text,
-				         i == _entry ? PANEL : TEXT);
-			}
-			break;
+			drawText(canvas, x + (w - (int)strlen(text) * 8) / 2, y + (h - 8) / 2, text, i == _entry ? PANEL : TEXT);
 		}
-		case VIEW_SAVE:
-		case VIEW_LOAD: {
-			drawCentred(canvas, 8, _view == VIEW_SAVE ? "Save to slot" : "Load slot", TEXT);
-			for (int i = 0; i < SLOTS_PER_PAGE; ++i) {
-				const int s = _page * SLOTS_PER_PAGE + i;
-				if (s >= NUM_SLOTS) {
-					break;
-				}
-				const SlotThumb &t = _thumbs[i];
-				int x, y, w, h;
-				entryRect(i, x, y, w, h);
-				if (s == _slot) {
-					fillRect(canvas, x, y, w, h, HIGHLIGHT);
-				}
-				frameRect(canvas, x + THUMB_DX - 1, y + THUMB_DY - 1, SlotThumb::W + 2, SlotThumb::H + 2,
-				          t.used ? USED : DIM);
-				if (t.hasImage) {
-					for (int ty = 0; ty < SlotThumb::H; ++ty) {
-						for (int tx = 0; tx < SlotThumb::W; ++tx) {
-							const uint8 *p = t.rgb + (ty * SlotThumb::W + tx) * 3;
-							canvas[(y + THUMB_DY + ty) * SCREEN_W + x + THUMB_DX + tx] =
-							    0xFF000000u | ((uint32)p[0] << 16) | ((uint32)p[1] << 8) | p[2];
-						}
-					}
-				}
-				const uint32 ink = s == _slot ? PANEL : TEXT;
-				snprintf(line, sizeof(line), "%sSlot %d", t.used ? "* " : "", s);
-				drawText(canvas, x + 6, y + THUMB_DY + SlotThumb::H + 6, line, ink);
-				drawText(canvas, x + 6, y + THUMB_DY + SlotThumb::H + 18, t.used ? t.when : "empty",
-				         s == _slot ? PANEL : DIM);
-			}
-			snprintf(line, sizeof(line), "< page %d of %d >", _page + 1,
-			         (NUM_SLOTS + SLOTS_PER_PAGE - 1) / SLOTS_PER_PAGE);
-			drawCentred(canvas, SCREEN_H - 16, line, DIM);
-			break;
+		// More above or below the rows shown.
+		if (_top > 0) {
+			drawCentred(canvas, LIST_Y - 12, "^", DIM);
 		}
-		case VIEW_CLOSED:
-			break;
+		if (_top + LIST_ROWS < n) {
+			drawCentred(canvas, LIST_Y + LIST_ROWS * LINE_H, "v", DIM);
+		}
+		return;
 	}
+	drawCentred(canvas, 8, line, TEXT);
+	for (int i = 0; i < SLOTS_PER_PAGE; ++i) {
+		const int s = _page * SLOTS_PER_PAGE + i;
+		if (s >= NUM_SLOTS) {
+			break;
+		}
+		const SlotThumb &t = _thumbs[i];
+		int x, y, w, h;
+		entryRect(i, x, y, w, h);
+		if (s == _slot) {
+			fillRect(canvas, x, y, w, h, HIGHLIGHT);
+		}
+		frameRect(canvas, x + THUMB_DX - 1, y + THUMB_DY - 1, SlotThumb::W + 2, SlotThumb::H + 2, t.used ? USED : DIM);
+		if (t.hasImage) {
+			for (int ty = 0; ty < SlotThumb::H; ++ty) {
+				for (int tx = 0; tx < SlotThumb::W; ++tx) {
+					const uint8 *p = t.rgb + (ty * SlotThumb::W + tx) * 3;
+					canvas[(y + THUMB_DY + ty) * SCREEN_W + x + THUMB_DX + tx] =
+					    0xFF000000u | ((uint32)p[0] << 16) | ((uint32)p[1] << 8) | p[2];
+				}
+			}
+		}
+		const uint32 ink = s == _slot ? PANEL : TEXT;
+		snprintf(line, sizeof(line), "%sSlot %d", t.used ? "* " : "", s);
+		drawText(canvas, x + 6, y + THUMB_DY + SlotThumb::H + 6, line, ink);
+		drawText(canvas, x + 6, y + THUMB_DY + SlotThumb::H + 18, t.used ? t.when : "empty", s == _slot ? PANEL : DIM);
+	}
+	snprintf(line, sizeof(line), "< page %d of %d >", _page + 1, (NUM_SLOTS + SLOTS_PER_PAGE - 1) / SLOTS_PER_PAGE);
+	drawCentred(canvas, SCREEN_H - 16, line, DIM);
 }

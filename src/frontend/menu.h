@@ -2,13 +2,16 @@
 // The player's menu, drawn by the frontend over the picture (never into the
 // game's pages): resume, save and load with a list of the state slots (each
 // with its picture, its time and whether it is used; saving over a used slot
-// asks first), the options, and quit. It is steered with six commands (the
-// arrow keys, Return and Escape, or a gamepad's) or by touch and mouse: a
-// tap on an entry chooses it.
+// asks first), the options, and quit. It is steered
+// with six commands (the arrow keys, Return and Escape, or a gamepad's) or by
+// touch and mouse: a tap on an entry chooses it.
 //
-// Views and what leads between them:
+// The menu is a set of pages (menu_page.h), one table of them: each page
+// says its title, its entries and what choosing one does, and the menu does
+// the rest (moving, scrolling, drawing, taps). Pages and what leads between
+// them:
 //
-//	view     | entries                                 | back goes to
+//	page     | entries                                 | back goes to
 //	closed   | -                                       | -
 //	main     | Resume, Save, Load, Options, Quit       | closed (resume)
 //	save     | the slots, six a page                   | main
@@ -34,10 +37,13 @@ class Menu {
 		NUM_SLOTS = 100,
 		SLOT_COLUMNS = 3,
 		SLOT_ROWS = 2,
-		SLOTS_PER_PAGE = SLOT_COLUMNS * SLOT_ROWS
+		SLOTS_PER_PAGE = SLOT_COLUMNS * SLOT_ROWS,
+		// A list page shows this many entries at a time and scrolls.
+		LIST_ROWS = 10
 	};
 	enum Command { CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_SELECT, CMD_BACK };
-	enum View { VIEW_CLOSED, VIEW_MAIN, VIEW_SAVE, VIEW_LOAD, VIEW_CONFIRM, VIEW_OPTIONS };
+	// The pages, the index of each in the page table (menu_pages.cpp).
+	enum View { VIEW_CLOSED, VIEW_MAIN, VIEW_SAVE, VIEW_LOAD, VIEW_CONFIRM, VIEW_OPTIONS, NUM_VIEWS };
 	enum ActionKind {
 		ACTION_NONE,
 		ACTION_RESUME,     // the menu closed
@@ -52,7 +58,7 @@ class Menu {
 		ActionKind kind;
 		int value;
 	};
-	// The settings the options view shows, as the platform has them.
+	// The settings the options page shows, as the platform has them.
 	struct Options {
 		bool fullscreen;
 		int scale;
@@ -62,7 +68,7 @@ class Menu {
 
 	Menu();
 
-	// Opens the main view, the slot list at `currentSlot`, reading the
+	// Opens the main page, the slot list at `currentSlot`, reading the
 	// slots of `saveDir`.
 	void open(const char *saveDir, uint8 currentSlot);
 	void close();
@@ -72,11 +78,14 @@ class Menu {
 	View view() const {
 		return _view;
 	}
-	// The entry chosen in the view (for the slot views: the slot).
+	// The entry chosen in the page (for the slot pages: the slot).
 	int selected() const {
-		return _view == VIEW_SAVE || _view == VIEW_LOAD ? _slot : _entry;
+		return slotPage() ? _slot : _entry;
 	}
 	void setOptions(const Options &o);
+	const Options &options() const {
+		return _options;
+	}
 
 	Action command(Command c);
 	// A tap or click at (x, y) on the 320 x 240 screen.
@@ -95,18 +104,30 @@ class Menu {
 		return _thumbs[slot % SLOTS_PER_PAGE];
 	}
 
-	// Where entry `i` of the view lies on the screen (for taps and tests).
+	// Where entry `i` of the page lies on the screen (for taps and tests);
+	// an entry of a list scrolled out of sight has no size.
 	void entryRect(int i, int &x, int &y, int &w, int &h) const;
 	int entryCount() const;
 
+	// For the pages (menu_page.h): goes to page `v` at entry `entry`, the
+	// slot being chosen, the directory read.
+	void enter(View v, int entry = 0);
+	int slot() const {
+		return _slot;
+	}
+	const std::string &saveDir() const {
+		return _saveDir;
+	}
+
   private:
-	void enter(View v);
+	bool slotPage() const;
 	void readPage();
-	Action choose();
 	void moveSlot(int delta);
+	void scrollTo(int entry);
 
 	View _view;
 	int _entry;
+	int _top; // of a list page: the first entry shown
 	int _slot;
 	int _page; // slot page read into _thumbs
 	bool _changed;
