@@ -764,7 +764,12 @@ TEST(SDLStubWindow, EveryNamedKeyIsAnSDLKey) {
 	setenv("SDL_VIDEODRIVER", "dummy", 1);
 	ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)); // which names the keys
 	for (int i = 0; i < KEY_NAMES_SIZE; ++i) {
-		EXPECT_STRNE("unknown key", SDL_GetKeyName((SDLKey)KEY_NAMES[i].code)) << KEY_NAMES[i].name;
+		const uint16 code = KEY_NAMES[i].code;
+		EXPECT_STRNE("unknown key", SDL_GetKeyName((SDLKey)code)) << KEY_NAMES[i].name;
+		// A printable key is the key of its character in both.
+		if (code > 32 && code < 127) {
+			EXPECT_EQ(std::string(1, (char)code), SDL_GetKeyName((SDLKey)code)) << KEY_NAMES[i].name;
+		}
 	}
 	EXPECT_STREQ("unknown key", SDL_GetKeyName((SDLKey)130)) << "SDL names only its keys";
 	SDL_Quit();
