@@ -227,8 +227,11 @@ def read_png_pixels(path):
 def peaks_skyline(peaks, seed, rough, x_scale=24.0):
     """The top row of a mountain range for each column: the highest of the
     peaks (apex x, apex y, slope), made rugged by noise of height rough.
-    Also gives, per column, the apex (x, y) of the peak that forms it."""
-    top, apex = [], []
+    Also gives a function that tells which peak's apex (x, y) a pixel of the
+    range belongs to: of the peaks whose slopes enclose it the one with the
+    lowest apex, which stands in front, so the foot of a peak hides the
+    flank of the one behind it along a slanting line."""
+    top, column = [], []
     for x in range(W):
         best, a = 1e9, (0, 0)
         for ax, ay, k in peaks:
@@ -236,7 +239,15 @@ def peaks_skyline(peaks, seed, rough, x_scale=24.0):
             if t < best:
                 best, a = t, (ax, ay)
         top.append(best + (fbm1(x / x_scale, seed) - 0.5) * rough)
-        apex.append(a)
+        column.append(a)
+
+    def apex(x, y):
+        best = None
+        for ax, ay, k in peaks:
+            if y >= ay + abs(x - ax) * k and (best is None or ay > best[1]):
+                best = (ax, ay)
+        return best or column[x]
+
     return top, apex
 
 
@@ -291,7 +302,7 @@ def title():
                                (306, 90, 0.8)], 3, 16, 14.0)
 
     def far(x, y, d):
-        lit = not west_face(x, y, apex[x], -0.35, (fbm1(y / 9.0, 5) - 0.5) * 10)
+        lit = not west_face(x, y, apex(x, y), -0.35, (fbm1(y / 9.0, 5) - 0.5) * 10)
         level = (0.46 if lit else 0.3) - d * 0.004
         if y < 104 + 10 * fbm1(x / 6.0, 9):
             level += 0.26  # snow, bright in the moonlight
@@ -342,8 +353,8 @@ def valley():
     top, apex = peaks_skyline([(40, 78, 0.55), (112, 86, 0.6), (222, 76, 0.5), (290, 84, 0.6)], 41, 10, 16.0)
 
     def far(x, y, d):
-        lit = west_face(x, y, apex[x], 0.3 if apex[x][0] > 160 else -0.3, (fbm1(y / 7.0, 45) - 0.5) * 8)
-        lit = lit == (apex[x][0] > 160)
+        a = apex(x, y)
+        lit = west_face(x, y, a, 0.3 if a[0] > 160 else -0.3, (fbm1(y / 7.0, 45) - 0.5) * 8) == (a[0] > 160)
         return dither(BLUE, (0.52 if lit else 0.38) - d * 0.006, x, y)
 
     p.land(top, far)
@@ -401,7 +412,7 @@ def lake():
     def mountain(x, y, d):
         if y >= shore:
             return None
-        lit = west_face(x, y, apex[x], 0.45, (fbm1(y / 8.0, 63) - 0.5) * 14)
+        lit = west_face(x, y, apex(x, y), 0.45, (fbm1(y / 8.0, 63) - 0.5) * 14)
         level = (0.5 if lit else 0.32) - d * 0.003
         if y < 50 + 12 * fbm1(x / 7.0, 65):
             level += 0.36  # snow
@@ -516,14 +527,16 @@ def summit():
     top, apex = peaks_skyline([(20, 112, 0.6), (90, 124, 0.5), (220, 118, 0.55), (310, 110, 0.6)], 93, 10)
 
     def far(x, y, d):
-        lit = west_face(x, y, apex[x], 0.3 if apex[x][0] > 150 else -0.3, 0) == (apex[x][0] > 150)
+        a = apex(x, y)
+        lit = west_face(x, y, a, 0.3 if a[0] > 150 else -0.3, 0) == (a[0] > 150)
         return dither(BLUE, (0.5 if lit else 0.38) - d * 0.006, x, y)
 
     p.land(top, far)
     top, apex = peaks_skyline([(0, 134, 0.5), (110, 150, 0.4), (290, 132, 0.45)], 95, 8)
 
     def mid(x, y, d):
-        lit = west_face(x, y, apex[x], 0.3 if apex[x][0] > 150 else -0.3, 0) == (apex[x][0] > 150)
+        a = apex(x, y)
+        lit = west_face(x, y, a, 0.3 if a[0] > 150 else -0.3, 0) == (a[0] > 150)
         return dither(BLUE, (0.4 if lit else 0.28) - d * 0.006, x, y)
 
     p.land(top, mid)
