@@ -206,9 +206,38 @@ TEST_F(DemoE2E, KnowingRunPassesEveryCheckpointInOrder) {
 	EXPECT_EQ(textMismatches(last, 8, 104, "TIME", 13), 0);
 	EXPECT_EQ(textMismatches(last, 8, 134, "RETRIES", 13), 0);
 	EXPECT_EQ(textMismatches(last, 8, 160, "SECRET STAR: NOT FOUND", 7), 0);
-	// The clock stopped when the great lamp took fire, in the first minute.
-	EXPECT_EQ(last.vars[V_MINUTES], 0);
-	EXPECT_GT(last.vars[V_CLOCK], 25 * 20);
+	// The clock ran from the title's Return until the great lamp took fire,
+	// on the summit: more frames than the way to the summit, fewer than to
+	// the end screen's last frame.
+	const uint32 clock = last.vars[V_MINUTES] * 1500 + last.vars[V_CLOCK];
+	const uint32 cave = span(16001).first;
+	EXPECT_GT(clock, summit.first - cave);
+	EXPECT_LT(clock, summit.second - cave);
+	EXPECT_LT(last.vars[V_CLOCK], 1500);
+}
+
+// The cave's rooms come one after the other: each is set up while the
+// screen is dark (Ember back on the left), after the room before was left
+// on its far side, and none fails on the way.
+TEST_F(DemoE2E, TheCaveRoomsFollowInOrder) {
+	const auto cave = span(16001);
+	ASSERT_NE(cave.first, 0u);
+	std::vector<int> rooms;
+	for (uint32 n = cave.first; n <= cave.second; ++n) {
+		const std::vector<int16> &v = frame(n).vars;
+		if (n == cave.first || v[V_ROOM] != frame(n - 1).vars[V_ROOM]) {
+			rooms.push_back(v[V_ROOM]);
+			EXPECT_LT(v[V_X], 40) << "room " << v[V_ROOM];
+			if (n > cave.first) {
+				EXPECT_EQ(v[V_STATE], 4) << "room " << v[V_ROOM] << " is set up in the dark";
+				EXPECT_GE(frame(n - 1).vars[V_X], 306) << "room " << v[V_ROOM] - 1 << " was left on its far side";
+			}
+		}
+		EXPECT_NE(v[V_STATE], 1) << "frame " << n;
+	}
+	const std::vector<int> expected = {0, 1, 2};
+	EXPECT_EQ(rooms, expected);
+	EXPECT_GE(frame(cave.second).vars[V_X], 306);
 }
 
 // Each screen shows its checkpoint code, the password the code screen
@@ -312,15 +341,24 @@ TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
 TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	const std::string dir = demo::buildDemo();
 	ASSERT_FALSE(dir.empty());
+	// The knowing way through the cave's first rooms, from the title's
+	// Return at frame 2: room 0 (the right arrow still held as it ends),
+	// then room 1, and the arrow let go as room 2 starts.
+	const std::string caveRoom0 = "10 down right\n60 up right\n62 press action\n76 down right\n";
+	const std::string caveRoom1 = "118 press action\n147 press action\n176 press action\n209 press action\n";
 	const struct {
 		uint16 part;
 		const char *code;   // typed on the code screen, or "" for the cave
-		const char *failIn; // the input that fails
+		std::string failIn; // the input that fails
 		const char *message;
 		int room;      // the room it fails in, and starts again in
 		uint32 within; // frames from the screen's start to the fault, at most
 	} cases[] = {
 	    {16001, "", "10 down right\n27 up right\n", "A drip struck Ember. Again!", 0, 100}, // under a drip
+	    // Into the dark stretch without lighting a wall lamp.
+	    {16001, "", caveRoom0, "A pit in the dark! Ember fell. Again!", 1, 150},
+	    // Standing still in the bats' room.
+	    {16001, "", caveRoom0 + caveRoom1 + "252 up right\n", "A bat knocked Ember down. Again!", 2, 280},
 	    {16002, "hall", "80 press right\n", "The dark came in. Again!", 0, 100},            // no lamp lit
 	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!", 0, 100},       // 0 is not 11
 	    {16004, "tint", "80 press action\n", "The wrong picture! It fell. Again!", 0, 100}, // the lake
