@@ -129,6 +129,7 @@ TEST(InputScript, FormatWritesLinesThatParseReadsBack) {
 	    {{1, S::EV_QUIT, 0}, "1 quit\n"},
 	    {{0, S::EV_SLOT, 12}, "0 slot +12\n"},
 	    {{0, S::EV_SLOT, -1}, "0 slot -1\n"},
+	    {{5, S::EV_POLL, 0}, "5 poll\n"},
 	};
 	for (const auto &row : rows) {
 		char buf[64];
@@ -147,4 +148,46 @@ TEST(InputScript, FormatWritesLinesThatParseReadsBack) {
 	}
 	char tiny[6];
 	EXPECT_FALSE(S::format({100, S::EV_SAVE, 0}, tiny, sizeof(tiny)));
+}
+
+// InputReplay hands out a script's events poll by poll: a `poll` line parts a
+// frame's events between the polls at that frame, the first taking those
+// before it; without `poll` lines a pause wait's later polls each take the
+// next frame's group, whatever its number.
+TEST(InputReplay, PollsTakeTheirGroups) {
+	struct Poll {
+		uint32 displays;
+		bool pauseWait;
+		const char *got; // the events applied, as describe() gives them
+	};
+	struct Case {
+		const char *what, *script;
+		std::vector<Poll> polls;
+	};
+	const Case cases[] = {
+	    {"a pause wait without poll lines",
+	     "3 pause\n5 down right\n9 pause\n",
+	     {{3, false, "3:6:0 "}, {3, false, ""}, {3, true, "5:0:1 "}, {3, true, "9:6:0 "}, {4, false, ""}}},
+	    {"poll lines: one group per later poll at the frame, an empty one included",
+	     "3 pause\n3 poll\n3 poll\n3 down left\n3 poll\n3 pause\n4 up left\n",
+	     {{3, false, "3:6:0 "}, {3, false, ""}, {3, true, "3:0:0 "}, {3, true, "3:6:0 "}, {4, false, "4:1:0 "}}},
+	    {"groups no poll took apply at the next frame's first poll",
+	     "3 down left\n3 poll\n3 down right\n3 poll\n3 up left\n4 up right\n",
+	     {{3, false, "3:0:0 "}, {4, false, "3:0:1 3:1:0 4:1:1 "}}},
+	    {"a wait poll passes a poll line that starts a later frame's group",
+	     "2 pause\n6 poll\n6 pause\n",
+	     {{2, false, "2:6:0 "}, {2, true, "6:6:0 "}}},
+	};
+	for (const Case &c : cases) {
+		InputReplay replay;
+		std::string err;
+		ASSERT_TRUE(replay.load(c.script, "keys.txt", &err)) << c.what << ": " << err;
+		for (size_t i = 0; i < c.polls.size(); ++i) {
+			std::vector<S::Event> got;
+			EXPECT_TRUE(replay.poll(c.polls[i].displays, c.polls[i].pauseWait,
+			                        [&got](const S::Event &ev) { got.push_back(ev); }));
+			EXPECT_EQ(c.polls[i].got, describe(got)) << c.what << ", poll " << i;
+		}
+		EXPECT_TRUE(replay.finished()) << c.what;
+	}
 }

@@ -47,6 +47,7 @@ const NamedValue kCharNames[] = {
 const NamedValue kPlainActions[] = {
     {"save", InputScript::EV_SAVE},   {"load", InputScript::EV_LOAD}, {"turbo", InputScript::EV_TURBO},
     {"pause", InputScript::EV_PAUSE}, {"code", InputScript::EV_CODE}, {"quit", InputScript::EV_QUIT},
+    {"poll", InputScript::EV_POLL},
 };
 
 template <size_t N> bool lookup(const NamedValue (&table)[N], const std::string &name, int &value) {
@@ -228,6 +229,7 @@ bool InputScript::format(const Event &ev, char *buf, size_t size) {
 
 bool InputReplay::load(const std::string &text, const char *name, std::string *error) {
 	next = 0;
+	_polled = false;
 	return InputScript::parse(text, name, events, error);
 }
 
@@ -273,5 +275,7 @@ void applyInputEvent(PlayerInput &input, const InputScript::Event &ev) {
 			input.slotDelta = (int8)sum;
 			break;
 		}
+		case InputScript::EV_POLL:
+			break;
 	}
 }

@@ -13,7 +13,21 @@
 #include <vector>
 
 struct InputScript {
-	enum EventKind { EV_DOWN, EV_UP, EV_CHAR, EV_SAVE, EV_LOAD, EV_TURBO, EV_PAUSE, EV_CODE, EV_QUIT, EV_SLOT };
+	// EV_POLL changes no input: it starts the events of a later poll at its
+	// frame (see InputReplay).
+	enum EventKind {
+		EV_DOWN,
+		EV_UP,
+		EV_CHAR,
+		EV_SAVE,
+		EV_LOAD,
+		EV_TURBO,
+		EV_PAUSE,
+		EV_CODE,
+		EV_QUIT,
+		EV_SLOT,
+		EV_POLL
+	};
 	// The game's keys, then the frontend's held keys: rewind steps back
 	// through the last frames, fast runs the game at most four times as fast.
 	enum Key { KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ACTION, KEY_REWIND, KEY_FAST };
@@ -53,20 +67,43 @@ static_assert(InputScript::keyBit(InputScript::KEY_LEFT) == PlayerInput::DIR_LEF
 // it: the events of frame F by the first poll after the F-th display, and in
 // a pause wait (no page is displayed, so frame numbers stand still) the next
 // group of one frame number per poll.
+//
+// A `poll` event (EV_POLL) at frame F parts the events of F: those after it,
+// up to the next one or the next frame, belong to a later poll at F, one
+// group per poll after the first (a poll of a pause wait, or of a frame that
+// displayed no page). A later poll at F takes the next such group before
+// anything else; the first poll after F applies the groups no poll took.
 struct InputReplay {
 	std::vector<InputScript::Event> events;
 	size_t next;
 
-	InputReplay() : next(0) {}
+	InputReplay() : next(0), _polled(false), _lastDisplays(0) {}
 
 	// Replaces the events with those of `text` (see InputScript::parse).
 	bool load(const std::string &text, const char *name, std::string *error);
 	// The events due at a poll after `displays` pages, each given to
-	// apply(event). Returns false when a pause wait found the script at its
-	// end: nothing more could end that wait.
+	// apply(event). `pauseWait`: the poll is one of a pause wait's after its
+	// first. Returns false when a pause wait found the script at its end:
+	// nothing more could end that wait.
 	template <class Apply> bool poll(uint32 displays, bool pauseWait, Apply apply) {
+		const bool again = _polled && displays == _lastDisplays;
+		_polled = true;
+		_lastDisplays = displays;
+		if (again && next < events.size() && events[next].kind == InputScript::EV_POLL &&
+		    events[next].frame == displays) {
+			++next;
+			applyGroup(displays, apply);
+			return true;
+		}
 		const size_t before = next;
 		while (next < events.size() && events[next].frame <= displays) {
+			if (events[next].kind == InputScript::EV_POLL) {
+				if (events[next].frame == displays) {
+					break; // for a later poll at this frame
+				}
+				++next; // its frame is over: its events apply now
+				continue;
+			}
 			apply(events[next++]);
 		}
 		if (!pauseWait || next != before) {
@@ -75,15 +112,29 @@ struct InputReplay {
 		if (next >= events.size()) {
 			return false;
 		}
+		// The next group whatever its frame; a `poll` event that starts it
+		// is passed (each wait poll takes at least one event).
 		const uint32 group = events[next].frame;
-		while (next < events.size() && events[next].frame == group) {
-			apply(events[next++]);
+		if (events[next].kind == InputScript::EV_POLL) {
+			++next;
 		}
+		applyGroup(group, apply);
 		return true;
 	}
 	bool finished() const {
 		return next >= events.size();
 	}
+
+  private:
+	// The events of `frame` from `next` on, up to a `poll` event.
+	template <class Apply> void applyGroup(uint32 frame, Apply apply) {
+		while (next < events.size() && events[next].frame == frame && events[next].kind != InputScript::EV_POLL) {
+			apply(events[next++]);
+		}
+	}
+
+	bool _polled;         // a poll came since the load
+	uint32 _lastDisplays; // the displays at the last poll
 };
 
 // What one event does to the engine's input: held keys, the typed
