@@ -3,6 +3,7 @@
 #include "recorder.h"
 
 #include "child_process.h"
+#include "recording_model.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,20 +16,7 @@
 
 namespace {
 
-std::string readAll(const std::string &path) {
-	std::string s;
-	FILE *fp = fopen(path.c_str(), "rb");
-	if (!fp) {
-		return s;
-	}
-	char buf[512];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), fp)) > 0) {
-		s.append(buf, n);
-	}
-	fclose(fp);
-	return s;
-}
+using recordingmodel::readFile;
 
 // The replay command quotes a path only when a shell would split or expand
 // it, so that a save path with a space (or a quote) replays as written.
@@ -100,7 +88,7 @@ TEST_F(RecorderTest, FromTheStartFramesAreTheWindowsDisplays) {
 	          "5 char s\n"
 	          "# orv-shot-0001.png shows frame 5\n"
 	          "9 quit\n",
-	          readAll(_path));
+	          readFile(_path));
 }
 
 TEST_F(RecorderTest, FromTheMiddleTheReplayStartsFromTheStateBesideIt) {
@@ -114,31 +102,76 @@ TEST_F(RecorderTest, FromTheMiddleTheReplayStartsFromTheStateBesideIt) {
 	EXPECT_EQ(1u, r.replayFrame(101));
 	r.beginPoll(104, false);
 	r.event(InputScript::EV_PAUSE, 0);
-	// The pause holds the game: no display, each poll of it its own frame.
+	// The pause holds the game: no display, and the wait's polls with
+	// something in them each start with a `poll` line, its empty ones leave
+	// nothing.
+	r.beginPoll(104, true);
+	r.beginPoll(104, true);
+	r.event(InputScript::EV_DOWN, InputScript::KEY_LEFT);
 	r.beginPoll(104, true);
 	r.beginPoll(104, true);
 	r.event(InputScript::EV_PAUSE, 0);
-	// The first poll after the pause must not join the group that ended it.
+	// The first poll after the pause has the frame of its display.
 	r.beginPoll(105, false);
 	r.event(InputScript::EV_UP, InputScript::KEY_ACTION);
 	r.beginPoll(110, false);
 	r.event(InputScript::EV_QUIT, 0);
 	ASSERT_TRUE(r.stop());
-	const std::string text = readAll(_path);
+	const std::string text = readFile(_path);
 	EXPECT_EQ("# cmd\n"
 	          "# Recorded from the middle of a run: the replay starts from the state\n"
 	          "# saved beside it at the start (--state).\n"
 	          "0 down right\n"
 	          "0 down action\n"
 	          "4 pause\n"
-	          "5 pause\n"
-	          "6 up action\n"
+	          "4 poll\n"
+	          "4 down left\n"
+	          "4 poll\n"
+	          "4 pause\n"
+	          "5 up action\n"
 	          "10 quit\n",
 	          text);
 	std::vector<InputScript::Event> events;
 	std::string err;
 	EXPECT_TRUE(InputScript::parse(text.c_str(), "orv.r03", events, &err)) << err;
-	EXPECT_EQ(6u, events.size());
+	EXPECT_EQ(9u, events.size());
+}
+
+// A recording replays the input the player gave, at the polls that took it:
+// the model game sees the same in the replay as in the recorded run.
+TEST_F(RecorderTest, TheReplaySeesWhatTheRecordedRunSaw) {
+	typedef InputScript S;
+	const S::Event pause = {0, S::EV_PAUSE, 0};
+	const S::Event leftDown = {0, S::EV_DOWN, S::KEY_LEFT}, leftUp = {0, S::EV_UP, S::KEY_LEFT};
+	const S::Event rightDown = {0, S::EV_DOWN, S::KEY_RIGHT}, rightUp = {0, S::EV_UP, S::KEY_RIGHT};
+	const S::Event charA = {0, S::EV_CHAR, 'a'}, charK = {0, S::EV_CHAR, 'k'};
+	const S::Event code = {0, S::EV_CODE, 0}, save = {0, S::EV_SAVE, 0}, slotUp = {0, S::EV_SLOT, 1};
+	struct Case {
+		const char *what;
+		std::vector<uint8> pages; // per frame, in turn
+		std::vector<recordingmodel::PollEvents> polls;
+	};
+	const Case cases[] = {
+	    // Several wait polls with keys, then keys in the first polls after
+	    // the wait: they must neither join the wait's last group nor come
+	    // before it.
+	    {"keys in a long pause and right after it",
+	     {1},
+	     {{}, {pause}, {}, {leftDown}, {rightDown}, {}, {pause}, {leftUp}, {rightUp}, {charA}}},
+	    {"a pause ended at the wait's first poll", {1}, {{}, {pause}, {pause}, {leftDown}, {leftUp}}},
+	    {"two pauses in a row", {1}, {{pause}, {charK}, {pause}, {pause}, {}, {}, {pause}, {rightDown}, {slotUp}}},
+	    {"the code key and a save in a pause", {1}, {{pause}, {code}, {save, slotUp}, {pause}, {charK}}},
+	    // Frames that display no page poll again at the same frame number.
+	    {"frames without a page", {1, 0, 0}, {{leftDown}, {}, {rightDown}, {leftUp}, {}, {}, {rightUp}}},
+	    {"a pause taken frames after its key", {0, 0, 1}, {{pause}, {leftDown}, {}, {charA}, {}, {pause}, {leftUp}}},
+	};
+	for (const Case &c : cases) {
+		const recordingmodel::Outcome out = recordingmodel::recordAndReplay(_path, c.pages, c.polls);
+		ASSERT_TRUE(out.recorded) << c.what;
+		ASSERT_TRUE(out.parsed) << c.what << ": " << out.error;
+		EXPECT_EQ(out.live, out.replayed) << c.what << ", the recording:\n" << out.recording;
+		EXPECT_NE(std::string::npos, out.live.find("quit 1")) << c.what;
+	}
 }
 
 TEST_F(RecorderTest, AFileThatCannotBeCreatedStartsNothing) {
@@ -179,7 +212,7 @@ TEST_F(RecorderTest, ALinkOrFifoAtTheNameIsReplacedAndLinesGoOutAtOnce) {
 		struct stat st;
 		ASSERT_EQ(0, lstat(_path.c_str(), &st)) << fifo;
 		EXPECT_TRUE(S_ISREG(st.st_mode)) << fifo;
-		EXPECT_EQ("# cmd\n3 down left\n", readAll(_path)) << fifo;
-		EXPECT_EQ("mine\n", readAll(target));
+		EXPECT_EQ("# cmd\n3 down left\n", readFile(_path)) << fifo;
+		EXPECT_EQ("mine\n", readFile(target));
 	}
 }

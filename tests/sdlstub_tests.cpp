@@ -820,6 +820,28 @@ TEST(SDLStubWindow, F9RecordsIntoLongAndSpacedSavePaths) {
 	}
 }
 
+// A key event into SDL's queue, for the next poll.
+static void push(uint8 type, SDLKey sym) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = type;
+	ev.key.keysym.sym = sym;
+	SDL_PushEvent(&ev);
+}
+
+static std::string readText(const std::string &path) {
+	std::string t;
+	FILE *fp = fopen(path.c_str(), "r");
+	char buf[256];
+	while (fp && fgets(buf, sizeof(buf), fp)) {
+		t += buf;
+	}
+	if (fp) {
+		fclose(fp);
+	}
+	return t;
+}
+
 // F9 through SDL's queue: the window's input becomes script lines at the
 // headless player's frame numbers, a tap as a down and the next frame's up.
 TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
@@ -831,13 +853,6 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	stub.setPaths(dir, dir);
 	stub.init("t");
 	std::vector<uint8> page(160 * 200, 0);
-	auto push = [](uint8 type, SDLKey sym) {
-		SDL_Event ev;
-		memset(&ev, 0, sizeof(ev));
-		ev.type = type;
-		ev.key.keysym.sym = sym;
-		SDL_PushEvent(&ev);
-	};
 	auto frame = [&]() { stub.displayRect(0, 0, 320, 200, page.data(), 160); };
 	push(SDL_KEYDOWN, SDLK_F9); // before the first page: no state to load
 	push(SDL_KEYDOWN, SDLK_LEFT);
@@ -872,18 +887,7 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	push(SDL_KEYDOWN, SDLK_F9);
 	stub.pollEvents();
 	stub.destroy();
-	const std::string text = [&] {
-		std::string t;
-		FILE *fp = fopen((std::string(dir) + "/orv.r00").c_str(), "r");
-		char buf[256];
-		while (fp && fgets(buf, sizeof(buf), fp)) {
-			t += buf;
-		}
-		if (fp) {
-			fclose(fp);
-		}
-		return t;
-	}();
+	const std::string text = readText(std::string(dir) + "/orv.r00");
 	char *abs = realpath(dir, 0);
 	const std::string command = "# orvkit play " + std::string(abs) + " --savepath " + abs + " --input " + abs +
 	                            "/orv.r00 --seed " + std::to_string(stub.getTimeSeed() & 0xFFFF) + "\n";
@@ -903,6 +907,43 @@ TEST(SDLStubWindow, F9RecordsTheInputOfThePollsAsAScript) {
 	                    "6 quit\n",
 	          text);
 	std::filesystem::remove_all(dir);
+}
+
+// The polls of a pause wait record their keys after `poll` lines of the
+// pause's frame, and the first frame after the wait keeps its own number.
+TEST(SDLStubWindow, F9RecordsAPauseWaitsPollsAtThePausesFrame) {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	const testsupport::TempDir tmp("orvrecord");
+	SDLStub stub;
+	stub.setPaths(tmp.path.c_str(), tmp.path.c_str());
+	stub.init("t");
+	std::vector<uint8> page(160 * 200, 0);
+	push(SDL_KEYDOWN, SDLK_F9);
+	stub.pollEvents();
+	stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	push(SDL_KEYDOWN, SDLK_p);
+	stub.pollEvents();
+	ASSERT_TRUE(stub._input.pause);
+	stub._input.pause = false; // taken by the engine, which holds the game
+	stub.pauseWait(true);
+	stub.pollEvents(); // the wait's first poll: nothing
+	push(SDL_KEYDOWN, SDLK_LEFT);
+	stub.pollEvents();
+	stub.pollEvents(); // nothing
+	push(SDL_KEYDOWN, SDLK_p);
+	stub.pollEvents();
+	ASSERT_TRUE(stub._input.pause);
+	stub.pauseWait(false);
+	stub._input.pause = false;
+	stub.displayRect(0, 0, 320, 200, page.data(), 160);
+	push(SDL_KEYUP, SDLK_LEFT);
+	push(SDL_KEYDOWN, SDLK_F9);
+	stub.pollEvents();
+	stub.destroy();
+	const std::string text = readText(tmp.path + "/orv.r00");
+	EXPECT_EQ("1 char p\n1 pause\n1 poll\n1 down left\n1 poll\n1 char p\n1 pause\n2 up left\n2 quit\n",
+	          text.substr(text.find('\n') + 1));
 }
 
 // Tab is the frontend's held fast-forward: held while the key is, kept for

@@ -260,7 +260,7 @@ class Frontend : public SystemStub {
 	void loadInputScript();
 	void padDirections();
 	void recordPoll(const PlayerInput &before);
-	void toggleRecording(bool pauseWait);
+	void toggleRecording(bool inPauseWait);
 	void mapColours();
 
 	const char *_dataPath;

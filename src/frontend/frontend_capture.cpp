@@ -51,7 +51,7 @@ void Frontend::recordPoll(const PlayerInput &before) {
 // F9: starts recording into the first orv.rNN (00 to 99) not there yet, with
 // its starting state beside it in orv.rNN.state, or stops it. No earlier
 // recording and no save slot is ever written over.
-void Frontend::toggleRecording(bool pauseWait) {
+void Frontend::toggleRecording(bool inPauseWait) {
 	char msg[64];
 	if (_recorder.recording()) {
 		const bool ok = _recorder.stop();
@@ -63,7 +63,7 @@ void Frontend::toggleRecording(bool pauseWait) {
 		updateIndicators();
 		return;
 	}
-	if (pauseWait) {
+	if (inPauseWait) {
 		showMessage("No recording while paused");
 		return;
 	}

@@ -411,7 +411,7 @@ void Frontend::pollEvents() {
 	// later ones each take a group of events of their own in a replay.
 	const bool pauseWait = _inPauseWait && _pauseWaitPolls++ > 0;
 	if (_recorder.recording()) {
-		_recorder.beginPoll(_displays, pauseWait);
+		_recorder.beginPoll(_displays, _inPauseWait);
 	}
 	const PlayerInput before = _input;
 	_typedThisPoll = false;
@@ -435,7 +435,7 @@ void Frontend::pollEvents() {
 	}
 	if (_recordToggle) {
 		_recordToggle = false;
-		toggleRecording(pauseWait);
+		toggleRecording(_inPauseWait);
 	}
 	if (_input.saveRequest && !before.saveRequest) {
 		// The engine saves the slot right after this poll, the state of the

@@ -55,8 +55,8 @@ std::string shellWord(const std::string &s) {
 } // namespace
 
 Recorder::Recorder()
-    : _fp(0), _ok(true), _startDisplays(0), _frame(0), _lastFrame(0), _lastKind(InputScript::EV_QUIT), _wrote(false),
-      _inWait(false), _waitGroup(false) {}
+    : _fp(0), _ok(true), _startDisplays(0), _frame(0), _lastKind(InputScript::EV_QUIT), _wrote(false), _polled(false),
+      _laterPoll(false), _inWait(false), _pollWrote(false), _emptyPolls(0) {}
 
 Recorder::~Recorder() {
 	if (_fp) {
@@ -74,8 +74,12 @@ bool Recorder::start(const char *path, const char *replayCommand, uint32 display
 	}
 	_ok = fprintf(_fp, "# %s\n", replayCommand) > 0;
 	_startDisplays = displays;
-	_wrote = _inWait = _waitGroup = false;
-	_frame = _lastFrame = 0;
+	_frame = 0;
+	_wrote = _laterPoll = _inWait = _pollWrote = false;
+	_emptyPolls = 0;
+	// The poll that starts a recording comes before the replay's first (from
+	// the middle, before the state the replay starts from).
+	_polled = false;
 	if (displays > 0) {
 		fprintf(_fp, "# Recorded from the middle of a run: the replay starts from the state\n"
 		             "# saved beside it at the start (--state).\n");
@@ -100,17 +104,18 @@ uint32 Recorder::replayFrame(uint32 displays) const {
 	return displays - _startDisplays;
 }
 
-void Recorder::beginPoll(uint32 displays, bool pauseWait) {
-	_frame = replayFrame(displays);
-	_inWait = pauseWait;
-	// The polls of a pause each take the next group, and an event after the
-	// pause must not join the group that ended it.
-	if (_wrote && (pauseWait || _waitGroup) && _frame <= _lastFrame) {
-		_frame = _lastFrame + 1;
+void Recorder::beginPoll(uint32 displays, bool inPauseWait) {
+	const uint32 frame = replayFrame(displays);
+	if (!_polled || frame != _frame) {
+		_emptyPolls = 0;
+	} else if (_laterPoll && !_pollWrote && !_inWait) {
+		++_emptyPolls;
 	}
-	if (!pauseWait) {
-		_waitGroup = false;
-	}
+	_laterPoll = _polled && frame == _frame;
+	_polled = true;
+	_frame = frame;
+	_inWait = inPauseWait;
+	_pollWrote = false;
 }
 
 void Recorder::event(InputScript::EventKind kind, int arg) {
@@ -125,13 +130,29 @@ void Recorder::event(InputScript::EventKind kind, int arg) {
 	if (!InputScript::format(ev, line, sizeof(line))) {
 		return;
 	}
+	if (_laterPoll && !_pollWrote) {
+		// A `poll` line for each of the frame's own polls that brought
+		// nothing, then this poll's.
+		InputScript::Event mark = ev;
+		mark.kind = InputScript::EV_POLL;
+		char markLine[32];
+		if (InputScript::format(mark, markLine, sizeof(markLine))) {
+			for (; _emptyPolls > 0; --_emptyPolls) {
+				write(markLine);
+			}
+			write(markLine);
+		}
+	}
+	write(line);
+	_lastKind = kind;
+	_wrote = true;
+	_pollWrote = true;
+}
+
+void Recorder::write(const char *line) {
 	if (fputs(line, _fp) < 0) {
 		_ok = false;
 	}
-	_lastFrame = _frame;
-	_lastKind = kind;
-	_wrote = true;
-	_waitGroup = _waitGroup || _inWait;
 }
 
 void Recorder::comment(const char *text) {

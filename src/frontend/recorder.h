@@ -34,10 +34,14 @@ class Recorder {
 	}
 
 	// Called at the start of every poll with the window's displays so far,
-	// and whether the game is held in a pause (no page displayed since the
-	// pause was given): each poll of a pause takes the next group of events
-	// in a replay, so its events get a frame of their own.
-	void beginPoll(uint32 displays, bool pauseWait);
+	// and whether the poll is one of a pause wait's (the first included).
+	// A poll after the first at one frame (a pause wait's, or a frame's that
+	// displayed no page) gets its events after a `poll` line, so that the
+	// replay's poll of the same rank takes them; a frame's own poll that
+	// brought nothing is still marked when a later one at that frame brings
+	// something, a pause wait's is not (the wait reads nothing but the key
+	// that ends it).
+	void beginPoll(uint32 displays, bool inPauseWait);
 	// One event of the current poll (the frame field is set here). Characters
 	// the script cannot spell are left out.
 	void event(InputScript::EventKind kind, int arg);
@@ -54,15 +58,19 @@ class Recorder {
 	                                 const char *stateName = 0);
 
   private:
+	void write(const char *line);
+
 	FILE *_fp;
 	bool _ok;
 	uint32 _startDisplays;
-	uint32 _frame;     // the frame the current poll's events get
-	uint32 _lastFrame; // of the last event written
+	uint32 _frame; // the frame the current poll's events get
 	InputScript::EventKind _lastKind;
-	bool _wrote;     // an event has been written
-	bool _inWait;    // the current poll is one of a pause's
-	bool _waitGroup; // the last event was written during a pause's polls
+	bool _wrote;        // an event has been written
+	bool _polled;       // a poll at _frame came (the start's own counts from the first page)
+	bool _laterPoll;    // the current poll is not the first at _frame
+	bool _inWait;       // the current poll is one of a pause wait's
+	bool _pollWrote;    // the current poll has written an event
+	uint32 _emptyPolls; // a frame's own later polls at _frame since the last `poll` line, with nothing
 };
 
 #endif
