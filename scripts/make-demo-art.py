@@ -505,10 +505,10 @@ def summit():
     # at about row 170), and below it the valley in the dusk, in colours the
     # houses' glow can brighten.
     p = Picture(9)
-    p.sky(SUNSET, 0, 150, 0.08, 0.85, [(150, 132, 100, 56, 0.35)])
+    p.sky(SUNSET, 0, 150, 0.08, 0.82, [(150, 132, 100, 56, 0.26)])
 
     def sun(x, y, nx, ny, nz):
-        return dither([13, 15], 0.75 + nz, x, y)
+        return dither([12, 13, 15], 0.6 + nz, x, y)
 
     p.disc(150, 128, 24, sun)
 
@@ -543,7 +543,7 @@ def summit():
     # The top of the hill: rock, warm in the last light, its edge lit.
     edge = [170 - 4 * fbm1(x / 30.0, 97, 3) for x in range(W)]
 
-    cliff = [edge[x] + 7 + 9 * fbm1(x / 12.0, 98) for x in range(W)]
+    cliff = [edge[x] + 6 + 14 * fbm1(x / 10.0, 98) for x in range(W)]
 
     def rock(x, y, d):
         if y > cliff[x]:
