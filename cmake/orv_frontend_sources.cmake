@@ -29,6 +29,8 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/png_writer.h
   src/frontend/recorder.cpp
   src/frontend/recorder.h
+  src/frontend/recordings.cpp
+  src/frontend/recordings.h
   src/frontend/rewind.cpp
   src/frontend/rewind.h
   src/frontend/rewind_ring.cpp

@@ -4,7 +4,8 @@
 // set times, under the blocking frame loop (Game::run's runFrame) and under a
 // stepping host (Game::step, as the browser's animation frames drive it)
 // shows the same pages at the same times, holds the game while the menu is
-// open, and saves from the menu's slot list.
+// open, saves from the menu's slot list, and replays a recording from the
+// menu with the frames it recorded.
 #include "demo_fixture.h"
 #include "memory_screen.h"
 #include "rewind.h"
@@ -29,9 +30,15 @@ struct VirtualScreen : MemoryScreen {
 	size_t nextKey = 0;
 	uint64_t nowMs = 0;
 	TimerList timers;
-	// Each page shown: when, and the FNV-1a hash of its bytes and palette.
+	// Each page shown: when, and the FNV-1a hash of its bytes and palette,
+	// and of all pages so far.
 	std::vector<uint64_t> shownAt;
+	std::vector<uint64_t> pageHashes;
 	uint64_t hash = 1469598103934665603ull;
+	std::vector<std::string> messages;
+	// The displays when a recording started and stopped, and when a
+	// replay started and ended, as the polls found them (0: not seen).
+	uint32 recordFrom = 0, recordTo = 0, replayFrom = 0, replayTo = 0;
 	uint8 palette[16 * 3] = {};
 	// Each time the menu was open at a poll, and the displays by then.
 	std::vector<uint64_t> menuPollsAt;
@@ -53,13 +60,35 @@ struct VirtualScreen : MemoryScreen {
 	void displayRect(uint16 x, uint16 y, uint16 w, uint16 h, const uint8 *buf, uint32 pitch) override {
 		Frontend::displayRect(x, y, w, h, buf, pitch);
 		shownAt.push_back(nowMs);
+		uint64_t page = 1469598103934665603ull;
 		for (uint32 r = 0; r < PAGE_H; ++r) {
 			for (uint32 i = 0; i < PAGE_PITCH; ++i) {
-				hash = (hash ^ buf[r * pitch + i]) * 1099511628211ull;
+				page = (page ^ buf[r * pitch + i]) * 1099511628211ull;
 			}
 		}
 		for (uint8 c : palette) {
-			hash = (hash ^ c) * 1099511628211ull;
+			page = (page ^ c) * 1099511628211ull;
+		}
+		pageHashes.push_back(page);
+		hash = (hash ^ page) * 1099511628211ull;
+	}
+	void showMessage(const char *text) override {
+		messages.push_back(text);
+		Frontend::showMessage(text);
+	}
+	void pollEvents() override {
+		const uint32 displays = (uint32)shownAt.size();
+		// A replay starts at the start of a frame, before its poll.
+		if (replayingRecording() && !replayFrom) {
+			replayFrom = displays;
+		}
+		const bool wasRecording = recording(), wasReplaying = replayingRecording();
+		Frontend::pollEvents();
+		if (recording() != wasRecording) {
+			(recording() ? recordFrom : recordTo) = displays;
+		}
+		if (!replayingRecording() && wasReplaying) {
+			replayTo = displays;
 		}
 	}
 	void readEvents() override {
@@ -102,6 +131,9 @@ struct VirtualScreen : MemoryScreen {
 
 struct Played {
 	std::vector<uint64_t> shownAt;
+	std::vector<uint64_t> pageHashes;
+	std::vector<std::string> messages;
+	uint32 recordFrom = 0, recordTo = 0, replayFrom = 0, replayTo = 0;
 	uint64_t hash = 0;
 	std::vector<uint64_t> menuPollsAt;
 	std::vector<uint32> menuPollDisplays;
@@ -112,7 +144,8 @@ struct Played {
 	bool slotPictureSaved = false; // and its picture beside it
 };
 
-const uint16 F1 = KEYCODE_F1, F4 = KEYCODE_F1 + 3, DOWN = KEYCODE_DOWN, UP = KEYCODE_UP, RET = KEYCODE_RETURN;
+const uint16 F1 = KEYCODE_F1, F4 = KEYCODE_F1 + 3, F9 = KEYCODE_F1 + 8, LEFT = KEYCODE_LEFT, RIGHT = KEYCODE_RIGHT,
+             DOWN = KEYCODE_DOWN, UP = KEYCODE_UP, RET = KEYCODE_RETURN;
 
 Played play(const std::string &dataDir, const std::vector<TimedKey> &keys, bool stepped) {
 	const std::string saveDir = testsupport::makeTempDir("orvfrontstep");
@@ -144,6 +177,12 @@ Played play(const std::string &dataDir, const std::vector<TimedKey> &keys, bool 
 		}
 		EXPECT_TRUE(screen._input.quit) << "the menu's Quit ends the run";
 		out.shownAt = screen.shownAt;
+		out.pageHashes = screen.pageHashes;
+		out.messages = screen.messages;
+		out.recordFrom = screen.recordFrom;
+		out.recordTo = screen.recordTo;
+		out.replayFrom = screen.replayFrom;
+		out.replayTo = screen.replayTo;
 		out.hash = screen.hash;
 		out.menuPollsAt = screen.menuPollsAt;
 		out.menuPollDisplays = screen.menuPollDisplays;
@@ -174,10 +213,10 @@ TEST_F(FrontendStep, TheMenuAndRewindHoldTheSameFramesSteppedAsBlocking) {
 	// (empty, so no question), which closes it and saves; a second of
 	// rewind; then the menu again and its Quit (Up from Resume wraps round).
 	const std::vector<TimedKey> keys = {
-	    {7200, RET, true},   {7260, RET, false},   {8000, KEYCODE_RIGHT, true}, {10000, F1, true},   {10010, F1, false},
-	    {10500, DOWN, true}, {10510, DOWN, false}, {11000, RET, true},          {11010, RET, false}, {11500, RET, true},
-	    {11510, RET, false}, {12000, F4, true},    {13000, F4, false},          {14000, F1, true},   {14010, F1, false},
-	    {14500, UP, true},   {14510, UP, false},   {15000, RET, true},          {15010, RET, false},
+	    {7200, RET, true},   {7260, RET, false},   {8000, RIGHT, true}, {10000, F1, true},   {10010, F1, false},
+	    {10500, DOWN, true}, {10510, DOWN, false}, {11000, RET, true},  {11010, RET, false}, {11500, RET, true},
+	    {11510, RET, false}, {12000, F4, true},    {13000, F4, false},  {14000, F1, true},   {14010, F1, false},
+	    {14500, UP, true},   {14510, UP, false},   {15000, RET, true},  {15010, RET, false},
 	};
 	const Played blocking = play(s_dataDir, keys, false);
 	const Played stepped = play(s_dataDir, keys, true);
@@ -205,6 +244,62 @@ TEST_F(FrontendStep, TheMenuAndRewindHoldTheSameFramesSteppedAsBlocking) {
 		// The game went on after it: pages shown past the rewind.
 		ASSERT_FALSE(p->shownAt.empty()) << mode;
 		EXPECT_GT(p->shownAt.back(), 13500u) << mode;
+	}
+}
+
+// A key pressed and let go.
+void press(std::vector<TimedKey> &keys, uint32 atMs, uint16 key) {
+	keys.push_back({atMs, key, true});
+	keys.push_back({atMs + 10, key, false});
+}
+
+TEST_F(FrontendStep, TheMenuReplaysARecordingWithTheFramesItRecorded) {
+	ASSERT_FALSE(s_dataDir.empty());
+	// Into the cave; F9 records a walk right, the action and a walk left,
+	// then stops. The menu's Replay page lists it first; chosen, it plays
+	// from its starting state, the player's left arrow not reaching the
+	// game meanwhile; then the menu's Quit.
+	std::vector<TimedKey> keys;
+	press(keys, 7200, RET);
+	keys.push_back({8000, RIGHT, true});
+	press(keys, 9000, F9);
+	keys.push_back({9500, RIGHT, false});
+	press(keys, 9600, RET);
+	keys.push_back({10000, LEFT, true});
+	keys.push_back({10500, LEFT, false});
+	press(keys, 11000, F9);
+	press(keys, 12000, F1);
+	for (uint32 t = 12100; t < 12400; t += 100) {
+		press(keys, t, DOWN);
+	}
+	press(keys, 12500, RET); // Replay
+	press(keys, 12600, RET); // orv.r00
+	keys.push_back({13000, LEFT, true});
+	keys.push_back({13500, LEFT, false});
+	press(keys, 16000, F1);
+	press(keys, 16100, UP);
+	press(keys, 16200, RET); // Quit
+	for (bool stepped : {false, true}) {
+		const char *mode = stepped ? "stepped" : "blocking";
+		const Played p = play(s_dataDir, keys, stepped);
+		ASSERT_GT(p.recordFrom, 0u) << mode;
+		ASSERT_GT(p.recordTo, p.recordFrom) << mode;
+		ASSERT_GT(p.replayFrom, p.recordTo) << mode;
+		const uint32 frames = p.recordTo - p.recordFrom;
+		EXPECT_EQ(p.replayTo - p.replayFrom, frames) << mode << ": the replay ends where the recording did";
+		ASSERT_GE(p.pageHashes.size(), p.replayFrom + frames) << mode;
+		for (uint32 k = 1; k <= frames; ++k) {
+			ASSERT_EQ(p.pageHashes[p.replayFrom + k - 1], p.pageHashes[p.recordFrom + k - 1])
+			    << mode << ": frame " << k << " of " << frames;
+		}
+		// The recording walked the picture on: the frames compared differ.
+		EXPECT_NE(p.pageHashes[p.recordFrom], p.pageHashes[p.recordTo - 1]) << mode;
+		const auto said = [&](const char *text) {
+			return std::find(p.messages.begin(), p.messages.end(), text) != p.messages.end();
+		};
+		EXPECT_TRUE(said("Recording orv.r00")) << mode;
+		EXPECT_TRUE(said("Replaying orv.r00")) << mode;
+		EXPECT_TRUE(said("Replay of orv.r00 ended")) << mode;
 	}
 }
 

@@ -35,6 +35,9 @@ TEST(Indicators, EachStateThatLastsShowsItsLabelUntilItEnds) {
 	    {Indicators::PAUSED | Indicators::RECORDING | Indicators::FAST_FORWARD | Indicators::REWINDING |
 	         Indicators::MUTED,
 	     (6 + 3 + 7 + 6 + 5) * 8 + 5 * 4 + 4 * 4},
+	    {Indicators::PAUSED | Indicators::RECORDING | Indicators::FAST_FORWARD | Indicators::REWINDING |
+	         Indicators::MUTED | Indicators::REPLAYING,
+	     (6 + 3 + 7 + 6 + 5 + 6) * 8 + 6 * 4 + 5 * 4},
 	};
 	for (const Case &c : cases) {
 		Indicators ind;

@@ -22,14 +22,18 @@ class MenuTest : public ::testing::Test {
 	void TearDown() override {
 		testsupport::removeTree(_dir);
 	}
-	// A state file for `slot` (its contents do not matter to the list).
-	void makeState(int slot) {
-		char path[1024];
-		snprintf(path, sizeof(path), "%s/orv.s%02d", _dir.c_str(), slot);
-		FILE *f = fopen(path, "wb");
+	// A file in the directory (its contents do not matter to the lists).
+	void makeFile(const char *format, int n) {
+		char name[64];
+		snprintf(name, sizeof(name), format, n);
+		FILE *f = fopen((_dir + "/" + name).c_str(), "wb");
 		ASSERT_NE(f, nullptr);
-		fputs("state", f);
+		fputs("file", f);
 		fclose(f);
+	}
+	// A state file for `slot`.
+	void makeState(int slot) {
+		makeFile("orv.s%02d", slot);
 	}
 	std::string _dir;
 };
@@ -62,7 +66,7 @@ TEST_F(MenuTest, CommandsLeadThroughTheViews) {
 	} cases[] = {
 	    {"s", Menu::VIEW_CLOSED, 0, Menu::ACTION_RESUME, 0},
 	    {"b", Menu::VIEW_CLOSED, 0, Menu::ACTION_RESUME, 0},
-	    {"u", Menu::VIEW_MAIN, 4, Menu::ACTION_NONE, 0}, // the list wraps round
+	    {"u", Menu::VIEW_MAIN, 5, Menu::ACTION_NONE, 0}, // the list wraps round
 	    {"uus", Menu::VIEW_OPTIONS, 0, Menu::ACTION_NONE, 0},
 	    {"dus", Menu::VIEW_CLOSED, 0, Menu::ACTION_RESUME, 0},
 	    {"ds", Menu::VIEW_SAVE, 1, Menu::ACTION_NONE, 0}, // at the current slot
@@ -77,12 +81,15 @@ TEST_F(MenuTest, CommandsLeadThroughTheViews) {
 	    {"ddsrrrrrd", Menu::VIEW_LOAD, 9, Menu::ACTION_NONE, 0}, // down: a row of three
 	    {"ddslll", Menu::VIEW_LOAD, 0, Menu::ACTION_NONE, 0},    // no slot below 0
 	    {"ddsb", Menu::VIEW_MAIN, 0, Menu::ACTION_NONE, 0},
-	    {"ddds", Menu::VIEW_OPTIONS, 0, Menu::ACTION_NONE, 0},
-	    {"dddss", Menu::VIEW_OPTIONS, 0, Menu::ACTION_FULLSCREEN, 0},
-	    {"dddsdr", Menu::VIEW_OPTIONS, 1, Menu::ACTION_SCALE, 1},
-	    {"dddsddl", Menu::VIEW_OPTIONS, 2, Menu::ACTION_VOLUME, -1},
-	    {"dddsddds", Menu::VIEW_MAIN, 3, Menu::ACTION_NONE, 0},
-	    {"dddds", Menu::VIEW_CLOSED, 0, Menu::ACTION_QUIT, 0},
+	    {"ddds", Menu::VIEW_REPLAY, 0, Menu::ACTION_NONE, 0},
+	    {"dddss", Menu::VIEW_REPLAY, 0, Menu::ACTION_NONE, 0}, // no recordings: nothing to choose
+	    {"dddsb", Menu::VIEW_MAIN, 0, Menu::ACTION_NONE, 0},
+	    {"dddds", Menu::VIEW_OPTIONS, 0, Menu::ACTION_NONE, 0},
+	    {"ddddss", Menu::VIEW_OPTIONS, 0, Menu::ACTION_FULLSCREEN, 0},
+	    {"ddddsdr", Menu::VIEW_OPTIONS, 1, Menu::ACTION_SCALE, 1},
+	    {"ddddsddl", Menu::VIEW_OPTIONS, 2, Menu::ACTION_VOLUME, -1},
+	    {"ddddsddds", Menu::VIEW_MAIN, 4, Menu::ACTION_NONE, 0},
+	    {"ddddds", Menu::VIEW_CLOSED, 0, Menu::ACTION_QUIT, 0},
 	};
 	for (const Case &c : cases) {
 		Menu m;
@@ -211,6 +218,71 @@ TEST_F(MenuTest, ATapChoosesTheEntryUnderIt) {
 	EXPECT_EQ(m.selected(), 6);
 	EXPECT_EQ(m.tap(Menu::SCREEN_W - 2, 30).kind, Menu::ACTION_NONE);
 	EXPECT_EQ(m.view(), Menu::VIEW_SAVE);
+}
+
+// The replay page: each recording, the newest first, marked when it has no
+// starting state beside it; choosing one asks for its replay. A list longer
+// than the rows shown scrolls with the entry chosen, and a tap reaches only
+// the rows on the screen.
+TEST_F(MenuTest, TheReplayPageListsTheRecordingsNewestFirst) {
+	makeFile("orv.r%02d", 0);
+	makeFile("orv.r%02d", 3);
+	makeFile("orv.r%02d.state", 3);
+	makeFile("orv.r%02d", 7);
+	makeFile("orv.r%02d.state", 9); // a state without its recording is none
+	Menu m;
+	m.open(_dir.c_str(), 0);
+	for (int i = 0; i < 3; ++i) {
+		m.command(Menu::CMD_DOWN);
+	}
+	m.command(Menu::CMD_SELECT);
+	ASSERT_EQ(m.view(), Menu::VIEW_REPLAY);
+	const RecordingList &list = m.recordings();
+	ASSERT_EQ(list.count, 3);
+	const int numbers[] = {7, 3, 0};
+	const bool states[] = {false, true, false};
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_EQ(list.items[i].number, numbers[i]) << i;
+		EXPECT_EQ(list.items[i].hasState, states[i]) << i;
+		EXPECT_EQ(std::string(list.items[i].when).size(), 11u) << i;
+	}
+	m.command(Menu::CMD_DOWN);
+	const Menu::Action a = m.command(Menu::CMD_SELECT);
+	EXPECT_EQ(a.kind, Menu::ACTION_REPLAY);
+	EXPECT_EQ(a.value, 3);
+	EXPECT_FALSE(m.isOpen());
+
+	// Fifteen recordings: the page shows ten rows at a time.
+	for (int n = 10; n < 22; ++n) {
+		makeFile("orv.r%02d", n);
+	}
+	m.open(_dir.c_str(), 0);
+	m.enter(Menu::VIEW_REPLAY);
+	ASSERT_EQ(m.entryCount(), 15);
+	int x, y, w, h;
+	m.entryRect(9, x, y, w, h);
+	EXPECT_GT(h, 0);
+	m.entryRect(10, x, y, w, h);
+	EXPECT_EQ(h, 0) << "below the rows shown";
+	for (int i = 0; i < 12; ++i) {
+		m.command(Menu::CMD_DOWN);
+	}
+	EXPECT_EQ(m.selected(), 12);
+	m.entryRect(2, x, y, w, h);
+	EXPECT_EQ(h, 0) << "scrolled out above";
+	m.entryRect(12, x, y, w, h);
+	ASSERT_GT(h, 0);
+	int ox, oy, ow, oh;
+	m.entryRect(3, ox, oy, ow, oh);
+	EXPECT_GT(oh, 0) << "entry 3 is the first row shown";
+	EXPECT_LT(oy, y);
+	m.entryRect(13, ox, oy, ow, oh);
+	EXPECT_EQ(oh, 0) << "entry 12 is the last";
+	std::vector<uint32> canvas(Menu::SCREEN_W * Menu::SCREEN_H);
+	m.render(canvas.data()); // the rows shown draw within the screen
+	const Menu::Action t = m.tap(x + w / 2, y + h / 2);
+	EXPECT_EQ(t.kind, Menu::ACTION_REPLAY);
+	EXPECT_EQ(t.value, 7) << "the 13th newest of orv.r21 ... orv.r10, r07, r03, r00";
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // The frontend's picture, messages, sound, modes and settings; its input is
 // in frontend_input.cpp, its recorder and screenshots in frontend_capture.cpp.
 #include "frontend.h"
+#include "recordings.h"
 #include "rewind.h"
+#include "slotthumbs.h"
 #include "util.h"
 
 #include <stdio.h>
@@ -21,7 +23,8 @@ Frontend::Frontend()
       _downThisPoll(0), _releaseNextPoll(0), _padHatDirs(0), _padAxisDirs(0), _padDirs(0), _audioCallback(0),
       _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1),
       _displays(0), _stateSlot(0), _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false),
-      _recordToggle(false), _recordedHeld(0), _replaying(false), _quitAfterFrames(0) {
+      _recordToggle(false), _recordedHeld(0), _replaying(false), _menuReplay(false), _replayRequest(-1),
+      _replayNumber(0), _replayBase(0), _quitAfterFrames(0) {
 	_slotAction = SLOT_ACTION_NONE;
 	_slotActionSlot = 0;
 	memset(_canvas, 0, sizeof(_canvas));
@@ -69,6 +72,10 @@ bool Frontend::takeFrame() {
 		}
 		return true;
 	}
+	if (_replayRequest >= 0) {
+		startMenuReplay((uint8)_replayRequest);
+		_replayRequest = -1;
+	}
 	return _rewinder && _rewinder->beforeFrame();
 }
 
@@ -102,35 +109,43 @@ void Frontend::startFrontend() {
 	_stateSlot = 0;
 }
 
+// The whole of a regular file, opened without waiting: a FIFO there fails
+// at once instead of holding the window. False when it cannot be read.
+static bool readRegularFile(const char *path, std::string &text) {
+	const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	struct stat st;
+	FILE *f = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : 0;
+	if (!f) {
+		if (fd >= 0) {
+			close(fd);
+		}
+		return false;
+	}
+	char chunk[4096];
+	size_t n;
+	while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+		text.append(chunk, n);
+	}
+	const bool ok = !ferror(f);
+	fclose(f);
+	return ok;
+}
+
 // ORV_INPUT_SCRIPT=FILE plays an input script (docs/input-script.md) into
 // the platform as if its keys were pressed, frame for frame as orvkit play
 // feeds it, so that a profiler measures a player's run of the real platform.
 // The time seed is then 0, orvkit play's default, so that both take the same
 // turns. The keyboard still works beside it.
 void Frontend::loadInputScript() {
-	_replaying = false;
+	_replaying = _menuReplay = false;
+	_replayRequest = -1;
+	_replayBase = 0;
 	const char *path = getenv("ORV_INPUT_SCRIPT");
 	if (!path || !path[0]) {
 		return;
 	}
 	std::string text;
-	// A regular file only, opened without waiting: a FIFO there fails at
-	// once instead of holding the window before it opens.
-	const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	struct stat st;
-	FILE *f = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : 0;
-	if (!f && fd >= 0) {
-		close(fd);
-	}
-	if (f) {
-		char chunk[4096];
-		size_t n;
-		while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
-			text.append(chunk, n);
-		}
-		fclose(f);
-	}
-	if (!f) {
+	if (!readRegularFile(path, text)) {
 		error("Unable to read the input script '%s'", path);
 	}
 	std::string why;
@@ -139,6 +154,65 @@ void Frontend::loadInputScript() {
 	}
 	_replaying = true;
 	_timeSeed = 0;
+}
+
+void Frontend::startMenuReplay(uint8 number) {
+	char name[16], state[24], msg[64];
+	recordingName(number, name, sizeof(name));
+	recordingStateName(number, state, sizeof(state));
+	const char *dir = _savePath ? _savePath : ".";
+	if (_recorder.recording()) {
+		showMessage("No replay while recording");
+		return;
+	}
+	std::string text;
+	std::string why;
+	InputReplay replay;
+	if (!readRegularFile((std::string(dir) + "/" + name).c_str(), text) || !replay.load(text, name, &why)) {
+		warning("Unable to replay '%s' %s", name, why.c_str());
+		snprintf(msg, sizeof(msg), "Unable to replay %s", name);
+		showMessage(msg);
+		return;
+	}
+	// A recording made from the first page on starts from the game's
+	// beginning, which a running game cannot go back to.
+	char when[16];
+	if (!fileWhen((std::string(dir) + "/" + state).c_str(), when, sizeof(when))) {
+		snprintf(msg, sizeof(msg), "%s starts at the beginning: orvkit play replays it", name);
+		showMessage(msg);
+		return;
+	}
+	if (!_game->loadStateFile(dir, state)) {
+		snprintf(msg, sizeof(msg), "Unable to load %s", state);
+		showMessage(msg);
+		return;
+	}
+	if (_rewinder) {
+		_rewinder->stateReplaced();
+	}
+	_replay = replay;
+	_replaying = _menuReplay = true;
+	_replayNumber = number;
+	_replayBase = _displays;
+	// The recording holds the keys it needs from its frame 0 on.
+	_heldBits = _downThisPoll = _releaseNextPoll = 0;
+	copyHeld();
+	snprintf(msg, sizeof(msg), "Replaying %s", name);
+	showMessage(msg);
+	updateIndicators();
+}
+
+void Frontend::endMenuReplay(bool finished) {
+	_replaying = _menuReplay = false;
+	// The recording's keys are let go; the player's own come with their
+	// next presses.
+	_heldBits = _downThisPoll = _releaseNextPoll = 0;
+	copyHeld();
+	char name[16], msg[64];
+	recordingName(_replayNumber, name, sizeof(name));
+	snprintf(msg, sizeof(msg), finished ? "Replay of %s ended" : "Replay of %s stopped", name);
+	showMessage(msg);
+	updateIndicators();
 }
 
 void Frontend::stopFrontend() {
@@ -340,6 +414,7 @@ void Frontend::updateIndicators() {
 	now.set(Indicators::FAST_FORWARD, _input.fastForward);
 	now.set(Indicators::REWINDING, _input.rewind);
 	now.set(Indicators::MUTED, _settings.muted || _soundPaused);
+	now.set(Indicators::REPLAYING, _menuReplay);
 	if (now.flags != _indicators.flags) {
 		_indicators = now;
 		refresh();

@@ -22,6 +22,7 @@
 #include "pagepixels.h"
 #include "png_writer.h"
 #include "recorder.h"
+#include "recordings.h"
 #include "screenfit.h"
 #include "settings.h"
 #include "systemstub.h"
@@ -53,7 +54,7 @@ class Frontend : public SystemStub {
 		PAGE_PITCH = PIXELS_PAGE_PITCH,
 		AUDIO_RATE = SYS_AUDIO_RATE,
 		MENU_POLL_MS = 20, // how often an open menu looks at the events
-		MAX_RECORDINGS = 100
+		MAX_RECORDINGS = RecordingList::MAX_RECORDINGS
 	};
 
 	Frontend();
@@ -103,6 +104,10 @@ class Frontend : public SystemStub {
 	}
 	bool recording() const {
 		return _recorder.recording();
+	}
+	// A recording replayed from the menu drives the game now.
+	bool replayingRecording() const {
+		return _menuReplay;
 	}
 	// The mode open now: full screen or a window, and the scale.
 	bool fullscreen() const {
@@ -258,6 +263,17 @@ class Frontend : public SystemStub {
 	// bits) go through pressHeld and releaseHeld.
 	void heldChanged(uint8 before);
 	void loadInputScript();
+	// The menu's replay: the recording orv.rNN from the state it starts
+	// from, its events driving the game's input in place of the player's
+	// (the menu, quit and the frontend's own keys still work), its frames
+	// counted from the display it starts at. It starts at the start of the
+	// next frame the menu does not hold, and ends with the recording (its
+	// quit ends the replay, not the run) or when the menu loads a state.
+	void startMenuReplay(uint8 number);
+	// `finished`: the recording came to its end, else the player stopped it.
+	void endMenuReplay(bool finished);
+	// The player's keys while a replay drives the game.
+	void replayKey(uint16 key, uint8 mods, bool down);
 	void padDirections();
 	void recordPoll(const PlayerInput &before);
 	void toggleRecording(bool inPauseWait);
@@ -343,6 +359,10 @@ class Frontend : public SystemStub {
 	// measuring runs.
 	InputReplay _replay;
 	bool _replaying;
+	bool _menuReplay;   // the replay is the menu's, of _replayNumber
+	int _replayRequest; // the recording the menu chose, started at the next frame; -1: none
+	uint8 _replayNumber;
+	uint32 _replayBase; // _displays when it started: its frame 0
 	// For measuring runs (ORV_QUIT_AFTER_FRAMES): after this many displayed
 	// pages the run quits, as SIGTERM would end it. 0 never quits.
 	uint32 _quitAfterFrames;

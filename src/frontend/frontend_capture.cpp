@@ -3,6 +3,7 @@
 // input script, and screenshots (F12).
 #include "frontend.h"
 #include "inputscript.h"
+#include "recordings.h"
 #include "util.h"
 
 #include <dirent.h>
@@ -72,7 +73,7 @@ void Frontend::toggleRecording(bool inPauseWait) {
 	std::string path;
 	int n = 0;
 	for (; n < MAX_RECORDINGS; ++n) {
-		snprintf(_recordingName, sizeof(_recordingName), "orv.r%02d", n);
+		recordingName((uint8)n, _recordingName, sizeof(_recordingName));
 		path = std::string(save) + "/" + _recordingName;
 		if (access(path.c_str(), F_OK) != 0 && access((path + ".state").c_str(), F_OK) != 0) {
 			break;
@@ -82,7 +83,7 @@ void Frontend::toggleRecording(bool inPauseWait) {
 		showMessage("No recording: orv.r00 to orv.r99 are all there");
 		return;
 	}
-	snprintf(_recordingState, sizeof(_recordingState), "%s.state", _recordingName);
+	recordingStateName((uint8)n, _recordingState, sizeof(_recordingState));
 	// The command that replays it, with absolute paths so that it runs from
 	// anywhere, and the seed as the game's 16-bit variable holds it.
 	char *data = realpath(_dataPath ? _dataPath : ".", 0);

@@ -142,6 +142,10 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 		}
 		return;
 	}
+	if (_menuReplay) {
+		replayKey(key, mods, down);
+		return;
+	}
 	if (down) {
 		const PlayerCommand c = _settings.keys.findDown(key, mods);
 		if (c >= CMD_FIRST_FRONTEND && !isHeldCommand(c)) {
@@ -166,6 +170,20 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 		}
 	}
 	heldChanged(before);
+}
+
+// While a replay drives the game the player's keys reach it no more: only
+// the menu, quit and the frontend's keys that leave the game alone (the
+// sound, the mode, a screenshot, the overlay) work.
+void Frontend::replayKey(uint16 key, uint8 mods, bool down) {
+	const PlayerCommand c = down ? _settings.keys.findDown(key, mods) : CMD_NONE;
+	if (c == CMD_QUIT) {
+		_input.quit = true;
+	} else if (c == CMD_SOUND) {
+		toggleSound();
+	} else if (c >= CMD_FIRST_FRONTEND && !isHeldCommand(c) && c != CMD_RECORD) {
+		runCommand(c);
+	}
 }
 
 void Frontend::heldChanged(uint8 before) {
@@ -253,6 +271,10 @@ void Frontend::menuAction(const Menu::Action &a) {
 	switch (a.kind) {
 		case Menu::ACTION_SAVE:
 		case Menu::ACTION_LOAD:
+			// A load takes the game away from the replay.
+			if (a.kind == Menu::ACTION_LOAD && _menuReplay) {
+				endMenuReplay(false);
+			}
 			// The slot first; the save or load follows in the next poll,
 			// once the engine has taken the slot.
 			_slotAction = a.kind == Menu::ACTION_SAVE ? SLOT_ACTION_SAVE : SLOT_ACTION_LOAD;
@@ -263,6 +285,16 @@ void Frontend::menuAction(const Menu::Action &a) {
 			break;
 		case Menu::ACTION_QUIT:
 			_input.quit = true;
+			break;
+		case Menu::ACTION_REPLAY:
+			if (_menuReplay) {
+				endMenuReplay(false);
+			}
+			_replayRequest = a.value;
+			// A pause the engine holds ends, so that a frame comes to start it.
+			if (_inPauseWait) {
+				_input.pause = true;
+			}
 			break;
 		case Menu::ACTION_FULLSCREEN:
 			changeMode(CMD_FULLSCREEN);
@@ -337,6 +369,8 @@ void Frontend::padButton(uint8 button, bool down) {
 			if (down) {
 				openMenu();
 			}
+		} else if (_menuReplay) {
+			continue; // the replay drives the game
 		} else if (c == CMD_ACTION) {
 			if (down) {
 				pressHeld(HELD_ACTION);
@@ -392,7 +426,7 @@ void Frontend::padDirections() {
 			}
 		}
 	}
-	for (uint8 bit = PlayerInput::DIR_LEFT; bit <= PlayerInput::DIR_DOWN; bit = (uint8)(bit << 1)) {
+	for (uint8 bit = PlayerInput::DIR_LEFT; bit <= PlayerInput::DIR_DOWN && !_menuReplay; bit = (uint8)(bit << 1)) {
 		if ((now & bit) && !(_padDirs & bit)) {
 			pressHeld(bit);
 		} else if (!(now & bit) && (_padDirs & bit)) {
@@ -421,12 +455,22 @@ void Frontend::pollEvents() {
 	copyHeld();
 	readEvents();
 	if (_replaying) {
-		// The script's keys as if they had been pressed in this poll.
-		_replay.poll(_displays, pauseWait, [this](const InputScript::Event &scripted) {
+		// The script's keys as if they had been pressed in this poll. The
+		// quit that ends a recording ends the menu's replay of it, not the
+		// run.
+		bool ended = false;
+		_replay.poll(_displays - _replayBase, pauseWait, [this, &ended](const InputScript::Event &scripted) {
+			if (_menuReplay && (ended || scripted.kind == InputScript::EV_QUIT)) {
+				ended = true;
+				return;
+			}
 			const uint8 held = heldOf(_input);
 			applyInputEvent(_input, scripted);
 			heldChanged(held);
 		});
+		if (_menuReplay && (ended || _replay.finished())) {
+			endMenuReplay(true);
+		}
 	}
 	copyHeld();
 	pendingSlotAction();

@@ -23,6 +23,8 @@ const char *Indicators::label(Flag f) {
 			return "REWIND";
 		case MUTED:
 			return "MUTED";
+		case REPLAYING:
+			return "REPLAY";
 	}
 	return "";
 }

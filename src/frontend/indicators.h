@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Steady indicators: a short label for each state that lasts (paused,
-// recording, fast-forward, rewinding, muted), shown in the top right corner
+// recording, fast-forward, rewinding, muted, a recording replayed), shown in the top right corner
 // over the picture for as long as the state lasts, unlike a message, which
 // goes after two seconds.
 #ifndef ORV_INDICATORS_H
@@ -9,8 +9,15 @@
 #include "intern.h"
 
 struct Indicators {
-	enum Flag { PAUSED = 1 << 0, RECORDING = 1 << 1, FAST_FORWARD = 1 << 2, REWINDING = 1 << 3, MUTED = 1 << 4 };
-	enum { NUM_FLAGS = 5, SCREEN_W = 320, SCREEN_H = 240, TOP = 4, RIGHT = 316, MARGIN = 2, GAP = 4 };
+	enum Flag {
+		PAUSED = 1 << 0,
+		RECORDING = 1 << 1,
+		FAST_FORWARD = 1 << 2,
+		REWINDING = 1 << 3,
+		MUTED = 1 << 4,
+		REPLAYING = 1 << 5
+	};
+	enum { NUM_FLAGS = 6, SCREEN_W = 320, SCREEN_H = 240, TOP = 4, RIGHT = 316, MARGIN = 2, GAP = 4 };
 
 	uint32 flags;
 

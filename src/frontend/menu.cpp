@@ -16,9 +16,9 @@ const uint32 USED = 0xFF50C060;
 
 // Layout, in screen pixels.
 enum {
-	LIST_X = 100,
+	LIST_X = 48,
 	LIST_Y = 70,
-	LIST_W = 120,
+	LIST_W = 224,
 	LINE_H = 16,
 	CELL_X = 10,
 	CELL_Y = 36,
@@ -101,11 +101,18 @@ void Menu::enter(View v, int entry) {
 	_entry = entry;
 	_top = 0;
 	_changed = true;
+	if (v != VIEW_CLOSED) {
+		menuPage(v).entered(*this);
+	}
 	if (slotPage()) {
 		readPage();
 	} else {
 		scrollTo(entry);
 	}
+}
+
+void Menu::readRecordings() {
+	_recordings.read(_saveDir.c_str());
 }
 
 // The slots are read again whenever a page is shown, so a save made since

@@ -2,7 +2,7 @@
 // The player's menu, drawn by the frontend over the picture (never into the
 // game's pages): resume, save and load with a list of the state slots (each
 // with its picture, its time and whether it is used; saving over a used slot
-// asks first), the options, and quit. It is steered
+// asks first), the recordings to replay, the options, and quit. It is steered
 // with six commands (the arrow keys, Return and Escape, or a gamepad's) or by
 // touch and mouse: a tap on an entry chooses it.
 //
@@ -13,18 +13,21 @@
 //
 //	page     | entries                                 | back goes to
 //	closed   | -                                       | -
-//	main     | Resume, Save, Load, Options, Quit       | closed (resume)
+//	main     | Resume, Save, Load, Replay, Options,    | closed (resume)
+//	         | Quit                                    |
 //	save     | the slots, six a page                   | main
 //	load     | the slots                               | main
 //	confirm  | No, Yes (overwrite the slot chosen)     | save
 //	options  | Full screen, Scale, Volume, Back        | main
+//	replay   | the recordings orv.rNN, newest first    | main
 //
 // The menu only decides; what is chosen comes back as an Action that the
-// platform carries out (a save, a load, a setting).
+// platform carries out (a save, a load, a setting, a replay).
 #ifndef ORV_MENU_H
 #define ORV_MENU_H
 
 #include "pagepixels.h"
+#include "recordings.h"
 #include "slotthumbs.h"
 
 #include <string>
@@ -43,7 +46,7 @@ class Menu {
 	};
 	enum Command { CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_SELECT, CMD_BACK };
 	// The pages, the index of each in the page table (menu_pages.cpp).
-	enum View { VIEW_CLOSED, VIEW_MAIN, VIEW_SAVE, VIEW_LOAD, VIEW_CONFIRM, VIEW_OPTIONS, NUM_VIEWS };
+	enum View { VIEW_CLOSED, VIEW_MAIN, VIEW_SAVE, VIEW_LOAD, VIEW_CONFIRM, VIEW_OPTIONS, VIEW_REPLAY, NUM_VIEWS };
 	enum ActionKind {
 		ACTION_NONE,
 		ACTION_RESUME,     // the menu closed
@@ -52,6 +55,7 @@ class Menu {
 		ACTION_FULLSCREEN, // switch full screen and window
 		ACTION_SCALE,      // value: +1 or -1
 		ACTION_VOLUME,     // value: +1 or -1 (a step)
+		ACTION_REPLAY,     // value: the recording's number (orv.rNN)
 		ACTION_QUIT
 	};
 	struct Action {
@@ -69,7 +73,7 @@ class Menu {
 	Menu();
 
 	// Opens the main page, the slot list at `currentSlot`, reading the
-	// slots of `saveDir`.
+	// slots and recordings of `saveDir`.
 	void open(const char *saveDir, uint8 currentSlot);
 	void close();
 	bool isOpen() const {
@@ -118,6 +122,11 @@ class Menu {
 	const std::string &saveDir() const {
 		return _saveDir;
 	}
+	// The recordings the replay page lists, read again when it is entered.
+	void readRecordings();
+	const RecordingList &recordings() const {
+		return _recordings;
+	}
 
   private:
 	bool slotPage() const;
@@ -134,6 +143,7 @@ class Menu {
 	std::string _saveDir;
 	Options _options;
 	SlotThumb _thumbs[SLOTS_PER_PAGE];
+	RecordingList _recordings;
 };
 
 #endif

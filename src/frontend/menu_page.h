@@ -18,6 +18,9 @@
 
 struct MenuPage {
 	virtual ~MenuPage() {}
+	// Called as the page is entered, before it is shown (to read what it
+	// lists).
+	virtual void entered(Menu &m) const {}
 	// The slot grid rather than a list.
 	virtual bool slotGrid() const {
 		return false;

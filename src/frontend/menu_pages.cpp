@@ -8,7 +8,7 @@
 namespace {
 
 struct MainPage : MenuPage {
-	enum { RESUME, SAVE, LOAD, OPTIONS, QUIT, COUNT };
+	enum { RESUME, SAVE, LOAD, REPLAY, OPTIONS, QUIT, COUNT };
 	void title(const Menu &, char *buf, size_t size) const override {
 		snprintf(buf, size, "Menu");
 	}
@@ -16,7 +16,7 @@ struct MainPage : MenuPage {
 		return COUNT;
 	}
 	void text(const Menu &, int i, char *buf, size_t size) const override {
-		static const char *const names[COUNT] = {"Resume", "Save", "Load", "Options", "Quit"};
+		static const char *const names[COUNT] = {"Resume", "Save", "Load", "Replay", "Options", "Quit"};
 		snprintf(buf, size, "%s", names[i]);
 	}
 	Menu::Action choose(Menu &m, int i) const override {
@@ -26,6 +26,9 @@ struct MainPage : MenuPage {
 				return none();
 			case LOAD:
 				m.enter(Menu::VIEW_LOAD);
+				return none();
+			case REPLAY:
+				m.enter(Menu::VIEW_REPLAY);
 				return none();
 			case OPTIONS:
 				m.enter(Menu::VIEW_OPTIONS);
@@ -161,14 +164,39 @@ struct OptionsPage : MenuPage {
 	}
 };
 
+// The recordings, newest first; choosing one replays it.
+struct ReplayPage : MenuPage {
+	void entered(Menu &m) const override {
+		m.readRecordings();
+	}
+	void title(const Menu &m, char *buf, size_t size) const override {
+		snprintf(buf, size, "%s", m.recordings().count ? "Replay a recording" : "No recordings yet (F9 records)");
+	}
+	int count(const Menu &m) const override {
+		return m.recordings().count;
+	}
+	void text(const Menu &m, int i, char *buf, size_t size) const override {
+		const RecordingInfo &r = m.recordings().items[i];
+		char name[16];
+		recordingName(r.number, name, sizeof(name));
+		snprintf(buf, size, "%s %s%s", name, r.when, r.hasState ? "" : " (start)");
+	}
+	Menu::Action choose(Menu &m, int i) const override {
+		m.close();
+		return action(Menu::ACTION_REPLAY, m.recordings().items[i].number);
+	}
+};
+
 const MainPage s_main;
 const SavePage s_save;
 const LoadPage s_load;
 const ConfirmPage s_confirm;
 const OptionsPage s_options;
+const ReplayPage s_replay;
 
 // Indexed by Menu::View; VIEW_CLOSED has the main page, never shown.
-const MenuPage *const s_pages[Menu::NUM_VIEWS] = {&s_main, &s_main, &s_save, &s_load, &s_confirm, &s_options};
+const MenuPage *const s_pages[Menu::NUM_VIEWS] = {&s_main,    &s_main,    &s_save,  &s_load,
+                                                  &s_confirm, &s_options, &s_replay};
 
 } // namespace
 

@@ -10,6 +10,12 @@ bool Rewinder::holding() {
 	return _waiting && (int32)(_game->_system->getTimeMs() - _dueMs) < 0;
 }
 
+void Rewinder::stateReplaced() {
+	_rewinding = false;
+	_waiting = false;
+	_haveParts = false;
+}
+
 bool Rewinder::beforeFrame() {
 	SystemStub *system = _game->_system;
 	if (_waiting) {

@@ -49,6 +49,11 @@ class Rewinder : public FrameHook {
 	RewindRing &ring() {
 		return _ring;
 	}
+	// The game's state was replaced from outside (a recording's starting
+	// state loaded): a rewind under way ends there, without loading the
+	// state it showed back over it, and the next state kept is copied
+	// whole.
+	void stateReplaced();
 	// Steps taken back since the key went down.
 	uint32 steps() const {
 		return _steps;

@@ -22,6 +22,10 @@ struct SlotThumb {
 	SlotThumb();
 };
 
+// Whether `path` is a regular file, and if so its time of change as the
+// lists show it ("MM-DD HH:MM", local time) into `when`.
+bool fileWhen(const char *path, char *when, size_t size);
+
 // The picture file name of a slot: "orv.sNN.png".
 void slotThumbName(uint8 slot, char *buf, size_t size);
 

@@ -5,11 +5,9 @@
 #include "slotthumbs.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 bool writeSlotThumb(const char *dir, uint8 slot, const uint8 *page, const uint8 *palette6) {
 	uint8 small[SlotThumb::W * SlotThumb::H];
@@ -59,16 +57,10 @@ void readSlotThumb(const char *dir, uint8 slot, SlotThumb &out) {
 	if (len <= 0 || len + 4 >= (int)sizeof(path)) {
 		return;
 	}
-	struct stat st;
-	if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+	if (!fileWhen(path, out.when, sizeof(out.when))) {
 		return;
 	}
 	out.used = true;
-	struct tm tm;
-	const time_t t = st.st_mtime;
-	if (localtime_r(&t, &tm)) {
-		strftime(out.when, sizeof(out.when), "%m-%d %H:%M", &tm);
-	}
 	strcat(path, ".png");
 	out.hasImage = readSlotThumbImage(path, out.rgb);
 }
