@@ -291,6 +291,50 @@ TEST(RewindRing, KeepsTheStatesTheStoreHasRoomFor) {
 	}
 }
 
+TEST(RewindRing, StatesInPiecesComeBackWhole) {
+	// A state of three pieces, pushed with changes on both sides of the
+	// piece ends (runs stop there) and with its middle vouched for.
+	const uint32 size = 300;
+	RewindRing ring(size, 1 << 16, 100);
+	std::vector<std::vector<uint8>> pushed;
+	for (int i = 0; i < 12; ++i) {
+		std::vector<uint8> s = stateFor(size, i);
+		if (i % 3 == 2) {
+			// The middle as the head has it: the caller may leave it out.
+			std::copy(pushed.back().begin() + 100, pushed.back().begin() + 200, s.begin() + 100);
+		} else {
+			for (uint32 p : {95u, 99u, 100u, 104u, 199u, 200u}) {
+				s[p] = (uint8)(i * 13 + p);
+			}
+		}
+		const bool vouched = i % 3 == 2;
+		const RewindRing::Piece pieces[3] = {
+		    {s.data(), 100}, {vouched ? nullptr : s.data() + 100, 100}, {s.data() + 200, 100}};
+		ring.push(pieces, 3);
+		pushed.push_back(s);
+		ASSERT_EQ(memcmp(ring.head(), s.data(), size), 0) << i;
+	}
+	for (int i = 11; i >= 0; --i) {
+		ASSERT_EQ(memcmp(ring.head(), pushed[i].data(), size), 0) << "state " << i;
+		EXPECT_EQ(ring.stepBack(), i > 0);
+	}
+	// A piece left out is not read: bytes there that differ stay the head's.
+	std::vector<uint8> s = pushed[0];
+	s[150] ^= 0xFF;
+	const RewindRing::Piece vouchedMiddle[3] = {{s.data(), 100}, {nullptr, 100}, {s.data() + 200, 100}};
+	ring.push(vouchedMiddle, 3);
+	EXPECT_EQ(ring.head()[150], pushed[0][150]);
+	// More pieces than the room allows for: kept, as a new history.
+	RewindRing::Piece many[RewindRing::MAX_PIECES + 1];
+	for (uint32 k = 0; k <= RewindRing::MAX_PIECES; ++k) {
+		many[k].data = pushed[5].data() + k * 10;
+		many[k].size = k < RewindRing::MAX_PIECES ? 10 : size - 10 * RewindRing::MAX_PIECES;
+	}
+	ring.push(many, RewindRing::MAX_PIECES + 1);
+	EXPECT_EQ(ring.count(), 1u);
+	EXPECT_EQ(memcmp(ring.head(), pushed[5].data(), size), 0);
+}
+
 // The demo, played headless with a rewind hook.
 class DemoRewind : public ::testing::Test {
   protected:

@@ -3,8 +3,8 @@
 #include "systemstub.h"
 
 Rewinder::Rewinder(Game *game, uint32 storeBytes, uint32 maxStates)
-    : _game(game), _ring(Game::snapshotSize(), storeBytes, maxStates), _state(Game::snapshotSize()), _rewinding(false),
-      _steps(0), _waiting(false), _dueMs(0), _haveParts(false), _writes() {}
+    : _game(game), _ring(Game::snapshotSize(), storeBytes, maxStates), _state(Game::snapshotBlockOffset()),
+      _rewinding(false), _steps(0), _waiting(false), _dueMs(0), _haveParts(false), _writes() {}
 
 bool Rewinder::holding() {
 	return _waiting && (int32)(_game->_system->getTimeMs() - _dueMs) < 0;
@@ -56,29 +56,19 @@ bool Rewinder::beforeFrame() {
 		return false;
 	}
 	// The memory block and the pages are most of a state, and they change
-	// only by the writes their counts count: otherwise _state's copy and
-	// the head's (the same bytes, pushed last) still hold them.
-	uint32 writes[5] = {_game->_resource._blockWrites};
-	RewindRing::Span same[5];
-	uint32 numSame = 0;
-	uint8 parts = 0;
+	// only by the writes their counts count: otherwise the head (pushed
+	// last) still holds them. They are compared where they lie; only the
+	// fixed fields are copied out.
+	RewindRing::Piece pieces[6] = {{_state.data(), Game::snapshotBlockOffset()}};
 	for (int i = 0; i < 5; ++i) {
-		if (i > 0) {
-			writes[i] = _game->_video._pageWrites[i - 1];
-		}
-		const uint32 size = i == 0 ? (uint32)Resource::MEM_BLOCK_SIZE : (uint32)Video::VID_PAGE_SIZE;
-		const uint32 from = Game::snapshotBlockOffset() + (i == 0 ? 0 : Resource::MEM_BLOCK_SIZE + (i - 1) * size);
-		if (_haveParts && writes[i] == _writes[i] && _ring.head()) {
-			same[numSame].from = from;
-			same[numSame].size = size;
-			++numSame;
-		} else {
-			parts |= (uint8)(1 << i);
-		}
-		_writes[i] = writes[i];
+		const uint32 writes = i == 0 ? _game->_resource._blockWrites : _game->_video._pageWrites[i - 1];
+		const bool same = _haveParts && writes == _writes[i] && _ring.head();
+		pieces[i + 1].data = same ? 0 : i == 0 ? _game->_resource._memBlock : _game->_video._pages[i - 1];
+		pieces[i + 1].size = i == 0 ? (uint32)Resource::MEM_BLOCK_SIZE : (uint32)Video::VID_PAGE_SIZE;
+		_writes[i] = writes;
 	}
-	_game->saveSnapshot(_state.data(), parts);
+	_game->saveSnapshot(_state.data(), 0);
 	_haveParts = true;
-	_ring.push(_state.data(), same, numSame);
+	_ring.push(pieces, 6);
 	return false;
 }

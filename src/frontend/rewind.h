@@ -62,6 +62,8 @@ class Rewinder : public FrameHook {
   private:
 	Game *_game;
 	RewindRing _ring;
+	// The fixed fields of the state being pushed (the block and the pages
+	// are pushed from where they lie).
 	std::vector<uint8> _state;
 	bool _rewinding;
 	uint32 _steps;
@@ -69,9 +71,8 @@ class Rewinder : public FrameHook {
 	// are looked at when _dueMs comes.
 	bool _waiting;
 	uint32 _dueMs;
-	// The write counts of the memory block and the pages when _state's
-	// copies of them were taken; while a count stands, its part is neither
-	// copied nor compared.
+	// The write counts of the memory block and the pages when they were
+	// last pushed; while a count stands, its part is not compared.
 	bool _haveParts;
 	uint32 _writes[5];
 };

@@ -3,6 +3,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Unchanged stretches shorter than this stay inside a run: a run's header
@@ -61,71 +65,84 @@ inline uint32 equalBytes(const uint8 *a, const uint8 *b, uint32 pos, uint32 size
 }
 
 // Bytes compared by one call of the C library's memcmp while looking for a
-// difference: its vector loop passes unchanged memory several times faster
-// than eight bytes a step, and most of a state is unchanged. Large blocks
-// keep the calls few; the block that differs is searched again in small
-// ones, then eight bytes a step. A difference close to where the search
-// starts (the next run of a changed row) is found by the first few words.
+// difference, and the bytes scanned before it is called.
 const uint32 LARGE_BLOCK = 4096;
-const uint32 SMALL_BLOCK = 256;
-const uint32 NEAR_WORDS = 8;
+const uint32 NEAR_BYTES = 256;
 
 // The index of the first nonzero byte of x (loaded by loadLow64), x != 0.
 inline uint32 firstNonZeroByte(uint64_t x) {
 	return (uint32)__builtin_ctzll(x) >> 3;
 }
 
-// The first position from pos on where a and b differ, or size.
-uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) {
-	for (uint32 w = 0; w < NEAR_WORDS && pos + 8 <= size; ++w, pos += 8) {
-		const uint64_t x = loadLow64(a + pos) ^ loadLow64(b + pos);
-		if (x != 0) {
-			return pos + firstNonZeroByte(x);
+#if defined(__SSE2__)
+// Bit k set when byte k of the 16 at a and at b are equal.
+inline uint32 equalMask16(const uint8 *a, const uint8 *b) {
+	return (uint32)_mm_movemask_epi8(
+	    _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)a), _mm_loadu_si128((const __m128i *)b)));
+}
+#endif
+
+// The first position in [pos, limit) where a and b differ, or limit: 64
+// bytes a step where the CPU compares 16 at once, otherwise 32.
+uint32 scanDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 limit) {
+#if defined(__SSE2__)
+	for (; pos + 64 <= limit; pos += 64) {
+		const __m128i e0 =
+		    _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + pos)), _mm_loadu_si128((const __m128i *)(b + pos)));
+		const __m128i e1 = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + pos + 16)),
+		                                  _mm_loadu_si128((const __m128i *)(b + pos + 16)));
+		const __m128i e2 = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + pos + 32)),
+		                                  _mm_loadu_si128((const __m128i *)(b + pos + 32)));
+		const __m128i e3 = _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + pos + 48)),
+		                                  _mm_loadu_si128((const __m128i *)(b + pos + 48)));
+		if (_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3))) != 0xFFFF) {
+			const uint64_t same =
+			    (uint64_t)(uint32)_mm_movemask_epi8(e0) | (uint64_t)(uint32)_mm_movemask_epi8(e1) << 16 |
+			    (uint64_t)(uint32)_mm_movemask_epi8(e2) << 32 | (uint64_t)(uint32)_mm_movemask_epi8(e3) << 48;
+			return pos + (uint32)__builtin_ctzll(~same);
 		}
 	}
-	while (pos + LARGE_BLOCK <= size && memcmp(a + pos, b + pos, LARGE_BLOCK) == 0) {
-		pos += LARGE_BLOCK;
+	for (; pos + 16 <= limit; pos += 16) {
+		const uint32 same = equalMask16(a + pos, b + pos);
+		if (same != 0xFFFF) {
+			return pos + (uint32)__builtin_ctz(~same);
+		}
 	}
-	while (pos + SMALL_BLOCK <= size && memcmp(a + pos, b + pos, SMALL_BLOCK) == 0) {
-		pos += SMALL_BLOCK;
-	}
-	// Four words a step, then the word that differs.
-	while (pos + 32 <= size &&
+#else
+	while (pos + 32 <= limit &&
 	       ((load64(a + pos) ^ load64(b + pos)) | (load64(a + pos + 8) ^ load64(b + pos + 8)) |
 	        (load64(a + pos + 16) ^ load64(b + pos + 16)) | (load64(a + pos + 24) ^ load64(b + pos + 24))) == 0) {
 		pos += 32;
 	}
-	for (; pos + 8 <= size; pos += 8) {
+#endif
+	for (; pos + 8 <= limit; pos += 8) {
 		const uint64_t x = loadLow64(a + pos) ^ loadLow64(b + pos);
 		if (x != 0) {
 			return pos + firstNonZeroByte(x);
 		}
 	}
-	while (pos < size && a[pos] == b[pos]) {
+	while (pos < limit && a[pos] == b[pos]) {
 		++pos;
 	}
 	return pos;
 }
 
-// The same, with the bytes of the spans `same` (in order, apart) known to
-// be equal: they are passed over without being read.
-uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size, const RewindRing::Span *same,
-                       uint32 numSame) {
-	for (uint32 k = 0; k < numSame && pos < size; ++k) {
-		const uint32 from = same[k].from < size ? same[k].from : size;
-		const uint32 to = same[k].size < size - from ? from + same[k].size : size;
-		if (pos >= to) {
-			continue;
-		}
-		if (pos < from) {
-			const uint32 at = firstDifference(a, b, pos, from);
-			if (at < from) {
-				return at;
-			}
-		}
-		pos = to;
+// The first position from pos on where a and b differ, or size. The next
+// difference often lies close (the next changed stretch of a row), so the
+// bytes near pos are scanned first; unchanged memory beyond goes by the C
+// library's memcmp a large block a call (its vector loop passes unchanged
+// memory faster than any scan that also finds the position), and the
+// block that differs is scanned.
+uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) {
+	const uint32 near = size - pos > NEAR_BYTES ? pos + NEAR_BYTES : size;
+	pos = scanDifference(a, b, pos, near);
+	if (pos < near) {
+		return pos;
 	}
-	return firstDifference(a, b, pos, size);
+	while (pos + LARGE_BLOCK <= size && memcmp(a + pos, b + pos, LARGE_BLOCK) == 0) {
+		pos += LARGE_BLOCK;
+	}
+	return scanDifference(a, b, pos, size);
 }
 
 // The end of the run of changed bytes that starts at `start` (a and b
@@ -135,8 +152,20 @@ uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size, 
 // of eight equal bytes begins.
 uint32 runEnd(const uint8 *a, const uint8 *b, uint32 start, uint32 size) {
 	static_assert(MIN_GAP == 8, "the window holds gaps of eight bytes");
-	uint32 lo = equalBytes(a, b, start, size);
-	for (uint32 q = start;; q += 8) {
+	uint32 q = start;
+#if defined(__SSE2__)
+	for (; q + 16 <= size; q += 8) {
+		uint32 g = equalMask16(a + q, b + q);
+		g &= g >> 1;
+		g &= g >> 2;
+		g &= g >> 4;
+		if (g & 0xFF) {
+			return q + (uint32)__builtin_ctz(g & 0xFF);
+		}
+	}
+#endif
+	uint32 lo = equalBytes(a, b, q, size);
+	for (;; q += 8) {
 		const uint32 hi = equalBytes(a, b, q + 8, size);
 		uint32 g = lo | hi << 8;
 		g &= g >> 1;
@@ -152,7 +181,7 @@ uint32 runEnd(const uint8 *a, const uint8 *b, uint32 start, uint32 size) {
 } // namespace
 
 RewindRing::RewindRing(uint32 stateSize, uint32 storeBytes, uint32 maxStates)
-    : _stateSize(stateSize), _head(stateSize), _scratch(maxEncodedSize(stateSize)), _store(storeBytes),
+    : _stateSize(stateSize), _head(stateSize), _scratch(maxEncodedSize(stateSize) + 8 * MAX_PIECES), _store(storeBytes),
       _records(maxStates > 1 ? maxStates - 1 : 1), _first(0), _numRecords(0), _count(0), _leadingEmpty(0) {}
 
 uint32 RewindRing::maxEncodedSize(uint32 size) {
@@ -162,31 +191,45 @@ uint32 RewindRing::maxEncodedSize(uint32 size) {
 	return size + 8 * (size / (MIN_GAP + 1) + 1) + 8;
 }
 
-uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out, const Span *sameSpans,
-                          uint32 numSame) {
-	uint32 n = 0;
+namespace {
+
+// The runs of how `to` differs from `from`, appended to `out` at n; returns
+// the new length. `skip` carries the unchanged bytes since the last run
+// into the first header and out again past the end. With HEAD, `to` is the
+// ring's head and takes the changed bytes of `from` as they are encoded.
+template <bool HEAD> uint32 encodeRuns(const uint8 *from, uint8 *to, uint32 size, uint8 *out, uint32 n, uint32 &skip) {
 	uint32 pos = 0;
-	uint32 lastEnd = 0; // end of the last run written
+	uint32 lastEnd = 0; // end of the last run written here
 	while (pos < size) {
-		pos = firstDifference(from, to, pos, size, sameSpans, numSame);
+		pos = firstDifference(from, to, pos, size);
 		if (pos == size) {
 			break;
 		}
 		// The run goes on over short unchanged stretches.
 		const uint32 start = pos;
 		const uint32 end = runEnd(from, to, start, size);
-		put32(out + n, start - lastEnd);
+		put32(out + n, skip + start - lastEnd);
 		put32(out + n + 4, end - start);
 		n += 8;
+		skip = 0;
 		// Eight bytes a step: the last step may write up to seven bytes
-		// past the run, into the slack maxEncodedSize leaves.
+		// past the run, into the slack maxEncodedSize leaves (and, in the
+		// head, over bytes equal to the state's: a run ends before eight
+		// equal bytes or at the end).
 		for (uint32 i = start; i < end; i += 8) {
 			uint64_t x = 0;
 			if (i + 8 <= size) {
-				x = load64(from + i) ^ load64(to + i);
+				const uint64_t f = load64(from + i);
+				x = f ^ load64(to + i);
+				if (HEAD) {
+					memcpy(to + i, &f, 8);
+				}
 			} else {
 				for (uint32 k = 0; i + k < size; ++k) {
 					((uint8 *)&x)[k] = (uint8)(from[i + k] ^ to[i + k]);
+					if (HEAD) {
+						to[i + k] = from[i + k];
+					}
 				}
 			}
 			memcpy(out + n + (i - start), &x, 8);
@@ -195,7 +238,15 @@ uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8
 		lastEnd = end;
 		pos = end;
 	}
+	skip += size - lastEnd;
 	return n;
+}
+
+} // namespace
+
+uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out) {
+	uint32 skip = 0;
+	return encodeRuns<false>(from, const_cast<uint8 *>(to), size, out, 0, skip);
 }
 
 void RewindRing::apply(const uint8 *diff, uint32 diffSize, uint8 *state, uint32 size) {
@@ -283,21 +334,52 @@ bool RewindRing::reserve(uint32 size, uint32 *offset) {
 	return true;
 }
 
-void RewindRing::push(const uint8 *state, const Span *same, uint32 numSame) {
+void RewindRing::push(const uint8 *state) {
+	const Piece whole = {state, _stateSize};
+	push(&whole, 1);
+}
+
+void RewindRing::copyToHead(const Piece *pieces, uint32 numPieces) {
+	uint32 at = 0;
+	for (uint32 k = 0; k < numPieces && at < _stateSize; ++k) {
+		const uint32 size = pieces[k].size < _stateSize - at ? pieces[k].size : _stateSize - at;
+		if (pieces[k].data) {
+			memcpy(_head.data() + at, pieces[k].data, size);
+		}
+		at += size;
+	}
+}
+
+void RewindRing::push(const Piece *pieces, uint32 numPieces) {
 	if (_count == 0) {
-		memcpy(_head.data(), state, _stateSize);
+		copyToHead(pieces, numPieces);
 		_count = 1;
 		return;
 	}
-	const uint32 size = encode(state, _head.data(), _stateSize, _scratch.data(), same, numSame);
+	// Each piece against the head's same bytes; runs do not reach across
+	// the end of a piece. Pieces the caller vouches for are not read. The
+	// head becomes the new state as the pieces are encoded: only the bytes
+	// that changed are written.
+	uint32 size = 0;
+	uint32 skip = 0;
+	uint32 at = 0;
+	for (uint32 k = 0; k < numPieces && k < MAX_PIECES && at < _stateSize; ++k) {
+		const uint32 len = pieces[k].size < _stateSize - at ? pieces[k].size : _stateSize - at;
+		if (pieces[k].data) {
+			size = encodeRuns<true>(pieces[k].data, _head.data() + at, len, _scratch.data(), size, skip);
+		} else {
+			skip += len;
+		}
+		at += len;
+	}
 	if (_numRecords == _records.size()) {
 		dropOldest();
 	}
 	uint32 offset = 0;
-	if (!reserve(size, &offset)) {
+	if (numPieces > MAX_PIECES || !reserve(size, &offset)) {
 		// Too different to keep: the history ends here.
 		_first = _numRecords = _leadingEmpty = 0;
-		memcpy(_head.data(), state, _stateSize);
+		copyToHead(pieces, numPieces);
 		_count = 1;
 		return;
 	}
@@ -307,9 +389,6 @@ void RewindRing::push(const uint8 *state, const Span *same, uint32 numSame) {
 	r.size = size;
 	++_numRecords;
 	++_count;
-	// The head becomes the new state by the same difference, which touches
-	// only the bytes that changed.
-	apply(_scratch.data(), size, _head.data(), _stateSize);
 }
 
 bool RewindRing::stepBack() {

@@ -26,16 +26,21 @@ class RewindRing {
 	// differences and at most `maxStates` states kept (the head included).
 	RewindRing(uint32 stateSize, uint32 storeBytes, uint32 maxStates);
 
-	// Bytes of a state, from `from` on.
-	struct Span {
-		uint32 from;
+	// Makes `state` the newest, keeping how the head differs from it.
+	void push(const uint8 *state);
+	// The same for a state given in pieces, laid end to end from its
+	// start. A piece without data is the caller's word that its bytes equal
+	// the head's: they are neither read nor compared. The first state
+	// pushed (or one after clear) needs the data of every piece. Runs end
+	// where pieces end, which the room for a difference allows for up to
+	// MAX_PIECES pieces; a state in more is kept as one too different to
+	// keep (the history starts again from it).
+	enum { MAX_PIECES = 8 };
+	struct Piece {
+		const uint8 *data;
 		uint32 size;
 	};
-
-	// Makes `state` the newest, keeping how the head differs from it. The
-	// spans `same` (in order, apart) are the caller's word that their bytes
-	// equal the head's: they are not compared.
-	void push(const uint8 *state, const Span *same = 0, uint32 numSame = 0);
+	void push(const Piece *pieces, uint32 numPieces);
 	// The newest state, or null when nothing was pushed yet (or all is dropped).
 	const uint8 *head() const {
 		return _count > 0 ? _head.data() : 0;
@@ -60,8 +65,7 @@ class RewindRing {
 	// The difference encoding on its own (for tests): writes how `to`
 	// differs from `from` into `out` (room for maxEncodedSize) and returns
 	// its length; apply() XORs it into a state.
-	static uint32 encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out, const Span *sameSpans = 0,
-	                     uint32 numSame = 0);
+	static uint32 encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out);
 	static void apply(const uint8 *diff, uint32 diffSize, uint8 *state, uint32 size);
 	static uint32 maxEncodedSize(uint32 size);
 
@@ -71,6 +75,7 @@ class RewindRing {
 		uint32 size;
 	};
 
+	void copyToHead(const Piece *pieces, uint32 numPieces);
 	// Frees the oldest record; false when there is none.
 	bool dropOldest();
 	// Where a record of `size` bytes can go, dropping old records until it

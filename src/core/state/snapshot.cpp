@@ -6,6 +6,7 @@
 //
 // Layout: the fixed fields (SnapshotFields), then the memory block, then
 // the four pages.
+#include <stddef.h>
 #include <string.h>
 
 #include "game.h"
@@ -105,8 +106,13 @@ uint32 Game::snapshotSize() {
 void Game::saveSnapshot(uint8 *buf, uint8 parts) {
 	SnapshotFields s;
 	// Cleared first, so that the padding between fields is the same in
-	// every snapshot and shows no difference between two of them.
-	memset(&s, 0, sizeof(s));
+	// every snapshot and shows no difference between two of them. The
+	// entry list, most of the fields, goes straight into `buf` whole, its
+	// padding as the Resource's: it is neither cleared nor copied here.
+	const size_t listFrom = offsetof(SnapshotFields, memList);
+	const size_t listEnd = listFrom + sizeof(s.memList);
+	memset(&s, 0, listFrom);
+	memset((uint8 *)&s + listEnd, 0, sizeof(s) - listEnd);
 	const uint32 now = _system->getTimeMs();
 	for (int i = 0; i < VM_NUM_VARIABLES; ++i) {
 		s.scriptVars[i] = _logic.var((uint8)i);
@@ -117,7 +123,7 @@ void Game::saveSnapshot(uint8 *buf, uint8 parts) {
 	s.fastMode = _logic._fastMode;
 	s.sinceLastFrameMs = (int32)(now - g_lastFrameTime);
 
-	memcpy(s.memList, _resource._memList, sizeof(s.memList));
+	memcpy(buf + listFrom, _resource._memList, sizeof(s.memList));
 	resourceFields(s, _resource, [](auto &kept, auto &field) { kept = field; });
 
 	s.pendingPalette = _video._pendingPalette;
@@ -135,7 +141,8 @@ void Game::saveSnapshot(uint8 *buf, uint8 parts) {
 	{
 		MutexStack lock(_system, _mixer._mutex);
 		memcpy(s.channels, _mixer._channels, sizeof(s.channels));
-		memcpy(buf, &s, sizeof(s));
+		memcpy(buf, &s, listFrom);
+		memcpy(buf + listEnd, (const uint8 *)&s + listEnd, sizeof(s) - listEnd);
 		// The samples the mixer plays lie in the block.
 		if (parts & SNAPSHOT_BLOCK) {
 			memcpy(buf + sizeof(s), _resource._memBlock, Resource::MEM_BLOCK_SIZE);
