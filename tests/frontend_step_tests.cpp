@@ -36,8 +36,8 @@ struct VirtualScreen : MemoryScreen {
 	std::vector<uint64_t> pageHashes;
 	uint64_t hash = 1469598103934665603ull;
 	std::vector<std::string> messages;
-	// The displays when a recording started and stopped, and when a
-	// replay started and ended, as the polls found them (0: not seen).
+	// The displays when the first recording started and stopped, and when
+	// a replay started and ended, as the polls found them (0: not seen).
 	uint32 recordFrom = 0, recordTo = 0, replayFrom = 0, replayTo = 0;
 	uint8 palette[16 * 3] = {};
 	// Each time the menu was open at a poll, and the displays by then.
@@ -84,8 +84,9 @@ struct VirtualScreen : MemoryScreen {
 		}
 		const bool wasRecording = recording(), wasReplaying = replayingRecording();
 		Frontend::pollEvents();
-		if (recording() != wasRecording) {
-			(recording() ? recordFrom : recordTo) = displays;
+		uint32 &first = recording() ? recordFrom : recordTo;
+		if (recording() != wasRecording && !first) {
+			first = displays; // of the first recording
 		}
 		if (!replayingRecording() && wasReplaying) {
 			replayTo = displays;
@@ -257,49 +258,77 @@ TEST_F(FrontendStep, TheMenuReplaysARecordingWithTheFramesItRecorded) {
 	ASSERT_FALSE(s_dataDir.empty());
 	// Into the cave; F9 records a walk right, the action and a walk left,
 	// then stops. The menu's Replay page lists it first; chosen, it plays
-	// from its starting state, the player's left arrow not reaching the
-	// game meanwhile; then the menu's Quit.
-	std::vector<TimedKey> keys;
-	press(keys, 7200, RET);
-	keys.push_back({8000, RIGHT, true});
-	press(keys, 9000, F9);
-	keys.push_back({9500, RIGHT, false});
-	press(keys, 9600, RET);
-	keys.push_back({10000, LEFT, true});
-	keys.push_back({10500, LEFT, false});
-	press(keys, 11000, F9);
-	press(keys, 12000, F1);
+	// from its starting state, whatever the player does meanwhile; then
+	// the menu's Quit.
+	std::vector<TimedKey> base;
+	press(base, 7200, RET);
+	base.push_back({8000, RIGHT, true});
+	press(base, 9000, F9);
+	base.push_back({9500, RIGHT, false});
+	press(base, 9600, RET);
+	base.push_back({10000, LEFT, true});
+	base.push_back({10500, LEFT, false});
+	press(base, 11000, F9);
+	press(base, 12000, F1);
 	for (uint32 t = 12100; t < 12400; t += 100) {
-		press(keys, t, DOWN);
+		press(base, t, DOWN);
 	}
-	press(keys, 12500, RET); // Replay
-	press(keys, 12600, RET); // orv.r00
-	keys.push_back({13000, LEFT, true});
-	keys.push_back({13500, LEFT, false});
-	press(keys, 16000, F1);
-	press(keys, 16100, UP);
-	press(keys, 16200, RET); // Quit
-	for (bool stepped : {false, true}) {
-		const char *mode = stepped ? "stepped" : "blocking";
-		const Played p = play(s_dataDir, keys, stepped);
-		ASSERT_GT(p.recordFrom, 0u) << mode;
-		ASSERT_GT(p.recordTo, p.recordFrom) << mode;
-		ASSERT_GT(p.replayFrom, p.recordTo) << mode;
-		const uint32 frames = p.recordTo - p.recordFrom;
-		EXPECT_EQ(p.replayTo - p.replayFrom, frames) << mode << ": the replay ends where the recording did";
-		ASSERT_GE(p.pageHashes.size(), p.replayFrom + frames) << mode;
-		for (uint32 k = 1; k <= frames; ++k) {
-			ASSERT_EQ(p.pageHashes[p.replayFrom + k - 1], p.pageHashes[p.recordFrom + k - 1])
-			    << mode << ": frame " << k << " of " << frames;
+	press(base, 12500, RET); // Replay
+	press(base, 12600, RET); // orv.r00
+	press(base, 16000, F1);
+	press(base, 16100, UP);
+	press(base, 16200, RET); // Quit
+	struct Case {
+		const char *what;
+		std::vector<TimedKey> keys; // besides the base's
+		bool replays;
+		const char *said; // the message that shows how it went
+	};
+	std::vector<TimedKey> menuResumed;
+	press(menuResumed, 13000, F1);
+	press(menuResumed, 13500, RET); // Resume
+	std::vector<TimedKey> recording;
+	press(recording, 11800, F9);
+	const Case cases[] = {
+	    {"the player's arrow and action during the replay",
+	     {{13000, LEFT, true}, {13100, RET, true}, {13200, RET, false}, {13500, LEFT, false}},
+	     true,
+	     "Replay of orv.r00 ended"},
+	    {"the menu opened and resumed during the replay", menuResumed, true, "Replay of orv.r00 ended"},
+	    {"a recording running", recording, false, "No replay while recording"},
+	};
+	for (const Case &c : cases) {
+		std::vector<TimedKey> keys = base;
+		keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+		std::stable_sort(keys.begin(), keys.end(),
+		                 [](const TimedKey &a, const TimedKey &b) { return a.atMs < b.atMs; });
+		for (bool stepped : {false, true}) {
+			SCOPED_TRACE(std::string(c.what) + (stepped ? ", stepped" : ", blocking"));
+			const Played p = play(s_dataDir, keys, stepped);
+			const auto said = [&](const char *text) {
+				return std::find(p.messages.begin(), p.messages.end(), text) != p.messages.end();
+			};
+			EXPECT_TRUE(said("Recording orv.r00"));
+			EXPECT_TRUE(said(c.said));
+			ASSERT_GT(p.recordFrom, 0u);
+			ASSERT_GT(p.recordTo, p.recordFrom);
+			if (!c.replays) {
+				EXPECT_EQ(p.replayFrom, 0u);
+				EXPECT_FALSE(said("Replaying orv.r00"));
+				continue;
+			}
+			EXPECT_TRUE(said("Replaying orv.r00"));
+			ASSERT_GT(p.replayFrom, p.recordTo);
+			const uint32 frames = p.recordTo - p.recordFrom;
+			EXPECT_EQ(p.replayTo - p.replayFrom, frames) << "the replay ends where the recording did";
+			ASSERT_GE(p.pageHashes.size(), p.replayFrom + frames);
+			for (uint32 k = 1; k <= frames; ++k) {
+				ASSERT_EQ(p.pageHashes[p.replayFrom + k - 1], p.pageHashes[p.recordFrom + k - 1])
+				    << "frame " << k << " of " << frames;
+			}
+			// The recording walked the picture on: the frames compared differ.
+			EXPECT_NE(p.pageHashes[p.recordFrom], p.pageHashes[p.recordTo - 1]);
 		}
-		// The recording walked the picture on: the frames compared differ.
-		EXPECT_NE(p.pageHashes[p.recordFrom], p.pageHashes[p.recordTo - 1]) << mode;
-		const auto said = [&](const char *text) {
-			return std::find(p.messages.begin(), p.messages.end(), text) != p.messages.end();
-		};
-		EXPECT_TRUE(said("Recording orv.r00")) << mode;
-		EXPECT_TRUE(said("Replaying orv.r00")) << mode;
-		EXPECT_TRUE(said("Replay of orv.r00 ended")) << mode;
 	}
 }
 
