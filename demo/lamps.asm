@@ -1,12 +1,14 @@
-; Part 16002: the hall of the four lamps. The lamps burn down, each at its
-; own pace, and go out; Ember relights them one by one (RETURN beside a
-; lamp) and must have all four burning at once. Should all four be dark for
-; a moment, the dark comes in and the hall starts again.
+; Part 16002: the hall of the lamps, three rounds one after the other. The
+; lamps burn down, each at its own pace, and go out; Ember relights them one
+; by one (RETURN beside a lamp) and must have them all burning at once:
+; four in the first round, five burning faster in the second, six in the
+; third. Should all be dark for a moment, the dark comes in and the round
+; starts again.
 ;
-; Each lamp is a thread of its own (1 to 4) that burns its oil down and
+; Each lamp is a thread of its own (1 to 6) that burns its oil down and
 ; draws itself; the lamps wait, paused, until Ember first moves, and burn
-; steady, paused again, once all four are lit. Thread 0 draws the hall and
-; Ember, thread 8 the texts, shows the page and takes the keys, thread 5
+; steady, paused again, once all are lit. Thread 0 draws the hall and
+; Ember, thread 8 the texts, shows the page and takes the keys, thread 9
 ; rings a chime once and ends itself. Lamps and Ember come from the shared
 ; second shape data.
 
@@ -16,18 +18,44 @@
 .equ CODE_TEXT, 0x12D
 .equ FAIL_TEXT, 0x13B
 .equ ACT_FRAMES, 10
+.equ LAMP_Y, 120
+.equ STAR_X, 172                   ; the secret, in the middle arch
 
 .include "shared/vars.inc"
-.define oil1, v0x31                ; frames of oil left in each lamp
-.define oil2, v0x32
-.define oil3, v0x33
-.define oil4, v0x34
-.define oil, v0x35
-.define lx, v0x36
-.define dark, v0x37                ; frames with all four lamps dark
-.define going, v0x38               ; the lamps have started burning
-; the lamps burn their oil, thread 8 fills it
-.shared oil1, oil2, oil3, oil4
+.define oil1, v0x30                ; frames of oil left in each lamp
+.define oil2, v0x31
+.define oil3, v0x32
+.define oil4, v0x33
+.define oil5, v0x34
+.define oil6, v0x35
+.define oil, v0x36                 ; the burn routine's oil and x
+.define lx, v0x37
+.define dark, v0x38                ; frames with all lamps dark
+.define going, v0x39               ; the lamps have started burning
+.define lamps, v0x3A               ; how many lamps the round has
+.define burning, v0x3B             ; lamps that burned in this frame
+.define seen, v0x3C                ; the count of the frame, once displayed
+.define x1, v0x40                  ; where each lamp stands
+.define x2, v0x41
+.define x3, v0x42
+.define x4, v0x43
+.define x5, v0x44
+.define x6, v0x45
+.define f1, v0x46                  ; the oil each lamp takes when lit
+.define f2, v0x47
+.define f3, v0x48
+.define f4, v0x49
+.define f5, v0x4A
+.define f6, v0x4B
+; the lamps burn their oil and count what burns, thread 8 fills them and
+; reads the count
+.shared oil1, oil2, oil3, oil4, oil5, oil6, burning
+
+; Lamp N of the round stands at X and takes FILL frames of oil.
+.macro place N, X, FILL
+        seti x\N, \X
+        seti f\N, \FILL
+.endm
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -41,8 +69,18 @@ start:
         load mod_cave
         music mod_cave, 0, 2
         palette 5
+        call room_resume
         seti t, 0
         seti st, 0
+        setthread 8, show
+        call setup_round
+        yield
+        jmp hall
+
+; Sets the round up: Ember at the start, every lamp dark and placed, the
+; lamp threads (re)started at their routines from the next frame and
+; paused until Ember moves.
+setup_round:
         seti ex, 30
         seti ey, 148
         seti pose, 0
@@ -53,15 +91,49 @@ start:
         seti oil2, 0
         seti oil3, 0
         seti oil4, 0
+        seti oil5, 0
+        seti oil6, 0
         seti dark, 0
         seti going, 0
+        seti burning, 0
+        seti x5, -100                   ; no fifth or sixth lamp yet
+        seti x6, -100
+        jeq room, 1, @five
+        jeq room, 2, @six
+        seti lamps, 4
+        place 1, 70, 110
+        place 2, 140, 90
+        place 3, 210, 70
+        place 4, 280, 50
+        removethreads 5, 6
+        jmp @placed
+@five:
+        seti lamps, 5
+        place 1, 40, 115
+        place 2, 100, 97
+        place 3, 160, 79
+        place 4, 220, 61
+        place 5, 280, 43
+        setthread 5, lamp5
+        removethreads 6, 6
+        jmp @placed
+@six:
+        seti lamps, 6
+        place 1, 35, 140
+        place 2, 85, 118
+        place 3, 135, 96
+        place 4, 185, 74
+        place 5, 235, 52
+        place 6, 285, 30
+        setthread 5, lamp5
+        setthread 6, lamp6
+@placed:
         setthread 1, lamp1
         setthread 2, lamp2
         setthread 3, lamp3
         setthread 4, lamp4
-        setthread 8, show
-        pausethreads 1, 4               ; the lamps wait for Ember
-        yield
+        pausethreads 1, 6               ; the lamps wait for Ember
+        ret
 
 hall:
         fillpage 1, 1
@@ -70,6 +142,15 @@ hall:
         draw lamps.arch, 160, 70
         draw lamps.arch, 260, 70
         draw lamps.floor, 160, 180
+        jne room, 0, no_star
+        mov tmp, g_secret
+        andi tmp, 2
+        jeq tmp, 0, dim_star
+        draw2 common.star, STAR_X, 40
+        jmp no_star
+dim_star:
+        draw lamps.dim_star, STAR_X, 40
+no_star:
         call draw_ember
         yield
         jmp hall
@@ -78,47 +159,45 @@ hall:
 ; flickering in its last second, then dark. The lamp threads share burn
 ; through oil and lx: a slice runs to its yield without interruption, so no
 ; other thread sees them in between.
-lamp1:
-        mov oil, oil1
-        seti lx, 70
+.macro lamp_thread OIL, X
+        mov oil, \OIL
+        mov lx, \X
         call burn
-        mov oil1, oil
+        mov \OIL, oil
         yield
+.endm
+lamp1:
+        lamp_thread oil1, x1
         jmp lamp1
 lamp2:
-        mov oil, oil2
-        seti lx, 140
-        call burn
-        mov oil2, oil
-        yield
+        lamp_thread oil2, x2
         jmp lamp2
 lamp3:
-        mov oil, oil3
-        seti lx, 210
-        call burn
-        mov oil3, oil
-        yield
+        lamp_thread oil3, x3
         jmp lamp3
 lamp4:
-        mov oil, oil4
-        seti lx, 280
-        call burn
-        mov oil4, oil
-        yield
+        lamp_thread oil4, x4
         jmp lamp4
+lamp5:
+        lamp_thread oil5, x5
+        jmp lamp5
+lamp6:
+        lamp_thread oil6, x6
+        jmp lamp6
 
 burn:
         jeq oil, 0, b_dark
         addi oil, -1
+        addi burning, 1
         jgt oil, 25, b_lit
         mov tmp, oil
         andi tmp, 4
         jeq tmp, 0, b_dark
 b_lit:
-        draw2 common.lamp_lit, lx, 120
+        draw2 common.lamp_lit, lx, LAMP_Y
         ret
 b_dark:
-        draw2 common.lamp_dark, lx, 120
+        draw2 common.lamp_dark, lx, LAMP_Y
         ret
 
 ; A one-shot thread: a chime, then it ends.
@@ -127,34 +206,74 @@ chime:
         halt
 
 show:
-        call draw_hud
+        jeq room, 1, s_r1
+        jeq room, 2, s_r2
+        text 0x19B, 30, 2, 13
+        jgt t, 100, s_fault
+        text CODE_TEXT, 1, 2, 15
+        jmp s_fault
+s_r1:
+        text 0x19C, 30, 2, 13
+        jmp s_fault
+s_r2:
+        text 0x19D, 30, 2, 13
+s_fault:
+        jne st, 1, s_goal
+        text FAIL_TEXT, 1, 12, 15
+s_goal:
         jeq st, 2, s_done
+        jeq st, 3, s_round
+        jeq room, 1, s_five
+        jeq room, 2, s_six
         text 0x139, 1, 178, 15
         text 0x13A, 1, 188, 15
+        jmp s_shown
+s_five:
+        text 0x195, 1, 178, 15
+        text 0x196, 1, 188, 15
+        jmp s_shown
+s_six:
+        text 0x197, 1, 178, 15
+        text 0x198, 1, 188, 15
+        jmp s_shown
+s_round:
+        text 0x199, 1, 188, 15
         jmp s_shown
 s_done:
         text 0x13C, 1, 188, 15
 s_shown:
+        jeq room, 0, s_secret
+        jmp s_display
+s_secret:
+        mov tmp, g_secret
+        andi tmp, 2
+        jeq tmp, 0, s_display
+        mov tmp, ex
+        addi tmp, -STAR_X
+        jlt tmp, -8, s_display
+        jgt tmp, 8, s_display
+        text 0x19A, 1, 24, 14
+s_display:
         display 1
+        mov seen, burning
+        seti burning, 0                 ; the lamps count again next frame
 
         jne st, 0, next
-        ; all four lit: they burn steady, the door opens
-        jeq oil1, 0, not_all
-        jeq oil2, 0, not_all
-        jeq oil3, 0, not_all
-        jeq oil4, 0, not_all
-        pausethreads 1, 4
-        setthread 5, chime
+        ; all lit: they burn steady, the door opens
+        jeq going, 0, input
+        jne seen, lamps, not_all
+        pausethreads 1, 6
+        setthread 9, chime
+        jeq room, 2, last_round
+        call next_room
+        jmp next
+last_round:
         call win
         seti cd, 40
         jmp next
 not_all:
-        jeq going, 0, input
-        ; all four dark: the dark comes in
-        jgt oil1, 0, lit_some
-        jgt oil2, 0, lit_some
-        jgt oil3, 0, lit_some
-        jgt oil4, 0, lit_some
+        ; all dark: the dark comes in
+        jgt seen, 0, lit_some
         addi dark, 1
         jlt dark, 40, input
         call fail
@@ -174,7 +293,7 @@ walk:
         jeq VAR_INPUT_LEFT_RIGHT, 0, bounds
         jeq going, 1, bounds
         seti going, 1
-        resumethreads 1, 4              ; Ember moves: the lamps start to burn
+        resumethreads 1, 6              ; Ember moves: the lamps start to burn
 bounds:
         jge ex, 14, x_ok
         seti ex, 14
@@ -183,35 +302,35 @@ x_ok:
         seti ex, 306
         jmp next
 
+; The lamp beside Ember (18 pixels either way) takes fire.
+.macro light_near OIL, X, FILL
+        mov tmp, ex
+        sub tmp, \X
+        jlt tmp, -18, @far\@
+        jgt tmp, 18, @far\@
+        mov \OIL, \FILL
+@far\@:
+.endm
 raise:
         seti held, 1
         seti act, ACT_FRAMES
         seti pose, 8
         sound snd_zap, 24, 30, 0
-        ; the lamp beside Ember takes fire
+        light_near oil1, x1, f1
+        light_near oil2, x2, f2
+        light_near oil3, x3, f3
+        light_near oil4, x4, f4
+        light_near oil5, x5, f5
+        light_near oil6, x6, f6
+        ; the secret: the lamp raised under the star in the middle arch of
+        ; the first round, where no lamp stands
+        jne room, 0, next
         mov tmp, ex
-        addi tmp, -70
-        jlt tmp, -18, r2
-        jgt tmp, 18, r2
-        seti oil1, 110
-r2:
-        mov tmp, ex
-        addi tmp, -140
-        jlt tmp, -18, r3
-        jgt tmp, 18, r3
-        seti oil2, 90
-r3:
-        mov tmp, ex
-        addi tmp, -210
-        jlt tmp, -18, r4
-        jgt tmp, 18, r4
-        seti oil3, 70
-r4:
-        mov tmp, ex
-        addi tmp, -280
-        jlt tmp, -18, next
-        jgt tmp, 18, next
-        seti oil4, 50
+        addi tmp, -STAR_X
+        jlt tmp, -8, next
+        jgt tmp, 8, next
+        ori g_secret, 2
+        sound ins_bell, 30, 24, 0
         jmp next
 
 acting:
@@ -221,6 +340,10 @@ acting:
 
 next:
         call scene_tick
+        jne st, 4, ticked
+        jne cd, ROOM_IN, ticked
+        call setup_round                ; the next round, while it is dark
+ticked:
         yield
         jmp show
 

@@ -216,28 +216,65 @@ TEST_F(DemoE2E, KnowingRunPassesEveryCheckpointInOrder) {
 	EXPECT_LT(last.vars[V_CLOCK], 1500);
 }
 
-// The cave's rooms come one after the other: each is set up while the
-// screen is dark (Ember back on the left), after the room before was left
-// on its far side, and none fails on the way.
-TEST_F(DemoE2E, TheCaveRoomsFollowInOrder) {
-	const auto cave = span(16001);
-	ASSERT_NE(cave.first, 0u);
-	std::vector<int> rooms;
-	for (uint32 n = cave.first; n <= cave.second; ++n) {
-		const std::vector<int16> &v = frame(n).vars;
-		if (n == cave.first || v[V_ROOM] != frame(n - 1).vars[V_ROOM]) {
-			rooms.push_back(v[V_ROOM]);
-			EXPECT_LT(v[V_X], 40) << "room " << v[V_ROOM];
-			if (n > cave.first) {
-				EXPECT_EQ(v[V_STATE], 4) << "room " << v[V_ROOM] << " is set up in the dark";
-				EXPECT_GE(frame(n - 1).vars[V_X], 306) << "room " << v[V_ROOM] - 1 << " was left on its far side";
+// A screen's rooms come one after the other in the knowing run: each is set
+// up while the screen is dark (Ember back on the left), none fails on the
+// way, and the cave's are left on their far side.
+TEST_F(DemoE2E, TheRoomsOfAScreenFollowInOrder) {
+	const struct {
+		uint16 part;
+		int rooms;
+		bool farSide; // a room ends where Ember walks out on the right
+	} screens[] = {{16001, 3, true}, {16002, 3, false}};
+	for (const auto &c : screens) {
+		SCOPED_TRACE(c.part);
+		const auto screen = span(c.part);
+		ASSERT_NE(screen.first, 0u);
+		std::vector<int> rooms;
+		for (uint32 n = screen.first; n <= screen.second; ++n) {
+			const std::vector<int16> &v = frame(n).vars;
+			if (n == screen.first || v[V_ROOM] != frame(n - 1).vars[V_ROOM]) {
+				rooms.push_back(v[V_ROOM]);
+				EXPECT_LT(v[V_X], 40) << "room " << v[V_ROOM];
+				if (n > screen.first) {
+					EXPECT_EQ(v[V_STATE], 4) << "room " << v[V_ROOM] << " is set up in the dark";
+					if (c.farSide) {
+						EXPECT_GE(frame(n - 1).vars[V_X], 306) << "room " << v[V_ROOM] - 1 << " left on its far side";
+					}
+				}
 			}
+			EXPECT_NE(v[V_STATE], 1) << "frame " << n;
 		}
-		EXPECT_NE(v[V_STATE], 1) << "frame " << n;
+		std::vector<int> expected;
+		for (int i = 0; i < c.rooms; ++i) {
+			expected.push_back(i);
+		}
+		EXPECT_EQ(rooms, expected);
 	}
-	const std::vector<int> expected = {0, 1, 2};
-	EXPECT_EQ(rooms, expected);
-	EXPECT_GE(frame(cave.second).vars[V_X], 306);
+}
+
+// The hall's lamps (threads 1 to 6) burn only in the rounds that have them,
+// and a lit lamp shows its flame: round 1/3 never lights a fifth lamp.
+TEST_F(DemoE2E, TheHallsRoundsHaveMoreLamps) {
+	const auto hall = span(16002);
+	ASSERT_NE(hall.first, 0u);
+	int most[3] = {0, 0, 0};
+	for (uint32 n = hall.first + 1; n <= hall.second; ++n) {
+		const std::vector<int16> &v = drawnVars(n);
+		if (v[V_STATE] != 0) {
+			continue;
+		}
+		int lit = 0;
+		for (int i = 0; i < 6; ++i) {
+			lit += v[0x30 + i] > 0;
+		}
+		const int room = v[V_ROOM];
+		ASSERT_GE(room, 0);
+		ASSERT_LT(room, 3);
+		most[room] = std::max(most[room], lit);
+	}
+	EXPECT_EQ(most[0], 4);
+	EXPECT_EQ(most[1], 5);
+	EXPECT_EQ(most[2], 6);
 }
 
 // Each screen shows its checkpoint code, the password the code screen
@@ -346,6 +383,13 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	// then room 1, and the arrow let go as room 2 starts.
 	const std::string caveRoom0 = "10 down right\n60 up right\n62 press action\n76 down right\n";
 	const std::string caveRoom1 = "118 press action\n147 press action\n176 press action\n209 press action\n";
+	// The hall's first two rounds the knowing way, from its code (the hall
+	// starts at frame 63).
+	const std::string hallRound0 = "62 down right\n71 up right\n72 press action\n85 down right\n102 up right\n"
+	                               "103 press action\n116 down right\n133 up right\n134 press action\n"
+	                               "147 down right\n164 up right\n165 press action\n";
+	const std::string hallRound1 = "187 press action\n198 down right\n214 press action\n239 press action\n"
+	                               "264 press action\n289 press action\n";
 	const struct {
 		uint16 part;
 		const char *code;   // typed on the code screen, or "" for the cave
@@ -359,7 +403,10 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	    {16001, "", caveRoom0, "A pit in the dark! Ember fell. Again!", 1, 150},
 	    // Standing still in the bats' room.
 	    {16001, "", caveRoom0 + caveRoom1 + "252 up right\n", "A bat knocked Ember down. Again!", 2, 280},
-	    {16002, "hall", "80 press right\n", "The dark came in. Again!", 0, 100},            // no lamp lit
+	    {16002, "hall", "80 press right\n", "The dark came in. Again!", 0, 100}, // no lamp lit
+	    // A step in the second and in the third round, no lamp lit there.
+	    {16002, "hall", hallRound0 + "187 press right\n", "The dark came in. Again!", 1, 200},
+	    {16002, "hall", hallRound0 + hallRound1, "The dark came in. Again!", 2, 320},
 	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!", 0, 100},       // 0 is not 11
 	    {16004, "tint", "80 press action\n", "The wrong picture! It fell. Again!", 0, 100}, // the lake
 	    // The valley, then the forest where the lake is named first.
@@ -434,6 +481,29 @@ TEST(DemoSecret, TheStarInTheCaveCorner) {
 	DemoRun fresh(dir, "2 press action\n");
 	fresh.run(10);
 	EXPECT_EQ(fresh.frame(8).vars[V_SECRET], 0);
+}
+
+// The hall's secret: the lamp raised under the dim star of the middle arch,
+// in the first round, where no lamp stands; beside a lamp it only lights
+// the lamp. Each secret has a bit of its own.
+TEST(DemoSecret, TheStarInTheHallArch) {
+	const std::string dir = demo::buildDemo();
+	ASSERT_FALSE(dir.empty());
+	const std::string toHall = "2 press action\n20 code\n30 char h\n32 char a\n34 char l\n36 char l\n";
+	// 35 steps of 4 pixels from x 30: under the star; 27 steps: by lamp 2.
+	DemoRun run(dir, toHall + "62 down right\n97 up right\n100 press action\n");
+	run.run(110);
+	ASSERT_GE(run.frames.size(), 105u);
+	EXPECT_EQ(run.frame(99).vars[V_X], 170);
+	EXPECT_EQ(run.frame(99).vars[V_SECRET], 0);
+	EXPECT_EQ(run.frame(101).vars[V_SECRET], 2);
+	EXPECT_EQ(textMismatches(run.frame(103), 1, 24, "A star in the arch! Ember keeps it.", 14), 0);
+	DemoRun lamp(dir, toHall + "62 down right\n89 up right\n92 press action\n");
+	lamp.run(110);
+	ASSERT_GE(lamp.frames.size(), 105u);
+	EXPECT_EQ(lamp.frame(91).vars[V_X], 138);
+	EXPECT_GT(lamp.frame(94).vars[0x31], 0) << "lamp 2 burns";
+	EXPECT_EQ(lamp.frame(105).vars[V_SECRET], 0);
 }
 
 // The title takes the action button from its first frame, with the prompt
