@@ -14,6 +14,7 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/inputscript.h
   src/frontend/keynames.cpp
   src/frontend/keynames.h
+  src/frontend/keyspage.cpp
   src/frontend/keymap.cpp
   src/frontend/keymap.h
   src/frontend/menu.cpp

@@ -10,7 +10,8 @@
 # very frame F12 wrote as PNG, F3 and F2 change the slot with an on-screen
 # message, F11 shows and hides the machine overlay, a shorter message
 # replaces a longer one without a trace, F1's menu lists the slot saved with
-# its picture and loads it, and on a 1024x768 screen orv starts full screen
+# its picture and loads it, its keys page binds the code screen to another
+# key, which then opens it, and on a 1024x768 screen orv starts full screen
 # at the largest whole scale, Alt+Return and Alt+1/2/3 switch between full
 # screen and a window and pick the scale, which the next start keeps, and
 # without a sound device it plays without sound.
@@ -285,11 +286,31 @@ sleep 0.5
 check "choosing the slot in the list loads it" grep -q '^Loaded state from slot 0$' orv.out
 check "and the game plays on in the cave" wait_for_frame cave.png 20
 
-# The code key and four typed letters reach the code screen through the
-# window's key map, and none of them is taken as a quick key.
+check "no settings file until a setting changes" test ! -e orv.cfg
+
+# The menu's keys page (Options, Keys) binds the code screen to Insert:
+# Return on its row, then the new key. The binding is written to orv.cfg
+# at once.
+key F1 0.1
+sleep 0.3
+for k in Down Down Down Down Return Down Down Down Return Down Down Down Down Down Return; do
+	key "$k" 0.05
+	sleep 0.05
+done
+sleep 0.2
+key Insert 0.1
+check "the keys page writes the new key to orv.cfg" wait_until grep -q '^key_code = Insert$' orv.cfg
+for k in Escape Escape Escape; do
+	key "$k" 0.05
+	sleep 0.1
+done
+sleep 0.3
+
+# The rebound code key and four typed letters reach the code screen through
+# the window's key map, and none of them is taken as a quick key.
 check "the music box is not the cave (the comparison can tell them apart)" \
 	test "$(difference cave.png headless-code/frame-000260.png)" -ge 10
-key space 0.2
+key Insert 0.2
 sleep 0.3
 for letter in s i n g; do
 	key "$letter" 0.1
@@ -310,7 +331,7 @@ test "$rc" -eq 0 || tail -n 20 orv.err
 # SDL's disk driver writes signed 8-bit samples; silence is 0.
 loud=$(tr -d '\000' <audio.raw | wc -c)
 check "the disk audio holds sound while the music played ($loud non-zero bytes)" test "$loud" -gt 20000
-check "no settings file until a setting changes" test ! -e orv.cfg
+rm -f orv.cfg
 
 # Window and scale, on a screen larger than the picture.
 kill "$xvfb" 2>/dev/null

@@ -88,7 +88,9 @@ TEST_F(MenuTest, CommandsLeadThroughTheViews) {
 	    {"ddddss", Menu::VIEW_OPTIONS, 0, Menu::ACTION_FULLSCREEN, 0},
 	    {"ddddsdr", Menu::VIEW_OPTIONS, 1, Menu::ACTION_SCALE, 1},
 	    {"ddddsddl", Menu::VIEW_OPTIONS, 2, Menu::ACTION_VOLUME, -1},
-	    {"ddddsddds", Menu::VIEW_MAIN, 4, Menu::ACTION_NONE, 0},
+	    {"ddddsddds", Menu::VIEW_KEYS, 0, Menu::ACTION_NONE, 0},
+	    {"ddddsdddsb", Menu::VIEW_OPTIONS, 3, Menu::ACTION_NONE, 0}, // back at Keys
+	    {"ddddsdddds", Menu::VIEW_MAIN, 4, Menu::ACTION_NONE, 0},
 	    {"ddddds", Menu::VIEW_CLOSED, 0, Menu::ACTION_QUIT, 0},
 	};
 	for (const Case &c : cases) {

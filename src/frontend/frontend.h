@@ -209,6 +209,7 @@ class Frontend : public SystemStub {
 	void menuCommand(Menu::Command c);
 	void menuAction(const Menu::Action &a);
 	void menuOptions();
+	void bindKey(const Menu::Action &a);
 	// Picks scale `f` (1..Settings::MAX_SCALE) as Alt+1/2/3 do.
 	void pickScale(int f);
 	// Opens the mode the settings now ask for; `before` comes back when the

@@ -135,7 +135,9 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 	const uint8 before = heldOf(_input);
 	if (down && menuOpen()) {
 		Menu::Command mc;
-		if (menuKey(key, mc)) {
+		if (_menu.waitingForKey()) {
+			menuAction(_menu.key(key, mods));
+		} else if (menuKey(key, mc)) {
 			menuCommand(mc);
 		} else if (_settings.keys.findDown(key, mods) == CMD_MENU) {
 			_menu.close();
@@ -249,6 +251,7 @@ void Frontend::menuOptions() {
 	o.volume = _settings.volume;
 	o.muted = _settings.muted;
 	_menu.setOptions(o);
+	_menu.setKeys(_settings.keys);
 }
 
 void Frontend::redrawMenu() {
@@ -306,10 +309,34 @@ void Frontend::menuAction(const Menu::Action &a) {
 			changeVolume(a.value * Settings::VOLUME_STEP, false);
 			menuOptions();
 			break;
+		case Menu::ACTION_SET_KEY:
+		case Menu::ACTION_ADD_KEY:
+		case Menu::ACTION_RESET_KEYS:
+			bindKey(a);
+			break;
 		case Menu::ACTION_RESUME:
 		case Menu::ACTION_NONE:
 			break;
 	}
+}
+
+// A key bound on the menu's keys page: into the settings, orv.cfg and the
+// menu. A key the command cannot take (it has sixteen) changes nothing.
+void Frontend::bindKey(const Menu::Action &a) {
+	KeyMap keys = _settings.keys;
+	const PlayerCommand c = (PlayerCommand)a.value;
+	if (a.kind == Menu::ACTION_RESET_KEYS) {
+		keys = KeyMap();
+	} else if (a.kind == Menu::ACTION_SET_KEY) {
+		keys.unbindAll(c);
+	}
+	if (a.kind != Menu::ACTION_RESET_KEYS && !keys.bind(c, a.key)) {
+		showMessage("No room for another key");
+		return;
+	}
+	_settings.keys = keys;
+	saveSettings();
+	_menu.setKeys(_settings.keys);
 }
 
 void Frontend::pendingSlotAction() {

@@ -19,6 +19,7 @@ enum {
 	LIST_X = 48,
 	LIST_Y = 70,
 	LIST_W = 224,
+	WIDE_X = 4, // a wide page's rows run from here to as far from the right
 	LINE_H = 16,
 	CELL_X = 10,
 	CELL_Y = 36,
@@ -68,7 +69,7 @@ void drawCentred(uint32 *c, int y, const char *s, uint32 colour) {
 
 } // namespace
 
-Menu::Menu() : _view(VIEW_CLOSED), _entry(0), _top(0), _slot(0), _page(-1), _changed(false) {
+Menu::Menu() : _view(VIEW_CLOSED), _entry(0), _top(0), _slot(0), _page(-1), _changed(false), _keyWait(KEY_WAIT_NONE) {
 	_options.fullscreen = false;
 	_options.scale = 1;
 	_options.volume = 100;
@@ -84,12 +85,26 @@ void Menu::open(const char *saveDir, uint8 currentSlot) {
 
 void Menu::close() {
 	_view = VIEW_CLOSED;
+	_keyWait = KEY_WAIT_NONE;
 	_changed = true;
 }
 
 void Menu::setOptions(const Options &o) {
 	_options = o;
 	_changed = true;
+}
+
+void Menu::setKeys(const KeyMap &keys) {
+	_keys = keys;
+	_changed = true;
+}
+
+Menu::Action Menu::key(uint16 key, uint8 mods) {
+	if (_view == VIEW_CLOSED || !waitingForKey()) {
+		return MenuPage::none();
+	}
+	_changed = true;
+	return menuPage(_view).key(*this, _entry, key, mods);
 }
 
 bool Menu::slotPage() const {
@@ -100,6 +115,7 @@ void Menu::enter(View v, int entry) {
 	_view = v;
 	_entry = entry;
 	_top = 0;
+	_keyWait = KEY_WAIT_NONE;
 	_changed = true;
 	if (v != VIEW_CLOSED) {
 		menuPage(v).entered(*this);
@@ -163,9 +179,10 @@ void Menu::entryRect(int i, int &x, int &y, int &w, int &h) const {
 		h = CELL_H;
 		return;
 	}
-	x = LIST_X;
+	const bool wide = menuPage(_view).wide();
+	x = wide ? WIDE_X : LIST_X;
 	y = LIST_Y + (i - _top) * LINE_H;
-	w = LIST_W;
+	w = wide ? SCREEN_W - 2 * WIDE_X : LIST_W;
 	h = LINE_H - 2;
 	if (i < _top || i >= _top + LIST_ROWS) {
 		w = h = 0;
@@ -178,6 +195,14 @@ Menu::Action Menu::command(Command c) {
 	}
 	const MenuPage &page = menuPage(_view);
 	const bool slots = slotPage();
+	if (waitingForKey()) {
+		// Only the back command (the pad's, or a tap on "< Back") stops
+		// the wait; the keys themselves go to key().
+		if (c == CMD_BACK) {
+			waitForKey(KEY_WAIT_NONE);
+		}
+		return MenuPage::none();
+	}
 	switch (c) {
 		case CMD_UP:
 		case CMD_DOWN: {
@@ -221,6 +246,9 @@ Menu::Action Menu::tap(int x, int y) {
 	// the slot pages.
 	if (y < 24 && x < 80) {
 		return command(CMD_BACK);
+	}
+	if (waitingForKey()) {
+		return MenuPage::none();
 	}
 	if (slots && y >= SCREEN_H - 24) {
 		if (x < SCREEN_W / 2) {
@@ -278,7 +306,9 @@ void Menu::render(uint32 *canvas) {
 			if (i == _entry) {
 				fillRect(canvas, x, y, w, h, HIGHLIGHT);
 			}
-			drawText(canvas, x + (w - (int)strlen(text) * 8) / 2, y + (h - 8) / 2, text, i == _entry ? PANEL : TEXT);
+			// A wide page's rows start at the left, a narrow one's are centred.
+			const int tx = page.wide() ? x + 4 : x + (w - (int)strlen(text) * 8) / 2;
+			drawText(canvas, tx, y + (h - 8) / 2, text, i == _entry ? PANEL : TEXT);
 		}
 		// More above or below the rows shown.
 		if (_top > 0) {

@@ -18,7 +18,8 @@
 //	save     | the slots, six a page                   | main
 //	load     | the slots                               | main
 //	confirm  | No, Yes (overwrite the slot chosen)     | save
-//	options  | Full screen, Scale, Volume, Back        | main
+//	options  | Full screen, Scale, Volume, Keys, Back  | main
+//	keys     | each command with its keys, Reset, Back | options
 //	replay   | the recordings orv.rNN, newest first    | main
 //
 // The menu only decides; what is chosen comes back as an Action that the
@@ -26,6 +27,7 @@
 #ifndef ORV_MENU_H
 #define ORV_MENU_H
 
+#include "keymap.h"
 #include "pagepixels.h"
 #include "recordings.h"
 #include "slotthumbs.h"
@@ -46,7 +48,17 @@ class Menu {
 	};
 	enum Command { CMD_UP, CMD_DOWN, CMD_LEFT, CMD_RIGHT, CMD_SELECT, CMD_BACK };
 	// The pages, the index of each in the page table (menu_pages.cpp).
-	enum View { VIEW_CLOSED, VIEW_MAIN, VIEW_SAVE, VIEW_LOAD, VIEW_CONFIRM, VIEW_OPTIONS, VIEW_REPLAY, NUM_VIEWS };
+	enum View {
+		VIEW_CLOSED,
+		VIEW_MAIN,
+		VIEW_SAVE,
+		VIEW_LOAD,
+		VIEW_CONFIRM,
+		VIEW_OPTIONS,
+		VIEW_REPLAY,
+		VIEW_KEYS,
+		NUM_VIEWS
+	};
 	enum ActionKind {
 		ACTION_NONE,
 		ACTION_RESUME,     // the menu closed
@@ -56,12 +68,18 @@ class Menu {
 		ACTION_SCALE,      // value: +1 or -1
 		ACTION_VOLUME,     // value: +1 or -1 (a step)
 		ACTION_REPLAY,     // value: the recording's number (orv.rNN)
-		ACTION_QUIT
+		ACTION_QUIT,
+		ACTION_SET_KEY,   // value: a PlayerCommand, whose one key is now `key`
+		ACTION_ADD_KEY,   // value: a PlayerCommand, which has `key` as well now
+		ACTION_RESET_KEYS // every command has the key map's keys again
 	};
 	struct Action {
 		ActionKind kind;
 		int value;
+		KeyChord key = {0, 0}; // of ACTION_SET_KEY and ACTION_ADD_KEY
 	};
+	// What a page waits for a key to do (the keys page).
+	enum KeyWait { KEY_WAIT_NONE, KEY_WAIT_SET, KEY_WAIT_ADD };
 	// The settings the options page shows, as the platform has them.
 	struct Options {
 		bool fullscreen;
@@ -90,6 +108,17 @@ class Menu {
 	const Options &options() const {
 		return _options;
 	}
+	// The keys bound now, which the keys page shows.
+	void setKeys(const KeyMap &keys);
+	const KeyMap &keys() const {
+		return _keys;
+	}
+	// A page waits for a key: every key pressed goes to key() (Escape
+	// there, or the back command, stops the wait).
+	bool waitingForKey() const {
+		return _keyWait != KEY_WAIT_NONE;
+	}
+	Action key(uint16 key, uint8 mods);
 
 	Action command(Command c);
 	// A tap or click at (x, y) on the 320 x 240 screen.
@@ -127,6 +156,15 @@ class Menu {
 	const RecordingList &recordings() const {
 		return _recordings;
 	}
+	// Makes every key pressed go to the page's key(), until it returns or
+	// the page is left.
+	void waitForKey(KeyWait w) {
+		_keyWait = w;
+		_changed = true;
+	}
+	KeyWait keyWait() const {
+		return _keyWait;
+	}
 
   private:
 	bool slotPage() const;
@@ -142,6 +180,8 @@ class Menu {
 	bool _changed;
 	std::string _saveDir;
 	Options _options;
+	KeyMap _keys;
+	KeyWait _keyWait;
 	SlotThumb _thumbs[SLOTS_PER_PAGE];
 	RecordingList _recordings;
 };

@@ -48,6 +48,17 @@ struct MenuPage {
 		m.enter(Menu::VIEW_MAIN);
 		return none();
 	}
+	// A list whose rows take the width of the screen, their text from the
+	// left (the keys page), rather than a narrow centred column.
+	virtual bool wide() const {
+		return false;
+	}
+	// A key pressed on entry `i` while the page waits for one
+	// (Menu::waitForKey), with the KEYMOD_ bits held.
+	virtual Menu::Action key(Menu &m, int i, uint16 key, uint8 mods) const {
+		m.waitForKey(Menu::KEY_WAIT_NONE);
+		return none();
+	}
 
 	static Menu::Action none() {
 		const Menu::Action a = {Menu::ACTION_NONE, 0};
@@ -61,5 +72,11 @@ struct MenuPage {
 
 // The page table: the page of each view but VIEW_CLOSED.
 const MenuPage &menuPage(Menu::View v);
+// The options page's entry that leads to the keys page, where going back
+// from there lands.
+enum { OPTIONS_ENTRY_KEYS = 3 };
+
+// The pages in files of their own, for the table.
+const MenuPage &keysMenuPage();
 
 #endif

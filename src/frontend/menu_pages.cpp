@@ -116,7 +116,8 @@ struct ConfirmPage : MenuPage {
 };
 
 struct OptionsPage : MenuPage {
-	enum { FULLSCREEN, SCALE, VOLUME, BACK, COUNT };
+	enum { FULLSCREEN, SCALE, VOLUME, KEYS, BACK, COUNT };
+	static_assert((int)KEYS == (int)OPTIONS_ENTRY_KEYS, "the keys page goes back to its entry");
 	void title(const Menu &, char *buf, size_t size) const override {
 		snprintf(buf, size, "Options");
 	}
@@ -139,6 +140,9 @@ struct OptionsPage : MenuPage {
 					snprintf(buf, size, "< Volume %d%% >", o.volume);
 				}
 				break;
+			case KEYS:
+				snprintf(buf, size, "Keys");
+				break;
 			default:
 				snprintf(buf, size, "Back");
 				break;
@@ -148,7 +152,9 @@ struct OptionsPage : MenuPage {
 		if (i == FULLSCREEN) {
 			return action(Menu::ACTION_FULLSCREEN);
 		}
-		if (i == BACK) {
+		if (i == KEYS) {
+			m.enter(Menu::VIEW_KEYS);
+		} else if (i == BACK) {
 			m.enter(Menu::VIEW_MAIN, MainPage::OPTIONS);
 		}
 		return none();
@@ -195,8 +201,8 @@ const OptionsPage s_options;
 const ReplayPage s_replay;
 
 // Indexed by Menu::View; VIEW_CLOSED has the main page, never shown.
-const MenuPage *const s_pages[Menu::NUM_VIEWS] = {&s_main,    &s_main,    &s_save,  &s_load,
-                                                  &s_confirm, &s_options, &s_replay};
+const MenuPage *const s_pages[Menu::NUM_VIEWS] = {&s_main,    &s_main,    &s_save,   &s_load,
+                                                  &s_confirm, &s_options, &s_replay, &keysMenuPage()};
 
 } // namespace
 
