@@ -10,8 +10,9 @@
 # very frame F12 wrote as PNG, F3 and F2 change the slot with an on-screen
 # message, F11 shows and hides the machine overlay, a shorter message
 # replaces a longer one without a trace, F1's menu lists the slot saved with
-# its picture and loads it, its keys page binds the code screen to another
-# key, which then opens it, and on a 1024x768 screen orv starts full screen
+# its picture, loads it and replays a recording, its keys page binds the code
+# screen to another key, which then opens it, and on a 1024x768 screen orv
+# starts full screen
 # at the largest whole scale, Alt+Return and Alt+1/2/3 switch between full
 # screen and a window and pick the scale, which the next start keeps, and
 # without a sound device it plays without sound.
@@ -285,6 +286,30 @@ key Return 0.1
 sleep 0.5
 check "choosing the slot in the list loads it" grep -q '^Loaded state from slot 0$' orv.out
 check "and the game plays on in the cave" wait_for_frame cave.png 20
+
+# The menu's Replay page lists the recordings, the newest first: orv.r00 is
+# the second. Chosen, it plays in the window, "REPLAY" in the top right
+# corner (its yellow letters) for as long as it lasts, and gone once it has
+# ended.
+replay_pixels() {
+	convert "$1" -crop 60x12+258+4 +repage -fuzz 12% -fill white -opaque '#FFD040' -fill black +opaque white \
+		-format '%[fx:int(mean*w*h+0.5)]' info:
+}
+replay_shown() {
+	shot root replaying.png && test "$(replay_pixels replaying.png)" -ge 40
+}
+replay_gone() {
+	shot root replayed.png && test "$(replay_pixels replayed.png)" -le 5
+}
+key F1 0.1
+for _ in 1 2 3; do
+	key Down 0.1
+done
+key Return 0.1
+key Down 0.1
+key Return 0.1
+check "the menu's Replay plays orv.r00 in the window, REPLAY showing" wait_until replay_shown
+check "and the label goes when the replay has ended" wait_until replay_gone
 
 check "no settings file until a setting changes" test ! -e orv.cfg
 
