@@ -1,7 +1,10 @@
 ; Part 16007: the summit and the end. The wind blows in gusts across the
-; top: Ember walks against it to the great lamp and holds RETURN beside it
-; until it takes fire; a gust that throws Ember off the left edge ends the
-; try. Once the lamp burns, the valley below wakes, house by house: each
+; top, which Ember crosses in three stretches: the ridge, walked between
+; the gusts; the saddle, where stronger gusts blow and Ember must shelter
+; still just left of a boulder while they do; and the top, where Ember walks
+; to the great lamp and holds RETURN beside it, between two gusts, until
+; it takes fire (a gust blows the kindling flame out). A gust that throws
+; Ember off the left edge starts the stretch again. Once the lamp burns, the valley below wakes, house by house: each
 ; house is a thread of its own (threads 10 to 33), lit after its own delay
 ; and growing into place with a zoom, while the lamp's glow grows with
 ; another. Then the end: the time of the run, the retries and the secret,
@@ -14,6 +17,9 @@
 .equ FAIL_TEXT, 0x169
 .equ LAMP_X, 240
 .equ CHARGE_FRAMES, 25
+.equ GOAL_FRAMES, 100
+.equ ROCK_A, 120                   ; the saddle's boulders
+.equ ROCK_B, 220
 
 .include "shared/vars.inc"
 .define gust, v0x30                ; the wind's clock: a gust in its last 20 frames
@@ -31,8 +37,13 @@
 .define ntmp, v0x3C
 .define secs, v0x3D
 .define phase, v0x3E               ; 0 the ridge, 1 the valley wakes, 2 the end
+.define gp, v0x44                  ; the wind's period, the gust's length, its push
+.define gl, v0x45
+.define gpush, v0x46
+.define windy, v0x47               ; 1 while a gust blows
+.define rt, v0x48                  ; frames since the stretch began
 ; thread 40 runs the summit, thread 0 and the houses draw it
-.shared gust, glow, secs, phase, ft
+.shared gust, glow, secs, phase, ft, windy, rt
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -60,6 +71,8 @@ start:
         seti face, 0
         seti act, 0
         seti held, 1
+        call room_resume
+        call setup_room
         setthread 40, show
         yield
 
@@ -75,17 +88,36 @@ glown:
         draw end.beacon, LAMP_X, 110, glow
         jmp lamp_done
 unlit:
+        jne room, 2, stretch
         draw end.beacon_dark, LAMP_X, 110
+        jmp lamp_done
+stretch:
+        jne room, 1, lamp_done
+        draw end.boulder, ROCK_A, 142
+        draw end.boulder, ROCK_B, 142
 lamp_done:
-        jlt gust, 60, calm
+        jeq windy, 0, calm
         draw end.streaks, 140, 120
 calm:
         call draw_ember
         jeq phase, 1, waking
         call draw_hud
-        jgt t, 100, shown
+        jgt rt, GOAL_FRAMES, shown
+        jeq room, 0, goal0
+        jeq room, 1, goal1
+        text 0x1CB, 28, 2, 13
         text 0x167, 1, 178, 15
         text 0x168, 1, 188, 15
+        jmp shown
+goal0:
+        text 0x1C9, 28, 2, 13
+        text 0x1C7, 1, 178, 15
+        text 0x1C8, 1, 188, 15
+        jmp shown
+goal1:
+        text 0x1CA, 28, 2, 13
+        text 0x1CC, 1, 178, 15
+        text 0x1CD, 1, 188, 15
         jmp shown
 waking:
         text 0x16A, 1, 20, 15
@@ -351,20 +383,35 @@ next_end:
         jmp show
 
 ridge:
+        jne st, 4, stretched
+        jne cd, ROOM_IN, stretched
+        call setup_room                 ; the next stretch, while it is dark
+stretched:
+        addi rt, 1
         jne st, 0, ticked
-        ; the wind: a gust in the last 20 frames of every 80, pushing Ember
-        ; 6 pixels a frame back
+        ; the wind: a gust in the last gl frames of every gp, pushing Ember
+        ; gpush pixels a frame back; it howls four frames before it blows
         addi gust, 1
-        jlt gust, 80, blowing
+        jlt gust, gp, blowing
         seti gust, 0
 blowing:
-        jne gust, 56, gusting
+        seti windy, 0
+        mov tmp, gp
+        sub tmp, gl
+        jlt gust, tmp, howl
+        seti windy, 1
+howl:
+        addi tmp, -4
+        jne gust, tmp, gusting
         sound snd_wind, 16, 24, 0
 gusting:
+        jne room, 2, walk               ; no lamp on the way up
         jeq VAR_INPUT_BUTTON, 0, released
         jeq held, 1, walk
-        ; RETURN held by the lamp: it takes fire after CHARGE_FRAMES
+        ; RETURN held by the lamp: it takes fire after CHARGE_FRAMES, unless
+        ; a gust blows the kindling out first
         seti pose, 8
+        jeq windy, 1, no_charge
         mov tmp, ex
         addi tmp, -LAMP_X
         jlt tmp, -24, no_charge
@@ -381,8 +428,22 @@ released:
 walk:
         call walk_ember
 pushed:
-        jlt gust, 60, bounds
-        addi ex, -6
+        jeq windy, 0, bounds
+        jne room, 1, blown
+        ; in the saddle, the lee of a boulder shelters Ember if it stands
+        ; still there
+        jne pose, 0, blown
+        mov tmp, ex
+        addi tmp, -ROCK_A
+        jlt tmp, -30, lee_b
+        jlt tmp, -6, bounds
+lee_b:
+        mov tmp, ex
+        addi tmp, -ROCK_B
+        jlt tmp, -30, blown
+        jlt tmp, -6, bounds
+blown:
+        sub ex, gpush
 bounds:
         jgt ex, 14, right_side
         seti pose, 7
@@ -391,6 +452,8 @@ bounds:
 right_side:
         jle ex, 300, ticked
         seti ex, 300
+        jeq room, 2, ticked
+        call next_room                  ; on to the next stretch
 ticked:
         jne st, 1, not_falling
         addi ey, 6                      ; over the edge
@@ -430,6 +493,35 @@ lit:
         setthread 32, house22
         setthread 33, house23
         jmp next_end
+
+; The stretch's wind and where Ember starts: gusts of 20 frames in every
+; 80 on the ridge, pushing 6 pixels a frame; of 28 in every 64, pushing
+; 10, in the saddle; of 20 in every 72, pushing 6, at the top.
+setup_room:
+        seti rt, 0
+        seti gust, 0
+        seti windy, 0
+        seti charge, 0
+        seti ex, 30
+        seti ey, 150
+        seti pose, 0
+        seti face, 0
+        jeq room, 0, @ridge
+        jeq room, 1, @saddle
+        seti gp, 72
+        seti gl, 20
+        seti gpush, 6
+        ret
+@ridge:
+        seti gp, 80
+        seti gl, 20
+        seti gpush, 6
+        ret
+@saddle:
+        seti gp, 64
+        seti gl, 28
+        seti gpush, 10
+        ret
 
 .include "shared/digits.inc"
 

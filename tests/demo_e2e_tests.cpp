@@ -390,6 +390,10 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	                               "147 down right\n164 up right\n165 press action\n";
 	const std::string hallRound1 = "187 press action\n198 down right\n214 press action\n239 press action\n"
 	                               "264 press action\n289 press action\n";
+	// The climb's first two pitches, each rope climbed as its rock has passed.
+	const std::string climb0 = "64 down up\n86 up up\n87 press right\n90 down up\n114 up up\n";
+	const std::string climb1 = "134 down up\n156 up up\n168 press right\n169 down up\n183 up up\n195 press right\n"
+	                           "196 down up\n206 up up\n";
 	const struct {
 		uint16 part;
 		const char *code;   // typed on the code screen, or "" for the cave
@@ -415,8 +419,26 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	    {16004, "tint", "170 press action\n200 press action\n240 press action\n280 press action\n",
 	     "The wrong picture! It fell. Again!", 2, 240},
 	    {16005, "sing", "80 press action\n", "Off the beat! The box jams. Again!", 0, 100}, // no beat
-	    {16006, "high", "", "A rock! Ember falls. Again!", 0, 100},                         // stays below
-	    {16007, "hill", "", "The wind threw Ember off. Again!", 0, 100},                    // stays at the edge
+	    // The first verse, then a strike between two beats of the second.
+	    {16005, "sing", "67 press action\n97 press action\n114 press action\n129 press action\n155 press action\n",
+	     "Off the beat! The box jams. Again!", 1, 140},
+	    // The first two verses, then a strike on the third verse's first blue note.
+	    {16005, "sing",
+	     "67 press action\n97 press action\n114 press action\n129 press action\n161 press action\n"
+	     "176 press action\n191 press action\n206 press action\n221 press action\n236 press action\n"
+	     "277 press action\n",
+	     "Off the beat! The box jams. Again!", 2, 240},
+	    {16006, "high", "", "A rock! Ember falls. Again!", 0, 100}, // stays below
+	    // The first pitch, then a wait at the foot of the second.
+	    {16006, "high", climb0, "A rock! Ember falls. Again!", 1, 160},
+	    // The first two pitches, then a wait at the foot of the third.
+	    {16006, "high", climb0 + climb1, "A rock! Ember falls. Again!", 2, 240},
+	    {16007, "hill", "", "The wind threw Ember off. Again!", 0, 100}, // stays at the edge
+	    // Walking on through the saddle's gust instead of standing in a lee.
+	    {16007, "hill", "64 down right\n", "The wind threw Ember off. Again!", 1, 200},
+	    // The ridge and the saddle, then standing still at the top's start.
+	    {16007, "hill", "64 down right\n196 up right\n243 down right\n268 up right\n307 down right\n340 up right\n",
+	     "The wind threw Ember off. Again!", 2, 360},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(std::to_string(c.part) + " room " + std::to_string(c.room));
