@@ -289,6 +289,20 @@ TEST_F(FrontendStep, TheMenuReplaysARecordingWithTheFramesItRecorded) {
 	press(menuResumed, 13500, RET); // Resume
 	std::vector<TimedKey> recording;
 	press(recording, 11800, F9);
+	// Slot 0 saved from the menu before the recording, loaded from it
+	// while recording: the load comes where the recording's frame had it.
+	std::vector<TimedKey> menuLoad;
+	for (const std::pair<uint32, uint16> &k : std::vector<std::pair<uint32, uint16>>{{8500, F1},
+	                                                                                 {8600, DOWN},
+	                                                                                 {8700, RET},
+	                                                                                 {8800, RET},
+	                                                                                 {10200, F1},
+	                                                                                 {10300, DOWN},
+	                                                                                 {10400, DOWN},
+	                                                                                 {10600, RET},
+	                                                                                 {10700, RET}}) {
+		press(menuLoad, k.first, k.second);
+	}
 	const Case cases[] = {
 	    {"the player's arrow and action during the replay",
 	     {{13000, LEFT, true}, {13100, RET, true}, {13200, RET, false}, {13500, LEFT, false}},
@@ -296,6 +310,7 @@ TEST_F(FrontendStep, TheMenuReplaysARecordingWithTheFramesItRecorded) {
 	     "Replay of orv.r00 ended"},
 	    {"the menu opened and resumed during the replay", menuResumed, true, "Replay of orv.r00 ended"},
 	    {"a recording running", recording, false, "No replay while recording"},
+	    {"a load from the menu while recording", menuLoad, true, "Replay of orv.r00 ended"},
 	};
 	for (const Case &c : cases) {
 		std::vector<TimedKey> keys = base;

@@ -24,7 +24,8 @@ Frontend::Frontend()
       _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1),
       _displays(0), _stateSlot(0), _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false),
       _recordToggle(false), _recordedHeld(0), _replaying(false), _menuReplay(false), _replayRequest(-1),
-      _replayNumber(0), _replayBase(0), _quitAfterFrames(0) {
+      _replayNumber(0), _replayBase(0), _heldPolls(false), _quitAfterFrames(0) {
+	memset(&_beforeHeldPolls, 0, sizeof(_beforeHeldPolls));
 	_slotAction = SLOT_ACTION_NONE;
 	_slotActionSlot = 0;
 	memset(_canvas, 0, sizeof(_canvas));
@@ -60,7 +61,7 @@ bool Frontend::takeFrame() {
 		}
 		// The held frame's time is up: the menu looks at the events.
 		_holdWaiting = false;
-		pollEvents();
+		poll(true);
 	}
 	if (menuOpen() && !_input.quit) {
 		if (_game->_logic._stepping) {
@@ -68,7 +69,7 @@ bool Frontend::takeFrame() {
 			_holdDueMs = getTimeMs() + MENU_POLL_MS;
 		} else {
 			sleep(MENU_POLL_MS);
-			pollEvents();
+			poll(true);
 		}
 		return true;
 	}

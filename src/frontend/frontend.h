@@ -277,6 +277,8 @@ class Frontend : public SystemStub {
 	void replayKey(uint16 key, uint8 mods, bool down);
 	void padDirections();
 	void recordPoll(const PlayerInput &before);
+	// pollEvents, or with `heldFrame` a poll of a frame the menu holds.
+	void poll(bool heldFrame);
 	void toggleRecording(bool inPauseWait);
 	void mapColours();
 
@@ -364,6 +366,10 @@ class Frontend : public SystemStub {
 	int _replayRequest; // the recording the menu chose, started at the next frame; -1: none
 	uint8 _replayNumber;
 	uint32 _replayBase; // _displays when it started: its frame 0
+	// The polls of held frames since the last poll the game saw, and the
+	// input before the first of them.
+	bool _heldPolls;
+	PlayerInput _beforeHeldPolls;
 	// For measuring runs (ORV_QUIT_AFTER_FRAMES): after this many displayed
 	// pages the run quits, as SIGTERM would end it. 0 never quits.
 	uint32 _quitAfterFrames;

@@ -464,24 +464,35 @@ void Frontend::padDirections() {
 }
 
 void Frontend::pollEvents() {
+	poll(false);
+}
+
+// A poll of a frame the menu holds (heldFrame) is not one the game sees: the
+// engine takes its input with the next frame's poll, so the recorder writes
+// it there, as the changes since the first held poll, and a replay gives
+// nothing to it.
+void Frontend::poll(bool heldFrame) {
 	if (_osd.onScreen && !_osd.active(getTimeMs())) {
 		refresh(); // the message's time is up: the picture without it
 	}
 	// The engine said it holds the game in a pause. The wait's first poll
 	// comes right after the frame's own, with no time between them; the
 	// later ones each take a group of events of their own in a replay.
-	const bool pauseWait = _inPauseWait && _pauseWaitPolls++ > 0;
-	if (_recorder.recording()) {
+	const bool pauseWait = !heldFrame && _inPauseWait && _pauseWaitPolls++ > 0;
+	if (_recorder.recording() && !heldFrame) {
 		_recorder.beginPoll(_displays, _inPauseWait);
 	}
-	const PlayerInput before = _input;
-	_typedThisPoll = false;
+	const PlayerInput atStart = _input;
+	const PlayerInput before = _heldPolls ? _beforeHeldPolls : atStart;
+	if (!_heldPolls) {
+		_typedThisPoll = false;
+	}
 	_heldBits &= (uint8)~_releaseNextPoll;
 	_releaseNextPoll = 0;
 	_downThisPoll = 0;
 	copyHeld();
 	readEvents();
-	if (_replaying) {
+	if (_replaying && !heldFrame) {
 		// The script's keys as if they had been pressed in this poll. The
 		// quit that ends a recording ends the menu's replay of it, not the
 		// run.
@@ -501,14 +512,17 @@ void Frontend::pollEvents() {
 	}
 	copyHeld();
 	pendingSlotAction();
-	if (_recorder.recording()) {
+	_heldPolls = heldFrame;
+	_beforeHeldPolls = before;
+	if (!heldFrame && _recorder.recording()) {
 		recordPoll(before);
 	}
-	if (_recordToggle) {
+	// F9 waits for a poll the game sees.
+	if (_recordToggle && !heldFrame) {
 		_recordToggle = false;
 		toggleRecording(_inPauseWait);
 	}
-	if (_input.saveRequest && !before.saveRequest) {
+	if (_input.saveRequest && !atStart.saveRequest) {
 		// The engine saves the slot right after this poll, the state of the
 		// picture on the screen now.
 		writeThumb(_stateSlot);
