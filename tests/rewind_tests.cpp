@@ -181,114 +181,129 @@ std::vector<uint8> plainEncoding(const std::vector<uint8> &from, const std::vect
 	return out;
 }
 
-TEST(RewindRing, EncodingSplitsRunsWhereThePlainWayDoes) {
-	// Changes in clusters with unchanged stretches of every length around
-	// eight, near both ends and across word boundaries, at several sizes.
-	uint32 seed = 12345;
-	auto next = [&seed]() {
-		seed = seed * 1103515245u + 12345u;
-		return seed >> 8;
-	};
-	for (uint32 size : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 300u, 5000u, 20000u}) {
-		for (int round = 0; round < 40; ++round) {
-			std::vector<uint8> from(size), to;
-			for (uint8 &b : from) {
-				b = (uint8)next();
-			}
-			to = from;
-			const uint32 clusters = next() % 12;
-			for (uint32 c = 0; c < clusters; ++c) {
-				uint32 p = next() % size;
-				const uint32 len = 1 + next() % 40;
-				for (uint32 k = 0; k < len && p < size; ++k) {
-					to[p] ^= (uint8)(1 + next() % 255);
-					p += 1 + next() % 11; // gaps of 0..10 unchanged bytes
-				}
-			}
-			if (round % 5 == 0) {
-				to[size - 1] ^= 0x40;
-			}
-			const std::vector<uint8> want = plainEncoding(from, to);
-			std::vector<uint8> got(RewindRing::maxEncodedSize(size));
-			const uint32 n = RewindRing::encode(from.data(), to.data(), size, got.data());
-			got.resize(n);
-			ASSERT_EQ(got, want) << "size " << size << ", round " << round;
+// Runs a check on each way of scanning this CPU has, the wide one last (as
+// the program picks it where it can).
+template <class F> void onEachScanPath(F check) {
+	for (RewindRing::ScanPath path : {RewindRing::SCAN_PORTABLE, RewindRing::SCAN_WIDE}) {
+		if (RewindRing::setScanPath(path)) {
+			SCOPED_TRACE(path == RewindRing::SCAN_WIDE ? "wide scan" : "portable scan");
+			check();
 		}
 	}
 }
 
-TEST(RewindRing, KeepsTheStatesTheStoreHasRoomFor) {
-	// The ring against a model that places each difference where the newest
-	// ends (or at 0 when it would run past the end) and drops the oldest
-	// while any kept one overlaps it. Sizes vary from nothing (two equal
-	// states) to a third of the store, with steps back between pushes.
-	const uint32 size = 400, store = 2000;
-	RewindRing ring(size, store, 64);
-	struct Kept {
-		uint32 offset, size;
-		std::vector<uint8> state;
-	};
-	std::vector<Kept> model; // oldest first; the head's state last
-	uint32 seed = 99;
-	auto next = [&seed]() {
-		seed = seed * 1103515245u + 12345u;
-		return seed >> 8;
-	};
-	std::vector<uint8> state(size, 0);
-	for (int step = 0; step < 3000; ++step) {
-		if (next() % 6 == 0 && model.size() > 1) {
-			ASSERT_TRUE(ring.stepBack());
-			model.pop_back();
-			state = model.back().state;
-		} else {
-			std::vector<uint8> nextState = state;
-			const uint32 changes = next() % 4 == 0 ? 0 : next() % 60;
-			for (uint32 k = 0; k < changes; ++k) {
-				nextState[next() % size] ^= 0x11;
+TEST(RewindRing, EncodingSplitsRunsWhereThePlainWayDoes) {
+	onEachScanPath([] {
+		// Changes in clusters with unchanged stretches of every length around
+		// eight, near both ends and across word boundaries, at several sizes.
+		uint32 seed = 12345;
+		auto next = [&seed]() {
+			seed = seed * 1103515245u + 12345u;
+			return seed >> 8;
+		};
+		for (uint32 size : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 300u, 5000u, 20000u}) {
+			for (int round = 0; round < 40; ++round) {
+				std::vector<uint8> from(size), to;
+				for (uint8 &b : from) {
+					b = (uint8)next();
+				}
+				to = from;
+				const uint32 clusters = next() % 12;
+				for (uint32 c = 0; c < clusters; ++c) {
+					uint32 p = next() % size;
+					const uint32 len = 1 + next() % 40;
+					for (uint32 k = 0; k < len && p < size; ++k) {
+						to[p] ^= (uint8)(1 + next() % 255);
+						p += 1 + next() % 11; // gaps of 0..10 unchanged bytes
+					}
+				}
+				if (round % 5 == 0) {
+					to[size - 1] ^= 0x40;
+				}
+				const std::vector<uint8> want = plainEncoding(from, to);
+				std::vector<uint8> got(RewindRing::maxEncodedSize(size));
+				const uint32 n = RewindRing::encode(from.data(), to.data(), size, got.data());
+				got.resize(n);
+				ASSERT_EQ(got, want) << "size " << size << ", round " << round;
 			}
-			if (model.empty()) {
-				model.push_back({0, 0, nextState});
-			} else {
-				std::vector<uint8> diff(RewindRing::maxEncodedSize(size));
-				const uint32 n = RewindRing::encode(nextState.data(), state.data(), size, diff.data());
-				if (model.size() == 64) {
-					model.erase(model.begin());
-				}
-				// The record of the state before the new one is its difference.
-				uint32 at = 0;
-				if (model.size() > 1) {
-					const Kept &newest = model[model.size() - 2];
-					at = newest.offset + newest.size;
-					if (at + n > store) {
-						at = 0;
-					}
-				}
-				for (;;) {
-					bool overlap = false;
-					for (size_t k = 0; k + 1 < model.size(); ++k) {
-						overlap |= model[k].size != 0 && n != 0 && model[k].offset < at + n &&
-						           at < model[k].offset + model[k].size;
-					}
-					if (!overlap) {
-						break;
-					}
-					model.erase(model.begin());
-				}
-				model.back().offset = at;
-				model.back().size = n;
-				model.push_back({0, 0, nextState});
-			}
-			ring.push(nextState.data());
-			state = nextState;
 		}
-		ASSERT_EQ(ring.count(), model.size()) << "step " << step;
-		ASSERT_EQ(memcmp(ring.head(), state.data(), size), 0) << "step " << step;
-	}
-	// Every kept state comes back, newest first.
-	for (size_t k = model.size(); k-- > 0;) {
-		ASSERT_EQ(memcmp(ring.head(), model[k].state.data(), size), 0) << k;
-		EXPECT_EQ(ring.stepBack(), k > 0);
-	}
+	});
+}
+
+TEST(RewindRing, KeepsTheStatesTheStoreHasRoomFor) {
+	onEachScanPath([] {
+		// The ring against a model that places each difference where the newest
+		// ends (or at 0 when it would run past the end) and drops the oldest
+		// while any kept one overlaps it. Sizes vary from nothing (two equal
+		// states) to a third of the store, with steps back between pushes.
+		const uint32 size = 400, store = 2000;
+		RewindRing ring(size, store, 64);
+		struct Kept {
+			uint32 offset, size;
+			std::vector<uint8> state;
+		};
+		std::vector<Kept> model; // oldest first; the head's state last
+		uint32 seed = 99;
+		auto next = [&seed]() {
+			seed = seed * 1103515245u + 12345u;
+			return seed >> 8;
+		};
+		std::vector<uint8> state(size, 0);
+		for (int step = 0; step < 3000; ++step) {
+			if (next() % 6 == 0 && model.size() > 1) {
+				ASSERT_TRUE(ring.stepBack());
+				model.pop_back();
+				state = model.back().state;
+			} else {
+				std::vector<uint8> nextState = state;
+				const uint32 changes = next() % 4 == 0 ? 0 : next() % 60;
+				for (uint32 k = 0; k < changes; ++k) {
+					nextState[next() % size] ^= 0x11;
+				}
+				if (model.empty()) {
+					model.push_back({0, 0, nextState});
+				} else {
+					std::vector<uint8> diff(RewindRing::maxEncodedSize(size));
+					const uint32 n = RewindRing::encode(nextState.data(), state.data(), size, diff.data());
+					if (model.size() == 64) {
+						model.erase(model.begin());
+					}
+					// The record of the state before the new one is its difference.
+					uint32 at = 0;
+					if (model.size() > 1) {
+						const Kept &newest = model[model.size() - 2];
+						at = newest.offset + newest.size;
+						if (at + n > store) {
+							at = 0;
+						}
+					}
+					for (;;) {
+						bool overlap = false;
+						for (size_t k = 0; k + 1 < model.size(); ++k) {
+							overlap |= model[k].size != 0 && n != 0 && model[k].offset < at + n &&
+							           at < model[k].offset + model[k].size;
+						}
+						if (!overlap) {
+							break;
+						}
+						model.erase(model.begin());
+					}
+					model.back().offset = at;
+					model.back().size = n;
+					model.push_back({0, 0, nextState});
+				}
+				ring.push(nextState.data());
+				state = nextState;
+			}
+			ASSERT_EQ(ring.count(), model.size()) << "step " << step;
+			ASSERT_EQ(memcmp(ring.head(), state.data(), size), 0) << "step " << step;
+		}
+		// Every kept state comes back, newest first.
+		for (size_t k = model.size(); k-- > 0;) {
+			ASSERT_EQ(memcmp(ring.head(), model[k].state.data(), size), 0) << k;
+			EXPECT_EQ(ring.stepBack(), k > 0);
+		}
+	});
 }
 
 TEST(RewindRing, StatesInPiecesComeBackWhole) {

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -127,13 +130,82 @@ uint32 scanDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 limit) 
 	return pos;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+#define ORV_RING_AVX2 1
+// The same 128 bytes a step with 32-byte registers, where the CPU has them
+// (chosen at run time); the rest below 32 bytes goes as above.
+__attribute__((target("avx2"))) uint32 scanDifferenceAvx2(const uint8 *a, const uint8 *b, uint32 pos, uint32 limit) {
+	for (; pos + 128 <= limit; pos += 128) {
+		const __m256i e0 = _mm256_cmpeq_epi8(_mm256_loadu_si256((const __m256i *)(a + pos)),
+		                                     _mm256_loadu_si256((const __m256i *)(b + pos)));
+		const __m256i e1 = _mm256_cmpeq_epi8(_mm256_loadu_si256((const __m256i *)(a + pos + 32)),
+		                                     _mm256_loadu_si256((const __m256i *)(b + pos + 32)));
+		const __m256i e2 = _mm256_cmpeq_epi8(_mm256_loadu_si256((const __m256i *)(a + pos + 64)),
+		                                     _mm256_loadu_si256((const __m256i *)(b + pos + 64)));
+		const __m256i e3 = _mm256_cmpeq_epi8(_mm256_loadu_si256((const __m256i *)(a + pos + 96)),
+		                                     _mm256_loadu_si256((const __m256i *)(b + pos + 96)));
+		if ((uint32)_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3))) !=
+		    0xFFFFFFFFu) {
+			const uint64_t low = (uint64_t)(uint32)_mm256_movemask_epi8(e0) | (uint64_t)(uint32)_mm256_movemask_epi8(e1)
+			                                                                      << 32;
+			if (low != ~(uint64_t)0) {
+				return pos + (uint32)__builtin_ctzll(~low);
+			}
+			const uint64_t high =
+			    (uint64_t)(uint32)_mm256_movemask_epi8(e2) | (uint64_t)(uint32)_mm256_movemask_epi8(e3) << 32;
+			return pos + 64 + (uint32)__builtin_ctzll(~high);
+		}
+	}
+	for (; pos + 32 <= limit; pos += 32) {
+		const uint32 same = (uint32)_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+		    _mm256_loadu_si256((const __m256i *)(a + pos)), _mm256_loadu_si256((const __m256i *)(b + pos))));
+		if (same != 0xFFFFFFFFu) {
+			return pos + (uint32)__builtin_ctz(~same);
+		}
+	}
+	return scanDifference(a, b, pos, limit);
+}
+
+// Where a run that starts at q ends (see runEnd), 24 positions a step with
+// a window of 32 bytes' equality bits; the last stretch goes as runEnd.
+uint32 runEnd(const uint8 *a, const uint8 *b, uint32 start, uint32 size);
+
+__attribute__((target("avx2"))) uint32 runEndAvx2(const uint8 *a, const uint8 *b, uint32 q, uint32 size) {
+	for (; q + 32 <= size; q += 24) {
+		uint32 g = (uint32)_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256((const __m256i *)(a + q)),
+		                                                          _mm256_loadu_si256((const __m256i *)(b + q))));
+		g &= g >> 1;
+		g &= g >> 2;
+		g &= g >> 4;
+		if (g & 0xFFFFFFu) {
+			return q + (uint32)__builtin_ctz(g & 0xFFFFFFu);
+		}
+	}
+	return runEnd(a, b, q, size);
+}
+
+const bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
+// Whether the 32-byte steps are taken: where the CPU has them, unless a
+// test picks the other path.
+bool g_wideScan = HAVE_AVX2;
+#else
+#define ORV_RING_AVX2 0
+#endif
+
 // The first position from pos on where a and b differ, or size. The next
 // difference often lies close (the next changed stretch of a row), so the
-// bytes near pos are scanned first; unchanged memory beyond goes by the C
-// library's memcmp a large block a call (its vector loop passes unchanged
-// memory faster than any scan that also finds the position), and the
-// block that differs is scanned.
+// bytes near pos are scanned first. With 32-byte registers the scan goes
+// on over the rest, as fast as the C library's memcmp passes unchanged
+// memory; otherwise memcmp (whose vector loop passes unchanged memory
+// faster than the scan, but cannot tell where a difference lies) takes
+// the unchanged memory a large block a call, and the block that differs
+// is scanned.
 uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) {
+#if ORV_RING_AVX2
+	if (g_wideScan) {
+		return scanDifferenceAvx2(a, b, pos, size);
+	}
+#endif
 	const uint32 near = size - pos > NEAR_BYTES ? pos + NEAR_BYTES : size;
 	pos = scanDifference(a, b, pos, near);
 	if (pos < near) {
@@ -207,16 +279,32 @@ template <bool HEAD> uint32 encodeRuns(const uint8 *from, uint8 *to, uint32 size
 		}
 		// The run goes on over short unchanged stretches.
 		const uint32 start = pos;
+#if ORV_RING_AVX2
+		const uint32 end = g_wideScan ? runEndAvx2(from, to, start, size) : runEnd(from, to, start, size);
+#else
 		const uint32 end = runEnd(from, to, start, size);
+#endif
 		put32(out + n, skip + start - lastEnd);
 		put32(out + n + 4, end - start);
 		n += 8;
 		skip = 0;
-		// Eight bytes a step: the last step may write up to seven bytes
-		// past the run, into the slack maxEncodedSize leaves (and, in the
-		// head, over bytes equal to the state's: a run ends before eight
-		// equal bytes or at the end).
-		for (uint32 i = start; i < end; i += 8) {
+		// Sixteen bytes a step within the run, where the CPU has 16-byte
+		// registers; then eight a step: the last step may write up to seven
+		// bytes past the run, into the slack maxEncodedSize leaves (and, in
+		// the head, over bytes equal to the state's: a run ends before
+		// eight equal bytes or at the end).
+		uint32 i = start;
+#if defined(__SSE2__)
+		for (; i + 16 <= end; i += 16) {
+			const __m128i f = _mm_loadu_si128((const __m128i *)(from + i));
+			_mm_storeu_si128((__m128i *)(out + n + (i - start)),
+			                 _mm_xor_si128(f, _mm_loadu_si128((const __m128i *)(to + i))));
+			if (HEAD) {
+				_mm_storeu_si128((__m128i *)(to + i), f);
+			}
+		}
+#endif
+		for (; i < end; i += 8) {
 			uint64_t x = 0;
 			if (i + 8 <= size) {
 				const uint64_t f = load64(from + i);
@@ -243,6 +331,18 @@ template <bool HEAD> uint32 encodeRuns(const uint8 *from, uint8 *to, uint32 size
 }
 
 } // namespace
+
+bool RewindRing::setScanPath(ScanPath path) {
+#if ORV_RING_AVX2
+	if (path == SCAN_WIDE && !HAVE_AVX2) {
+		return false;
+	}
+	g_wideScan = path == SCAN_WIDE;
+	return true;
+#else
+	return path == SCAN_PORTABLE;
+#endif
+}
 
 uint32 RewindRing::encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out) {
 	uint32 skip = 0;

@@ -68,6 +68,13 @@ class RewindRing {
 	static uint32 encode(const uint8 *from, const uint8 *to, uint32 size, uint8 *out);
 	static void apply(const uint8 *diff, uint32 diffSize, uint8 *state, uint32 size);
 	static uint32 maxEncodedSize(uint32 size);
+	// How differences are looked for: 16 bytes a step (8 without 16-byte
+	// registers), or 32 where the CPU has such registers; the best one is
+	// picked when the program starts, and both find the same differences.
+	// For tests that run each; false (and no change) for a path this CPU
+	// lacks.
+	enum ScanPath { SCAN_PORTABLE, SCAN_WIDE };
+	static bool setScanPath(ScanPath path);
 
   private:
 	struct Record {
