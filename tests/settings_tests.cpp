@@ -285,3 +285,29 @@ TEST(Settings, ReboundKeysRoundTrip) {
 	EXPECT_EQ(CMD_ACTION, back.keys.upRelease(KEYCODE_SPACE));
 	EXPECT_EQ(s.format(), back.format());
 }
+
+// Every command with its sixteen keys at once still writes and reads back as
+// itself; so does a file whose first commands hold many keys and whose later
+// ones none, which reading passes through with the key map's keys still on
+// the later commands.
+TEST(Settings, AsManyKeysAsEveryCommandTakesRoundTrip) {
+	for (int lastFull : {CMD_COUNT - 1, 8}) {
+		Settings s;
+		int n = 0;
+		for (int c = CMD_NONE + 1; c < CMD_COUNT; ++c) {
+			s.keys.unbindAll((PlayerCommand)c);
+			for (int j = 0; c <= lastFull && j < KeyMap::MAX_KEYS_PER_COMMAND; ++j, ++n) {
+				const KeyChord k = {KEY_NAMES[n % KEY_NAMES_SIZE].code, (uint8)(n / KEY_NAMES_SIZE)};
+				ASSERT_TRUE(s.keys.bind((PlayerCommand)c, k)) << c << " " << j;
+			}
+		}
+		KeyChord k[KeyMap::MAX_KEYS_PER_COMMAND + 1];
+		EXPECT_EQ(KeyMap::MAX_KEYS_PER_COMMAND, s.keys.keysOf(CMD_LEFT, k, KeyMap::MAX_KEYS_PER_COMMAND + 1));
+		Settings back;
+		std::string problems;
+		back.parse(s.format(), "orv.cfg", &problems);
+		EXPECT_EQ("", problems);
+		EXPECT_TRUE(back.keys.sameAs(s.keys)) << lastFull;
+		EXPECT_EQ(s.format(), back.format());
+	}
+}

@@ -139,8 +139,10 @@ struct KeyChord {
 class KeyMap {
   public:
 	enum {
-		MAX_ROWS = 128,
 		MAX_KEYS_PER_COMMAND = 16,
+		// Room for every command's keys at once, so that only a command's
+		// own count limits what it takes.
+		MAX_ROWS = (CMD_COUNT - 1) * MAX_KEYS_PER_COMMAND,
 		KEYS_TEXT_MAX = MAX_KEYS_PER_COMMAND * 34 // KEY_CHORD_MAX and ", " for each
 	};
 
@@ -161,8 +163,8 @@ class KeyMap {
 	// has them ("Up, Minus"; "" for none), into `out`, cut to `size`.
 	void keysText(PlayerCommand c, char *out, size_t size) const;
 	// Binds the chord to `c` after its other keys, taking it from any other
-	// command it had. False (and nothing changed) when the map or the
-	// command's keys are full.
+	// command it had. False (and nothing changed) when the command has
+	// MAX_KEYS_PER_COMMAND keys already.
 	bool bind(PlayerCommand c, KeyChord k);
 	// `c` keeps no key.
 	void unbindAll(PlayerCommand c);

@@ -135,11 +135,11 @@ std::string Settings::parseKeys(PlayerCommand c, const std::string &setting, con
 	if (n == 0 && bad > 0) {
 		return why + " (its keys stay as they were)";
 	}
+	// At most MAX_KEYS_PER_COMMAND, into a command that has none now: every
+	// bind takes.
 	keys.unbindAll(c);
 	for (int i = 0; i < n; ++i) {
-		if (!keys.bind(c, chords[i])) {
-			return setting + ": too many keys bound in all";
-		}
+		keys.bind(c, chords[i]);
 	}
 	return why.empty() ? why : why + " (left out)";
 }
