@@ -24,6 +24,8 @@
 .equ SCENE_PALETTE, 0
 .equ CODE_TEXT, 0x12C
 .equ FAIL_TEXT, 0x136
+.equ ROOM_TEXT, 0x17B                ; ROOM 1/3 to 3/3
+.equ ROOM_COL, 31
 .equ LAMP_X, 236
 .equ ACT_FRAMES, 12
 .equ SCONCE_OIL, 75                ; frames a wall lamp burns
@@ -515,18 +517,7 @@ shown:
 ; Which room this is, the checkpoint code in the first room, and what
 ; went wrong.
 say:
-        jeq room, 1, say_r1
-        jeq room, 2, say_r2
-        text 0x17B, 31, 2, 13
-        jgt t, 100, say_fault
-        text CODE_TEXT, 1, 2, 15
-        jmp say_fault
-say_r1:
-        text 0x17C, 31, 2, 13
-        jmp say_fault
-say_r2:
-        text 0x17D, 31, 2, 13
-say_fault:
+        call room_corner
         jne st, 1, said
         jeq why, 1, say_pit
         jeq why, 2, say_bat
@@ -541,5 +532,7 @@ said:
         ret
 
 .include "shared/scene.inc"
+
+.include "shared/rooms.inc"
 
 .include "shared/ember_cave.inc"

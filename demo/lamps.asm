@@ -17,6 +17,8 @@
 .equ SCENE_PALETTE, 4
 .equ CODE_TEXT, 0x12D
 .equ FAIL_TEXT, 0x13B
+.equ ROOM_TEXT, 0x19B                ; ROUND 1/3 to 3/3
+.equ ROOM_COL, 30
 .equ ACT_FRAMES, 10
 .equ LAMP_Y, 120
 .equ STAR_X, 172                   ; the secret, in the middle arch
@@ -206,18 +208,7 @@ chime:
         halt
 
 show:
-        jeq room, 1, s_r1
-        jeq room, 2, s_r2
-        text 0x19B, 30, 2, 13
-        jgt t, 100, s_fault
-        text CODE_TEXT, 1, 2, 15
-        jmp s_fault
-s_r1:
-        text 0x19C, 30, 2, 13
-        jmp s_fault
-s_r2:
-        text 0x19D, 30, 2, 13
-s_fault:
+        call room_corner
         jne st, 1, s_goal
         text FAIL_TEXT, 1, 12, 15
 s_goal:
@@ -348,5 +339,7 @@ ticked:
         jmp show
 
 .include "shared/scene.inc"
+
+.include "shared/rooms.inc"
 
 .include "shared/ember_common.inc"

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -310,22 +311,91 @@ TEST_F(DemoE2E, TheMixNeverClips) {
 }
 
 // The tally machine's six lights compare the lock with the secret: =, not
-// =, >, >=, <, <=, lit (colour 14) or dark (8), while the lock is set.
-TEST_F(DemoE2E, TallyLightsCompareTheLockWithTheSecret) {
-	const auto tally = span(16003);
-	ASSERT_GT(tally.second, tally.first + 40);
+// =, >, >=, <, <=, lit (colour 14) or dark (8), while the lock is set; a
+// light that does not show (its bit of variable 0x3D clear) is covered (7).
+// Checks frames [from, to] of a run in the tally and returns a bit for each
+// value the lock took in the given room.
+uint32 checkTallyLights(const DemoRun &run, uint32 from, uint32 to, int room) {
 	uint32 values = 0;
-	for (uint32 n = tally.first + 1; n <= tally.second; ++n) {
-		const int lock = drawnVars(n)[0x30], secret = drawnVars(n)[0x31];
+	for (uint32 n = from; n <= to; ++n) {
+		if (run.frame(n).part != 16003 || run.frame(n - 1).part != 16003) {
+			continue;
+		}
+		const std::vector<int16> &v = run.frame(n - 1).vars; // as drawn
+		const int lock = v[0x30], secret = v[0x31], shows = v[0x3D];
 		const bool expected[6] = {lock == secret, lock != secret, lock > secret,
 		                          lock >= secret, lock < secret,  lock <= secret};
 		for (int i = 0; i < 6; ++i) {
-			EXPECT_EQ(frame(n).pixel(40 + 48 * i, 70), expected[i] ? 14 : 8)
-			    << "frame " << n << " lock " << lock << " secret " << secret << " light " << i;
+			const int colour = !(shows & (1 << i)) ? 7 : expected[i] ? 14 : 8;
+			EXPECT_EQ(run.frame(n).pixel(40 + 48 * i, 70), colour)
+			    << "frame " << n << " lock " << lock << " secret " << secret << " light " << i << " shows " << shows;
 		}
-		values |= 1u << lock;
+		if (v[V_ROOM] == room) {
+			values |= 1u << lock;
+		}
 	}
-	EXPECT_EQ(values, 0xFFFu); // the lock went from 0 to 11
+	return values;
+}
+
+// In the knowing run: lock 1/3 shows all six lights, lock 2/3 only > and <,
+// lock 3/3 none (no look is taken).
+TEST_F(DemoE2E, TallyLightsCompareTheLockWithTheSecret) {
+	const auto tally = span(16003);
+	ASSERT_GT(tally.second, tally.first + 40);
+	EXPECT_EQ(checkTallyLights(*s_run, tally.first + 1, tally.second, 0), 0xFFFu); // the lock went from 0 to 11
+	EXPECT_EQ(checkTallyLights(*s_run, tally.first + 1, tally.second, 1), 0x7Fu);  // 0 to 6
+	std::set<int> shown[3];
+	for (uint32 n = tally.first; n <= tally.second; ++n) {
+		const std::vector<int16> &v = frame(n).vars;
+		shown[v[V_ROOM]].insert(v[0x3D]);
+	}
+	EXPECT_EQ(shown[0], std::set<int>({0x3F}));
+	EXPECT_EQ(shown[1], std::set<int>({0x14}));
+	EXPECT_EQ(shown[2], std::set<int>({0}));
+}
+
+// Lock 3/3: RETURN at the machine shows the six lights for a moment, four
+// times; the far left hides a star, which costs no look.
+TEST(DemoTally, ALookShowsTheLightsForAMoment) {
+	const std::string dir = demo::buildDemo();
+	ASSERT_FALSE(dir.empty());
+	// The code, lock 1/3 (11) and lock 2/3 (6) the knowing way: lock 3/3
+	// starts at frame 162, Ember at x 120.
+	std::string keys = "2 press action\n20 code\n30 char s\n32 char u\n34 char m\n36 char s\n";
+	for (int i = 0; i < 11; ++i) {
+		keys += std::to_string(69 + 3 * i) + " press up\n";
+	}
+	keys += "106 press action\n";
+	for (int i = 0; i < 6; ++i) {
+		keys += std::to_string(125 + 3 * i) + " press up\n";
+	}
+	keys += "144 press action\n";
+	// Five looks, 30 frames apart, with the lock at 0, then 1 (below 13).
+	keys += "170 press action\n200 press up\n205 press action\n240 press action\n270 press action\n"
+	        "300 press action\n";
+	// Left to the wall (24 steps of 4 pixels) and RETURN there.
+	keys += "320 down left\n344 up left\n348 press action\n";
+	DemoRun run(dir, keys);
+	run.run(370);
+	ASSERT_GE(run.frames.size(), 360u);
+	ASSERT_EQ(run.frame(165).part, 16003);
+	ASSERT_EQ(run.frame(165).vars[V_ROOM], 2);
+	checkTallyLights(run, 165, 360, 2);
+	// Covered before the first look, shown during it, covered after it.
+	EXPECT_EQ(run.frame(168).vars[0x3D], 0);
+	EXPECT_EQ(run.frame(172).vars[0x3D], 0x3F);
+	EXPECT_EQ(run.frame(172).pixel(40 + 48 * 4, 70), 14) << "0 < 13";
+	EXPECT_EQ(run.frame(198).vars[0x3D], 0);
+	EXPECT_EQ(run.frame(208).vars[0x3D], 0x3F);
+	// The fifth press finds no look left.
+	EXPECT_EQ(run.frame(290).vars[0x40], 0);
+	EXPECT_EQ(run.frame(303).vars[0x3D], 0);
+	EXPECT_EQ(run.frame(303).vars[V_STATE], 0) << "a look is not a try";
+	// The star at the wall.
+	EXPECT_EQ(run.frame(346).vars[V_SECRET] & 4, 0);
+	EXPECT_EQ(run.frame(350).vars[V_SECRET] & 4, 4);
+	EXPECT_EQ(run.frame(350).vars[V_X], 24);
+	EXPECT_EQ(textMismatches(run.frame(352), 1, 24, "A star by the machine! Ember keeps it.", 14), 0);
 }
 
 TEST_F(DemoE2E, TitleFollowsTheMusicMarks) {
@@ -388,6 +458,17 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	const std::string hallRound0 = "62 down right\n71 up right\n72 press action\n85 down right\n102 up right\n"
 	                               "103 press action\n116 down right\n133 up right\n134 press action\n"
 	                               "147 down right\n164 up right\n165 press action\n";
+	// The tally's first two locks the knowing way, from its code (the
+	// tally starts at frame 63): 11, then 6.
+	std::string tallyLock0, tallyLock1;
+	for (int i = 0; i < 11; ++i) {
+		tallyLock0 += std::to_string(69 + 3 * i) + " press up\n";
+	}
+	tallyLock0 += "106 press action\n";
+	for (int i = 0; i < 6; ++i) {
+		tallyLock1 += std::to_string(125 + 3 * i) + " press up\n";
+	}
+	tallyLock1 += "144 press action\n";
 	const std::string hallRound1 = "187 press action\n198 down right\n214 press action\n239 press action\n"
 	                               "264 press action\n289 press action\n";
 	// The climb's first two pitches, each rope climbed as its rock has passed.
@@ -411,7 +492,12 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	    // A step in the second and in the third round, no lamp lit there.
 	    {16002, "hall", hallRound0 + "187 press right\n", "The dark came in. Again!", 1, 200},
 	    {16002, "hall", hallRound0 + hallRound1, "The dark came in. Again!", 2, 320},
-	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!", 0, 100},       // 0 is not 11
+	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!", 0, 100}, // 0 is not 11
+	    // Lock 2/3 left alone until its fuse is out.
+	    {16003, "sums", tallyLock0, "The fuse burnt down! Sparks. Again!", 1, 300},
+	    // Lock 3/3 tried at the lever with 0, not 13.
+	    {16003, "sums", tallyLock0 + tallyLock1 + "163 down right\n203 up right\n204 press action\n",
+	     "Sparks! Wrong number. Again!", 2, 180},
 	    {16004, "tint", "80 press action\n", "The wrong picture! It fell. Again!", 0, 100}, // the lake
 	    // The valley, then the forest where the lake is named first.
 	    {16004, "tint", "170 press action\n240 press action\n", "The wrong picture! It fell. Again!", 1, 200},
