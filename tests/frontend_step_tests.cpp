@@ -254,6 +254,24 @@ void press(std::vector<TimedKey> &keys, uint32 atMs, uint16 key) {
 	keys.push_back({atMs + 10, key, false});
 }
 
+// From `atMs` on, the menu's Replay page and its newest recording, which the
+// page lists first.
+void replayNewest(std::vector<TimedKey> &keys, uint32 atMs) {
+	press(keys, atMs, F1);
+	for (uint32 t = atMs + 100; t < atMs + 400; t += 100) {
+		press(keys, t, DOWN);
+	}
+	press(keys, atMs + 500, RET);
+	press(keys, atMs + 600, RET);
+}
+
+// The menu's Quit (Up from Resume wraps round to it).
+void quitFromMenu(std::vector<TimedKey> &keys, uint32 atMs) {
+	press(keys, atMs, F1);
+	press(keys, atMs + 100, UP);
+	press(keys, atMs + 200, RET);
+}
+
 TEST_F(FrontendStep, TheMenuReplaysARecordingWithTheFramesItRecorded) {
 	ASSERT_FALSE(s_dataDir.empty());
 	// Into the cave; F9 records a walk right, the action and a walk left,
@@ -269,15 +287,8 @@ TEST_F(FrontendStep, TheMenuReplaysARecordingWithTheFramesItRecorded) {
 	base.push_back({10000, LEFT, true});
 	base.push_back({10500, LEFT, false});
 	press(base, 11000, F9);
-	press(base, 12000, F1);
-	for (uint32 t = 12100; t < 12400; t += 100) {
-		press(base, t, DOWN);
-	}
-	press(base, 12500, RET); // Replay
-	press(base, 12600, RET); // orv.r00
-	press(base, 16000, F1);
-	press(base, 16100, UP);
-	press(base, 16200, RET); // Quit
+	replayNewest(base, 12000); // orv.r00
+	quitFromMenu(base, 16000);
 	struct Case {
 		const char *what;
 		std::vector<TimedKey> keys; // besides the base's
@@ -344,6 +355,35 @@ TEST_F(FrontendStep, TheMenuReplaysARecordingWithTheFramesItRecorded) {
 			// The recording walked the picture on: the frames compared differ.
 			EXPECT_NE(p.pageHashes[p.recordFrom], p.pageHashes[p.recordTo - 1]);
 		}
+	}
+}
+
+TEST_F(FrontendStep, ARecordingFromTheStartReplaysFromTheGamesBeginning) {
+	ASSERT_FALSE(s_dataDir.empty());
+	// F9 before the first page: the recording has no starting state. The
+	// title, the cave and a walk right; replayed from the menu, the game
+	// goes back to its beginning and shows the same frames.
+	std::vector<TimedKey> keys;
+	press(keys, 0, F9);
+	press(keys, 7200, RET);
+	keys.push_back({8000, RIGHT, true});
+	keys.push_back({9000, RIGHT, false});
+	press(keys, 9500, F9);
+	replayNewest(keys, 10000);
+	quitFromMenu(keys, 22000);
+	for (bool stepped : {false, true}) {
+		SCOPED_TRACE(stepped ? "stepped" : "blocking");
+		const Played p = play(s_dataDir, keys, stepped);
+		EXPECT_EQ(p.recordFrom, 0u);
+		ASSERT_GT(p.recordTo, 200u);
+		ASSERT_GT(p.replayFrom, p.recordTo);
+		EXPECT_EQ(p.replayTo - p.replayFrom, p.recordTo);
+		ASSERT_GE(p.pageHashes.size(), p.replayFrom + p.recordTo);
+		for (uint32 k = 1; k <= p.recordTo; ++k) {
+			ASSERT_EQ(p.pageHashes[p.replayFrom + k - 1], p.pageHashes[k - 1]) << "frame " << k;
+		}
+		EXPECT_NE(p.pageHashes[p.replayFrom - 1], p.pageHashes[0]) << "the replay went back to the title";
+		EXPECT_TRUE(std::find(p.messages.begin(), p.messages.end(), "Replay of orv.r00 ended") != p.messages.end());
 	}
 }
 

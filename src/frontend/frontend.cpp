@@ -24,7 +24,7 @@ Frontend::Frontend()
       _audioParam(0), _audioLevel(Settings::VOLUME_MAX), _soundPaused(false), _fullscreen(true), _scale(1),
       _displays(0), _stateSlot(0), _timeSeed(0), _inPauseWait(false), _pauseWaitPolls(0), _typedThisPoll(false),
       _recordToggle(false), _recordedHeld(0), _replaying(false), _menuReplay(false), _replayRequest(-1),
-      _replayNumber(0), _replayBase(0), _heldPolls(false), _quitAfterFrames(0) {
+      _replayNumber(0), _replayBase(0), _heldPolls(false), _haveStart(false), _quitAfterFrames(0) {
 	memset(&_beforeHeldPolls, 0, sizeof(_beforeHeldPolls));
 	_slotAction = SLOT_ACTION_NONE;
 	_slotActionSlot = 0;
@@ -50,11 +50,17 @@ void Frontend::attachGame(Game *game, Rewinder *rewinder) {
 	_overlayGame = game;
 	_rewinder = rewinder;
 	_holdWaiting = false;
+	_startSnapshot.assign(Game::snapshotSize(), 0);
+	_haveStart = false;
 	game->_frameHook = &_hook;
 }
 
 // A frame of the game: held while the menu is open, else the rewinder's.
 bool Frontend::takeFrame() {
+	if (!_haveStart) {
+		_game->saveSnapshot(_startSnapshot.data());
+		_haveStart = true;
+	}
 	if (_holdWaiting) {
 		if (frameHeld()) {
 			return true;
@@ -176,14 +182,21 @@ void Frontend::startMenuReplay(uint8 number) {
 		return;
 	}
 	// A recording made from the first page on starts from the game's
-	// beginning, which a running game cannot go back to.
+	// beginning, with the seed of its run (its replay command's --seed).
 	char when[16];
 	if (!fileWhen((std::string(dir) + "/" + state).c_str(), when, sizeof(when))) {
-		snprintf(msg, sizeof(msg), "%s starts at the beginning: orvkit play replays it", name);
-		showMessage(msg);
-		return;
-	}
-	if (!_game->loadStateFile(dir, state)) {
+		const size_t at = text.find(" --seed ");
+		const size_t eol = text.find('\n');
+		if (at == std::string::npos || at > eol || !_haveStart) {
+			snprintf(msg, sizeof(msg), "Unable to replay %s: no state, no seed", name);
+			showMessage(msg);
+			return;
+		}
+		_game->loadSnapshot(_startSnapshot.data(), true);
+		// As at start-up: the first page is shown as soon as it is drawn.
+		_game->_logic._framePaced = false;
+		_game->_logic._scriptVars[VAR_TIME_SEED] = (int16)(uint16)strtoul(text.c_str() + at + 8, 0, 10);
+	} else if (!_game->loadStateFile(dir, state)) {
 		snprintf(msg, sizeof(msg), "Unable to load %s", state);
 		showMessage(msg);
 		return;

@@ -28,6 +28,7 @@
 #include "systemstub.h"
 
 #include <atomic>
+#include <vector>
 
 class Rewinder;
 
@@ -265,7 +266,8 @@ class Frontend : public SystemStub {
 	void heldChanged(uint8 before);
 	void loadInputScript();
 	// The menu's replay: the recording orv.rNN from the state it starts
-	// from, its events driving the game's input in place of the player's
+	// from (orv.rNN.state, or for one made from the start the game's
+	// beginning with the recording's seed), its events driving the game's input in place of the player's
 	// (the menu, quit and the frontend's own keys still work), its frames
 	// counted from the display it starts at. It starts at the start of the
 	// next frame the menu does not hold, and ends with the recording (its
@@ -370,6 +372,10 @@ class Frontend : public SystemStub {
 	// input before the first of them.
 	bool _heldPolls;
 	PlayerInput _beforeHeldPolls;
+	// The game as it stood before its first frame, for replaying a
+	// recording made from the start (it has no state file).
+	std::vector<uint8> _startSnapshot;
+	bool _haveStart;
 	// For measuring runs (ORV_QUIT_AFTER_FRAMES): after this many displayed
 	// pages the run quits, as SIGTERM would end it. 0 never quits.
 	uint32 _quitAfterFrames;
