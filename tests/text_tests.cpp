@@ -158,6 +158,30 @@ TEST(Text, DrawStringPlacesGlyphs) {
 	EXPECT_EQ(VideoRig::countPainted(rig2.vid._pagePtr1), bits) << "only the first two characters are drawn";
 }
 
+TEST(Text, EachDrawFindsItsOwnTableRow) {
+	// Ids that share a place among the rows kept from earlier draws (1 and
+	// 17), a missing id between them, and another table with the same ids.
+	const TextEntry first[] = {{1, "A"}, {17, "B"}, {TEXT_END_ID, ""}};
+	const TextEntry second[] = {{17, "C"}, {1, "D"}, {TEXT_END_ID, ""}};
+	struct Step {
+		const TextEntry *table;
+		uint16 id;
+		char shown; // 0: nothing
+	} steps[] = {{first, 1, 'A'},  {first, 17, 'B'},  {first, 33, 0},  {first, 1, 'A'},
+	             {second, 1, 'D'}, {second, 17, 'C'}, {first, 17, 'B'}};
+	VideoRig rig; // one for all the draws
+	for (const Step &st : steps) {
+		rig.vid.fillPage(0xFE, 0);
+		rig.vid._textTable = st.table;
+		rig.vid.drawString(5, 2, 40, st.id);
+		if (st.shown) {
+			EXPECT_TRUE(glyphAt(rig.vid._pagePtr1, st.shown, 2, 40, 5)) << st.id << " " << st.shown;
+		} else {
+			EXPECT_EQ(VideoRig::countPainted(rig.vid._pagePtr1), 0) << st.id;
+		}
+	}
+}
+
 TEST(Text, RowsBelow192AreNotDrawn) {
 	const TextEntry table[] = {{1, "|"}, {TEXT_END_ID, ""}};
 	VideoRig rig;

@@ -22,6 +22,7 @@ Video::Video(Resource *res, SystemStub *stub)
 	_polygon.width = _polygon.height = 0;
 	_polygon.numPoints = 0;
 	memset(_reciprocals, 0, sizeof(_reciprocals));
+	memset(_textLookups, 0, sizeof(_textLookups));
 }
 
 Video::~Video() {
@@ -75,6 +76,8 @@ void Video::loadTextTable(const char *dataPath) {
 		        (int)TextStore::MAX_FILE_SIZE);
 		return;
 	}
+	// The store's rows are about to change where they lie.
+	memset(_textLookups, 0, sizeof(_textLookups));
 	if (!_textStore.parse(fileBuf, (uint32)size, err, sizeof(err))) {
 		warning("Video::loadTextTable() '%s' %s, using the built-in texts", path, err);
 		return;
@@ -349,10 +352,19 @@ void Video::drawShapeParts(uint16 zoom, const Point &pgc) {
 
 void Video::drawString(uint8 color, uint16 x, uint16 y, uint16 strId) {
 	markWritten(_pagePtr1);
-	const TextEntry *te = _textTable;
-	while (te->id != TEXT_END_ID && te->id != strId) {
-		++te;
+	// A game draws the same few texts frame after frame: the rows found
+	// last are kept by id, with the table they were found in.
+	TextLookup &hit = _textLookups[strId % TEXT_LOOKUPS];
+	if (hit.table != _textTable || hit.id != strId) {
+		const TextEntry *te = _textTable;
+		while (te->id != TEXT_END_ID && te->id != strId) {
+			++te;
+		}
+		hit.table = _textTable;
+		hit.id = strId;
+		hit.entry = te;
 	}
+	const TextEntry *te = hit.entry;
 	debug(DEBUG_VIDEO, "drawString(%d, %d, %d, '%s')", color, x, y, te->str);
 	uint16 xx = x;
 	for (const char *s = te->str; *s; ++s) {
@@ -406,7 +418,7 @@ void Video::drawGlyph(uint8 character, uint16 x, uint16 y, uint8 color, uint8 *b
 		uint32 mask, bytes;
 		memcpy(&mask, GLYPH_ROW_MASKS.bytes[ft[j]], 4);
 		memcpy(&bytes, p, 4);
-		bytes = (bytes & ~mask) | (colour & mask);
+		bytes ^= (bytes ^ colour) & mask;
 		memcpy(p, &bytes, 4);
 		p += VID_PAGE_PITCH;
 	}

@@ -86,6 +86,14 @@ struct Video {
 	// text-table file read by init into `_textStore`.
 	const TextEntry *_textTable;
 	TextStore _textStore;
+	// The rows drawString found last, by id modulo TEXT_LOOKUPS.
+	enum { TEXT_LOOKUPS = 16 };
+	struct TextLookup {
+		const TextEntry *table;
+		uint16 id;
+		const TextEntry *entry;
+	};
+	TextLookup _textLookups[TEXT_LOOKUPS];
 
 	Video(Resource *res, SystemStub *stub);
 	~Video();
