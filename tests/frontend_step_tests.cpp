@@ -43,6 +43,8 @@ struct VirtualScreen : MemoryScreen {
 	// Each time the menu was open at a poll, and the displays by then.
 	std::vector<uint64_t> menuPollsAt;
 	std::vector<uint32> menuPollDisplays;
+	bool menuSeenOnScreen = false;
+	bool menuLeftOnScreen = false;
 
 	void init(const char *) override {
 		start();
@@ -93,9 +95,14 @@ struct VirtualScreen : MemoryScreen {
 		}
 	}
 	void readEvents() override {
+		// What the last poll drew: the menu while it is open, the picture
+		// again once it has closed.
 		if (menu().isOpen()) {
 			menuPollsAt.push_back(nowMs);
 			menuPollDisplays.push_back((uint32)shownAt.size());
+			menuSeenOnScreen |= menuOnScreen();
+		} else if (!menuPollsAt.empty()) {
+			menuLeftOnScreen |= menuOnScreen();
 		}
 		for (; nextKey < keys.size() && keys[nextKey].atMs <= nowMs; ++nextKey) {
 			keyEvent(keys[nextKey].key, 0, keys[nextKey].down);
@@ -106,9 +113,6 @@ struct VirtualScreen : MemoryScreen {
 		uint16 p;
 		memcpy(&p, pixels.data() + (SCREEN_H / 2 * SCREEN_W + 4) * 2, 2);
 		return p == (uint16)mapColour(0x10, 0x18, 0x30);
-	}
-	bool menuIsOpen() const {
-		return menu().isOpen();
 	}
 
 	void sleep(uint32 ms) override {
@@ -170,11 +174,6 @@ Played play(const std::string &dataDir, const std::vector<TimedKey> &keys, bool 
 			} else {
 				game.runFrame();
 			}
-			if (screen.menuIsOpen()) {
-				out.menuSeenOnScreen |= screen.menuOnScreen();
-			} else if (!screen.menuPollsAt.empty()) {
-				out.menuLeftOnScreen |= screen.menuOnScreen();
-			}
 		}
 		EXPECT_TRUE(screen._input.quit) << "the menu's Quit ends the run";
 		out.shownAt = screen.shownAt;
@@ -187,6 +186,8 @@ Played play(const std::string &dataDir, const std::vector<TimedKey> &keys, bool 
 		out.hash = screen.hash;
 		out.menuPollsAt = screen.menuPollsAt;
 		out.menuPollDisplays = screen.menuPollDisplays;
+		out.menuSeenOnScreen = screen.menuSeenOnScreen;
+		out.menuLeftOnScreen = screen.menuLeftOnScreen;
 		out.rewindSteps = rewinder.steps();
 		game.stop();
 	}
@@ -207,6 +208,12 @@ class FrontendStep : public ::testing::Test {
 	static std::string s_dataDir;
 };
 std::string FrontendStep::s_dataDir;
+
+// A key pressed and let go.
+void press(std::vector<TimedKey> &keys, uint32 atMs, uint16 key) {
+	keys.push_back({atMs, key, true});
+	keys.push_back({atMs + 10, key, false});
+}
 
 TEST_F(FrontendStep, TheMenuAndRewindHoldTheSameFramesSteppedAsBlocking) {
 	ASSERT_FALSE(s_dataDir.empty());
@@ -248,10 +255,53 @@ TEST_F(FrontendStep, TheMenuAndRewindHoldTheSameFramesSteppedAsBlocking) {
 	}
 }
 
-// A key pressed and let go.
-void press(std::vector<TimedKey> &keys, uint32 atMs, uint16 key) {
-	keys.push_back({atMs, key, true});
-	keys.push_back({atMs + 10, key, false});
+// The game's own pause (p) holds it in the engine's wait, whose polls come
+// every 200 ms: the menu opened there answers at each of them, and what it
+// asks for (a save) is done once the pause is over.
+TEST_F(FrontendStep, TheMenuWorksInTheGamesPause) {
+	ASSERT_FALSE(s_dataDir.empty());
+	// The hall, reached by its code (the title and the cave take no pause).
+	std::vector<TimedKey> keys;
+	press(keys, 1200, RET);
+	press(keys, 4000, 'r');
+	press(keys, 4400, 'h');
+	press(keys, 4600, 'a');
+	press(keys, 4800, 'l');
+	press(keys, 5000, 'l');
+	press(keys, 9000, 'p');
+	press(keys, 10000, F1);
+	press(keys, 10500, DOWN);
+	press(keys, 11000, RET); // Save
+	press(keys, 11500, RET); // slot 0
+	press(keys, 12000, 'p');
+	press(keys, 13000, F1);
+	press(keys, 13100, UP);
+	press(keys, 13200, RET); // Quit
+	const Played blocking = play(s_dataDir, keys, false);
+	const Played stepped = play(s_dataDir, keys, true);
+	EXPECT_EQ(stepped.shownAt, blocking.shownAt);
+	EXPECT_EQ(stepped.hash, blocking.hash);
+	EXPECT_EQ(stepped.menuPollsAt, blocking.menuPollsAt);
+	for (const Played *p : {&blocking, &stepped}) {
+		SCOPED_TRACE(p == &blocking ? "blocking" : "stepped");
+		EXPECT_TRUE(p->menuSeenOnScreen);
+		EXPECT_FALSE(p->menuLeftOnScreen);
+		EXPECT_TRUE(p->slotSaved);
+		// No page from the pause to its end; the menu looked at each of the
+		// wait's polls.
+		uint32 pausePolls = 0;
+		for (size_t i = 0; i < p->menuPollsAt.size() && p->menuPollsAt[i] < 12000; ++i, ++pausePolls) {
+			if (i > 0) {
+				EXPECT_EQ(p->menuPollsAt[i] - p->menuPollsAt[i - 1], 200u) << i;
+			}
+		}
+		EXPECT_GE(pausePolls, 7u);
+		const auto shownBetween = [&](uint64_t from, uint64_t to) {
+			return std::count_if(p->shownAt.begin(), p->shownAt.end(), [&](uint64_t t) { return t >= from && t < to; });
+		};
+		EXPECT_EQ(shownBetween(9500, 12000), 0);
+		EXPECT_GT(shownBetween(12200, 13000), 10);
+	}
 }
 
 // From `atMs` on, the menu's Replay page and its newest recording, which the
