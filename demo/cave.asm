@@ -300,6 +300,7 @@ bat:
         seti bw, -1
 bt_in:
         seti bc, 61
+        sound ins_bell, 39, 14, 0       ; its squeak as it comes
         jmp bt_draw
 bt_stay:
         seti bc, 1

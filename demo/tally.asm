@@ -69,6 +69,7 @@ start:
         load snd_zap
         load snd_hit
         load ins_bell
+        load snd_wind
         load mod_cave
         music mod_cave, 0, 0
         call room_resume
@@ -135,6 +136,11 @@ drawn:
 fuse_thread:
         jne st, 0, f_draw
         addi fuse, -1
+        mov tmp, fuse
+        andi tmp, 31
+        jne tmp, 0, f_burn
+        sound snd_wind, 36, 10, 0       ; its hiss, every 1.3 s
+f_burn:
         jgt fuse, 0, f_draw
         seti why, 1
         call fail
