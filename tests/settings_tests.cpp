@@ -218,6 +218,10 @@ TEST(Settings, KeyLinesBindKeysByName) {
 	    {"key_up = w, Jump\n", CMD_UP, "w", CMD_NONE, "", "orv.cfg:1: key_up: unknown key 'Jump' (left out)\n"},
 	    {"\nkey_up = Hyper+w, F99\n", CMD_UP, "Up, Minus", CMD_NONE, "",
 	     "orv.cfg:2: key_up: unknown key 'Hyper+w', 'F99' (its keys stay as they were)\n"},
+	    {"key_turbo = a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, Foo, s\n", CMD_TURBO,
+	     "a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p", CMD_LEFT, "Left",
+	     "orv.cfg:1: key_turbo: unknown key 'Foo' (left out); a command takes 16 keys at most, 'q' and those after "
+	     "it are left out\n"},
 	    {"key_down = ,\n", CMD_DOWN, "Down", CMD_NONE, "",
 	     "orv.cfg:1: key_down: unknown key '', '' (its keys stay as they were)\n"},
 	    {"key_jump = j\nkey_volume-up = j\nkey_ = j\n", CMD_VOLUME_UP, "F6", CMD_NONE, "",

@@ -118,22 +118,20 @@ std::string Settings::keySettingName(PlayerCommand c) {
 std::string Settings::parseKeys(PlayerCommand c, const std::string &setting, const std::string &value) {
 	KeyChord chords[KeyMap::MAX_KEYS_PER_COMMAND];
 	int n = 0;
-	int bad = 0;
-	std::string why;
+	std::string unknown; // the names not known, quoted
+	std::string over;    // the first key past the limit
 	for (const std::string &item : commaItems(value)) {
 		KeyChord k;
 		if (!parseKeyChord(item, k.key, k.mods)) {
-			why += (why.empty() ? setting + ": unknown key '" : ", '") + item + "'";
-			++bad;
-		} else if (n == KeyMap::MAX_KEYS_PER_COMMAND) {
-			why += (why.empty() ? setting + ": " : ", ") + std::string("more than 16 keys");
-			break;
-		} else {
+			unknown += (unknown.empty() ? "'" : ", '") + item + "'";
+		} else if (n < KeyMap::MAX_KEYS_PER_COMMAND) {
 			chords[n++] = k;
+		} else if (over.empty()) {
+			over = item;
 		}
 	}
-	if (n == 0 && bad > 0) {
-		return why + " (its keys stay as they were)";
+	if (n == 0 && !unknown.empty()) {
+		return setting + ": unknown key " + unknown + " (its keys stay as they were)";
 	}
 	// At most MAX_KEYS_PER_COMMAND, into a command that has none now: every
 	// bind takes.
@@ -141,7 +139,15 @@ std::string Settings::parseKeys(PlayerCommand c, const std::string &setting, con
 	for (int i = 0; i < n; ++i) {
 		keys.bind(c, chords[i]);
 	}
-	return why.empty() ? why : why + " (left out)";
+	std::string why;
+	if (!unknown.empty()) {
+		why = setting + ": unknown key " + unknown + " (left out)";
+	}
+	if (!over.empty()) {
+		why += (why.empty() ? setting + ": " : "; ") + "a command takes 16 keys at most, '" + over +
+		       "' and those after it are left out";
+	}
+	return why;
 }
 
 void Settings::parse(const std::string &text, const char *name, std::string *problems) {
