@@ -44,6 +44,8 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/silent_sink.h
   src/frontend/slotthumbs.cpp
   src/frontend/slotthumbs.h
+  src/frontend/smallpng.cpp
+  src/frontend/smallpng.h
   src/frontend/timerlist.cpp
   src/frontend/timerlist.h
 )
@@ -55,7 +57,7 @@ set(ORV_FRONTEND_PNG_SOURCES
   src/frontend/png_writer.cpp
   src/frontend/slotthumbs_png.cpp
 )
-# Where there is no libpng (the browser): no slot pictures.
+# Where there is no libpng (the browser): the slot pictures over zlib alone.
 set(ORV_FRONTEND_NO_PNG_SOURCES
-  src/frontend/slotthumbs_nopng.cpp
+  src/frontend/slotthumbs_zlib.cpp
 )

@@ -36,6 +36,13 @@ bool writeSlotThumb(const char *dir, uint8 slot, const uint8 *page, const uint8 
 
 // Reads what the list shows of `slot` in `dir`.
 void readSlotThumb(const char *dir, uint8 slot, SlotThumb &out);
+
+// The file side, one for each PNG coder (slotthumbs_png.cpp over libpng,
+// slotthumbs_zlib.cpp over zlib alone).
+// Writes W x H colour indices with their 16 colours (8-bit RGB) as the
+// picture `name` in `dir` (`path` is dir/name).
+bool writeSlotThumbFile(const char *dir, const char *name, const char *path, const uint8 *pixels,
+                        const uint8 *paletteRgb);
 // The picture file at `path` into W x H RGB triples; false when it is not
 // there or not a slot picture.
 bool readSlotThumbImage(const char *path, uint8 *rgb);
