@@ -315,6 +315,29 @@ function watchFrames() {
 		check('holding the right arrow moves Ember to the right', before >= 0 && after > before + 15,
 			`legs at x ${before.toFixed(1)}, then ${after.toFixed(1)}`);
 
+		// Rewind: F4 held steps back through the cave's frames (with its
+		// label over them); let go, the game plays on from the state shown,
+		// with the frames that followed it the first time.
+		await sleep(1500);
+		const firstPass = await framesSince(n);
+		const r0 = await frameCount();
+		await page.keyboard.down('F4');
+		await sleep(1000);
+		const rewinding = await ask(() => Module._orv_shown());
+		await page.keyboard.up('F4');
+		await sleep(1500);
+		const replay = (await framesSince(r0)).map(h => firstPass.lastIndexOf(h));
+		// The frames played on: the first run of five of the first pass's.
+		let k = 0;
+		while (k < replay.length && !replay.slice(k, k + 5).every(i => i >= 0)) k++;
+		let run = 0;
+		while (k + run < replay.length && replay[k + run] >= 0 && (run === 0 || replay[k + run] >= replay[k + run - 1])) run++;
+		const ranOn = k + run === replay.length || replay[k + run - 1] >= firstPass.length - 2;
+		const back = k < replay.length ? firstPass.length - 1 - replay[k] : 0;
+		check('F4 held rewinds the cave; let go, it plays on with the frames of the first pass',
+			(rewinding & 2) !== 0 && back >= 10 && run >= 5 && ranOn && new Set(replay.slice(k, k + run)).size >= 5,
+			`${back} frames back, then ${run} frames of the first pass in order, ${replay.length - k - run} new ones after`);
+
 		n = await frameCount();
 		await typeCode('hall');
 		check('the code HALL on the code screen leads to the hall', await waitFor(hall, n, 8000));
@@ -348,6 +371,53 @@ function watchFrames() {
 		n = await frameCount();
 		await key('c', 100);
 		check('after a reload of the page, c loads the stored state back into the hall', await waitFor(hall, n, 4000));
+
+		// The menu (F1) lists the slots with their pictures: slot 0's, stored
+		// with its save before the reload, is the hall as it was saved (every
+		// fourth pixel of every fourth row) in the slot's frame.
+		const menuShown = async (bits, want, ms = 3000) => {
+			const end = Date.now() + ms;
+			while (((await ask(() => Module._orv_shown())) & bits) !== want && Date.now() < end) await sleep(50);
+			return ((await ask(() => Module._orv_shown())) & bits) === want;
+		};
+		await sleep(500);
+		await key('F1', 100);
+		const menuByKey = await menuShown(1, 1);
+		check('F1 opens the menu over the picture', menuByKey);
+		for (const k of ['ArrowDown', 'ArrowDown', 'Enter']) {
+			await key(k, 80);
+			await sleep(150);
+		}
+		await sleep(400);
+		const thumb = await ask(() => Array.from(window.__last));
+		const thumbDiff = frame => {
+			let bad = 0;
+			for (let ty = 0; ty < 50; ty++) {
+				for (let tx = 0; tx < 80; tx++) {
+					const a = (ty * 4 * 320 + tx * 4) * 4, b = ((40 + ty) * 320 + 20 + tx) * 4;
+					if (frame[a] !== thumb[b] || frame[a + 1] !== thumb[b + 1] || frame[a + 2] !== thumb[b + 2]) bad++;
+				}
+			}
+			return bad;
+		};
+		const thumbBad = Math.min(...frameFiles(path.join(goldenDir, 'hall'), 300, 499).map(f => thumbDiff(readFrame(f.file))));
+		const storedThumb = await ask(async () => {
+			const d = await new Promise(r => {
+				const q = indexedDB.open('orv');
+				q.onsuccess = () => r(q.result);
+			});
+			return new Promise(r => {
+				const g = d.transaction('files').objectStore('files').get('saves/' + Module.orvGame.slug + '/orv.s00.png');
+				g.onsuccess = () => r(g.result ? g.result.length : 0);
+			});
+		});
+		check('the menu\'s slot list shows slot 0 with the picture saved with it, kept in the browser\'s store',
+			thumbBad === 0 && storedThumb > 0, `${thumbBad} of 4000 pixels differ; orv.s00.png stored: ${storedThumb} bytes`);
+		await key('Escape', 80);
+		await sleep(150);
+		await key('F1', 80);
+		check('Escape goes back and F1 closes the menu; the game plays on', await menuShown(1, 0) &&
+			!(await ask(() => Module.orvEnded)));
 
 		// The same bytes load natively.
 		const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-web-state-'));
@@ -589,8 +659,10 @@ function watchFrames() {
 		await a.reload({ waitUntil: 'load' });
 		await sleep(1500);
 		const afterReload = Object.keys(await a.evaluate(() => Module.orvListSaves())).sort().join(' ');
+		// Each slot with its picture for the menu.
+		const both = 'orv.s00 orv.s00.png orv.s01 orv.s01.png';
 		check('two tabs saving to different slots keep both (and each tab sees the other\'s)',
-			seenByA === 'orv.s00 orv.s01' && afterReload === 'orv.s00 orv.s01', `tab A sees ${seenByA}; after a reload ${afterReload}`);
+			seenByA === both && afterReload === both, `tab A sees ${seenByA}; after a reload ${afterReload}`);
 		await context.close();
 	} catch (e) {
 		check('the two tabs ran to their end', false, String(e && e.message ? e.message : e));
@@ -802,6 +874,47 @@ function watchFrames() {
 		check('landscape: the pad and the buttons stand either side of a larger canvas',
 			land.shown && land.w === 1280 && land.h === 960 && land.pad.right <= land.canvas.left && land.buttons.left >= land.canvas.right,
 			`canvas ${land.w}x${land.h} device pixels (${land.css} CSS), pad ${land.pad.left.toFixed(0)}-${land.pad.right.toFixed(0)}, canvas ${land.canvas.left.toFixed(0)}-${land.canvas.right.toFixed(0)}, buttons from ${land.buttons.left.toFixed(0)}`);
+		// The Menu button opens the menu; a tap on its Resume entry (the
+		// canvas's pixels 100-220 across, 70-84 down) closes it. The Rewind
+		// button held rewinds.
+		const shown = () => p.evaluate(() => Module._orv_shown());
+		const until = async (bits, want, ms = 3000) => {
+			const end = Date.now() + ms;
+			while (((await shown()) & bits) !== want && Date.now() < end) await sleep(50);
+			return ((await shown()) & bits) === want;
+		};
+		const inView = b => b.left >= 0 && b.top >= 0 && b.right <= 844 && b.bottom <= 390 && b.width > 30;
+		const menuBox = await p.evaluate(() => {
+			const r = document.querySelector('#buttons .menu').getBoundingClientRect();
+			return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width };
+		});
+		await tap('#buttons .menu');
+		const opened = await until(1, 1);
+		const resume = { x: land.canvas.left + 160 * land.canvas.width / 320, y: land.canvas.top + 77 * land.canvas.height / 240, id: 1 };
+		await touch('touchStart', [resume]);
+		await sleep(100);
+		await touch('touchEnd', [resume]);
+		const closed = await until(1, 0);
+		check('landscape: the Menu button opens the menu, a tap on Resume closes it',
+			inView(menuBox) && opened && closed, `menu button at ${menuBox.left.toFixed(0)},${menuBox.top.toFixed(0)}; opened ${opened}, closed ${closed}`);
+		const rw = await centre('#buttons .rewind');
+		await touch('touchStart', [{ x: rw.x, y: rw.y, id: 1 }]);
+		const rewound = await until(2, 2);
+		await touch('touchEnd', [{ x: rw.x, y: rw.y, id: 1 }]);
+		check('the Rewind button held rewinds, and the game plays on once it is let go', rewound && await until(2, 0));
+		await p.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+		await sleep(500);
+		const upright = await layout();
+		const menuUp = await p.evaluate(() => {
+			const r = document.querySelector('#buttons .menu').getBoundingClientRect();
+			return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width };
+		});
+		await tap('#buttons .menu');
+		const openedUp = await until(1, 1);
+		await tap('#buttons .menu');
+		check('portrait: the Menu button shows under the canvas and opens and closes the menu',
+			menuUp.top >= upright.canvas.bottom && menuUp.bottom <= 844 && openedUp && await until(1, 0),
+			`menu button ${menuUp.left.toFixed(0)},${menuUp.top.toFixed(0)}, canvas ${upright.w}x${upright.h}`);
 	} catch (e) {
 		check('the phone run went to its end', false, String(e && e.message ? e.message : e));
 	}

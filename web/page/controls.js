@@ -13,7 +13,7 @@
 
 // The keys the touch controls and the gamepad hold, as the keyboard's key
 // codes, each held by a set of sources (a finger, a gamepad).
-const KEY = { left: 37, up: 38, right: 39, down: 40, action: 13, code: 32, pause: 80 };
+const KEY = { left: 37, up: 38, right: 39, down: 40, action: 13, code: 32, pause: 80, menu: 112, rewind: 115 };
 const holders = new Map(); // key code -> Set of sources
 const heldBy = new Map(); // source -> array of key codes
 function setHeld(source, codes) {
@@ -100,7 +100,8 @@ window.addEventListener('touchstart', useTouch, { passive: true, capture: true }
 
 // The gamepad, in the browser's standard layout: the pad (buttons 12-15) or
 // the left stick walks, A (0) is the action, B (1) or Back (8) the code
-// screen, Start (9) pauses.
+// screen, Start (9) pauses, the centre button (16) opens the menu, a left
+// shoulder button (4, 6) held rewinds.
 function pollGamepads() {
 	const pads = navigator.getGamepads ? navigator.getGamepads() : [];
 	const seen = new Set();
@@ -118,6 +119,8 @@ function pollGamepads() {
 		if (b(0)) keys.push(KEY.action);
 		if (b(1) || b(8)) keys.push(KEY.code);
 		if (b(9)) keys.push(KEY.pause);
+		if (b(16)) keys.push(KEY.menu);
+		if (b(4) || b(6)) keys.push(KEY.rewind);
 		seen.add('g' + pad.index);
 		setHeld('g' + pad.index, keys);
 	}

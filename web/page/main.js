@@ -86,6 +86,7 @@ const Module = {
 		say('The game has ended (reload to play again)');
 	},
 	orvProblem: problem,
+	orvFullscreen: (change, on) => ((change ? setFullscreen(!!on) : !!document.fullscreenElement) ? 1 : 0),
 };
 window.Module = Module;
 

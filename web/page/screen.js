@@ -26,17 +26,29 @@ function fitCanvas() {
 window.addEventListener('resize', fitCanvas);
 document.addEventListener('fullscreenchange', fitCanvas);
 
-$('fullscreen').addEventListener('click', ev => {
-	ev.currentTarget.blur();
+// Full screen on (true) or off: the button's, the menu's and Alt+Return's.
+// Returns what the page will be once the browser has done it (the
+// browser grants full screen only soon after a key or a tap).
+function setFullscreen(on) {
+	if (!on) {
+		if (document.fullscreenElement) {
+			document.exitFullscreen();
+		}
+		return false;
+	}
 	if (document.fullscreenElement) {
-		document.exitFullscreen();
-		return;
+		return true;
 	}
 	const play = $('play');
 	const request = play.requestFullscreen || play.webkitRequestFullscreen;
 	if (!request) {
 		problem('This browser has no full screen for a page.');
-		return;
+		return false;
 	}
 	Promise.resolve(request.call(play)).catch(e => problem(`Full screen was refused (${e.message || e}).`));
+	return true;
+}
+$('fullscreen').addEventListener('click', ev => {
+	ev.currentTarget.blur();
+	setFullscreen(!document.fullscreenElement);
 });

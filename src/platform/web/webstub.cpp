@@ -4,6 +4,7 @@
 #include "keymap.h"
 #include "keynames.h"
 #include "pagepixels.h"
+#include "rewind.h"
 #include "util.h"
 
 #include <SDL.h>
@@ -16,8 +17,8 @@
 static WebStub *s_stub;
 
 WebStub::WebStub()
-    : _screen(0), _locked(false), _inDisplay(false), _audioOpen(false), _saveSyncPending(false), _busySinceMs(0),
-      _frameBusyMs(0) {
+    : _screen(0), _locked(false), _inDisplay(false), _audioOpen(false), _screenOpen(false), _saveSyncPending(false),
+      _busySinceMs(0), _frameBusyMs(0) {
 	memset(_timeouts, 0, sizeof(_timeouts));
 }
 
@@ -30,6 +31,8 @@ void WebStub::init(const char *title) {
 		error("WebStub::init() unable to set the video mode");
 	}
 	surfaceChanged(4);
+	openScreen();
+	_screenOpen = true;
 	// The canvas stays empty (the page's black) until the game shows its
 	// first frame: every frame on it is one the game displayed.
 	_busySinceMs = emscripten_get_now();
@@ -82,9 +85,16 @@ uint32 WebStub::mapColour(uint8 r, uint8 g, uint8 b) {
 	return _screen ? SDL_MapRGB(_screen->format, r, g, b) : 0;
 }
 
-// The page scales the canvas itself; the browser has no video modes.
+// The page scales the canvas itself to the largest whole factor that fits,
+// so the surface stays 320 x 240 (scale 1). Full screen is the page's: it
+// is asked for only when the player switches it (a scale picked leaves the
+// page as it is), never at the start, as the browser grants it only soon
+// after a key or a tap; the mode reported is the page's.
 bool WebStub::applyMode(bool &fullscreen, uint32 &scale) {
-	return false;
+	const bool change = _screenOpen && fullscreen != this->fullscreen();
+	fullscreen = EM_ASM_INT(return Module['orvFullscreen']($0, $1), change ? 1 : 0, fullscreen ? 1 : 0) != 0;
+	scale = 1;
+	return true;
 }
 
 // The browser's own PNG encoder (the page's canvas) writes the file, which
@@ -137,6 +147,13 @@ void WebStub::readEvents() {
 			case SDL_KEYUP:
 				keyEvent(keyCodeOf(ev.key.keysym.sym), modsOf(ev.key.keysym.mod), ev.type == SDL_KEYDOWN);
 				break;
+			case SDL_MOUSEBUTTONDOWN:
+				// In the canvas's pixels (320 x 240) however large the page
+				// shows it; a tap arrives as the left button.
+				if (ev.button.button == SDL_BUTTON_LEFT) {
+					tapEvent(ev.button.x, ev.button.y);
+				}
+				break;
 			default:
 				break;
 		}
@@ -151,7 +168,13 @@ void WebStub::pollEvents() {
 		EM_ASM(Module['orvSyncSaves']());
 	}
 	const bool wasRecording = recorder().recording();
+	const bool menuWasOpen = menu().isOpen();
 	Frontend::pollEvents();
+	// The menu's options went to orv.cfg while it was open: store them once
+	// it closes (its saves are stored as the quick save's are, below).
+	if (menuWasOpen && !menu().isOpen()) {
+		_saveSyncPending = true;
+	}
 	if (wasRecording && !recorder().recording()) {
 		// F9 stopped it: the page offers the recording as a download.
 		EM_ASM(Module['orvRecordingStopped']());
@@ -219,6 +242,10 @@ void WebStub::setSoundPaused(bool paused) {
 	EM_ASM(Module['orvSoundChanged']($0), paused ? 1 : 0);
 }
 
+int WebStub::shownFlags() const {
+	return (menu().isOpen() ? 1 : 0) | ((indicators().flags & Indicators::REWINDING) ? 2 : 0);
+}
+
 void WebStub::fireTimer(void *id) {
 	WebStub *stub = s_stub;
 	TimerList::Timer *t = stub ? stub->_timers.find(id) : 0;
@@ -280,8 +307,10 @@ static Game *s_game;
 
 void webPlayGame(Game *game) {
 	s_game = game;
-	// The overlay key shows this game's threads and variables.
-	s_stub->setOverlayGame(game);
+	// The frontend holds the game's frames under its menu and passes the
+	// others to the rewinder (the last frames, for F4); its overlay key
+	// shows this game's threads and variables. Both live as long as the page.
+	s_stub->attachGame(game, new Rewinder(game));
 	game->start();
 	game->_logic._stepping = true;
 }
@@ -305,6 +334,12 @@ int orvStep() {
 	s_game = 0;
 	g->stop();
 	return 0;
+}
+
+// What the frontend shows over the game, for the page's tests: 1 the menu is
+// open, 2 a rewind steps back.
+extern "C" EMSCRIPTEN_KEEPALIVE int orv_shown() {
+	return s_stub ? s_stub->shownFlags() : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int orv_step() {

@@ -49,6 +49,10 @@ class WebStub : public Frontend {
 	void lockMutex(void *mutex) override;
 	void unlockMutex(void *mutex) override;
 
+	// What the frontend shows over the game: 1 the menu is open, 2 a rewind
+	// steps back (for the page's tests).
+	int shownFlags() const;
+
   protected:
 	bool lockSurface(FrontendSurface &s) override;
 	void unlockSurface() override;
@@ -74,6 +78,7 @@ class WebStub : public Frontend {
 	bool _locked;
 	bool _inDisplay;
 	bool _audioOpen;
+	bool _screenOpen;      // the frontend knows the page's mode: a switch asks for full screen
 	bool _saveSyncPending; // a save was asked for: sync the stored files once it has run
 	TimerList _timers;
 	long _timeouts[TimerList::MAX_TIMERS]; // the browser's timeout of each armed timer
