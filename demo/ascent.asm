@@ -1,4 +1,4 @@
-; Part 16006: the climb. The cleft is climbed in three pitches, one screen
+; Part 16006: the climb. The cleft is climbed in four pitches, one screen
 ; each. Ropes hang in it, two in the first pitch and three in the others,
 ; each from a ledge or from the top of the cleft: Ember climbs a rope (UP
 ; and DOWN) as far as it goes, swings to the next one (LEFT, RIGHT) where
@@ -21,6 +21,13 @@
 .equ FAIL_TEXT, 0x166
 .equ TOP, 40                       ; where a rope reaches the top of the cleft
 .equ GOAL_FRAMES, 100              ; how long a pitch shows its rule
+; the top pitch's rocks: their periods and where their clocks start
+.equ PER4_1, 48
+.equ PER4_2, 44
+.equ PER4_3, 40
+.equ INIT4_1, 33
+.equ INIT4_2, 40
+.equ INIT4_3, 8
 
 .include "shared/vars.inc"
 .define mx, v0x30
@@ -198,13 +205,14 @@ rope_get:
         ret
 
 ; The pitch's ropes and rocks, and where Ember starts: at the foot of the
-; left rope in the first two, of the right one in the last.
+; left rope in the first two and the last, of the right one in the third.
 setup_room:
         seti rt, 0
         seti pose, 5
         seti ey, 176
         jeq room, 0, @first
         jeq room, 1, @second
+        jeq room, 3, @fourth
         seti nropes, 3
         seti x0, 70
         seti x1, 150
@@ -223,6 +231,26 @@ setup_room:
         seti r3, 33
         seti rope, 2
         seti mx, 260
+        jmp @placed
+@fourth:
+        seti nropes, 3
+        seti x0, 60
+        seti x1, 150
+        seti x2, 250
+        seti top0, 120
+        seti top1, 64
+        seti top2, TOP
+        seti bot0, 176
+        seti bot1, 150
+        seti bot2, 110
+        seti per1, PER4_1
+        seti per2, PER4_2
+        seti per3, PER4_3
+        seti r1, INIT4_1
+        seti r2, INIT4_2
+        seti r3, INIT4_3
+        seti rope, 0
+        seti mx, 280
         jmp @placed
 @first:
         seti nropes, 2
@@ -269,6 +297,12 @@ show:
         jgt rt, GOAL_FRAMES, shown
         jeq room, 0, goal0
         jeq room, 1, goal1
+        jeq room, 2, goal2
+        text 0x1D4, 1, 178, 15
+        text 0x1D5, 1, 188, 15
+        text 0x1D3, 30, 2, 13
+        jmp shown
+goal2:
         text 0x1C2, 1, 178, 15
         text 0x1C3, 1, 188, 15
         text 0x1C6, 30, 2, 13
@@ -320,7 +354,7 @@ low_ok:
         mov ey, gtop
 high_ok:
         jgt ey, TOP, sideways
-        jlt room, 2, pitch_done
+        jlt room, 3, pitch_done
         call win
         jmp next
 pitch_done:

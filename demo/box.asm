@@ -1,10 +1,10 @@
 ; Part 16005: the music box. The box plays, and its note flashes on the
 ; beats, which the music itself marks (mark cells in channel 3, followed
 ; through VAR_MUSIC_MARK). Ember must strike it with the lamp (RETURN) on
-; the beats, a verse at a time, three verses in all: four beats in a row
+; the beats, a verse at a time, four verses in all: four beats in a row
 ; (after two the box plays faster), then six in a row at the fast pace,
 ; then five gold notes in a row while blue ones, which must be let pass,
-; come between them. A strike off the beat or on a blue note jams the box:
+; come between them, then six such gold notes at a quicker pace. A strike off the beat or on a blue note jams the box:
 ; the music stops (its looping hum goes on), then `load 0` silences every
 ; channel and drops the sounds, and the verse starts again. A gold beat let
 ; pass starts the count again; the pips above the box show it.
@@ -21,6 +21,7 @@
 .equ MARK_BLUE, 4                  ; and to let pass
 .equ FAST_TEMPO, 8813              ; 75 ms a row
 .equ GOLD_TEMPO, 14100             ; 120 ms a row
+.equ LAST_TEMPO, 10575             ; 90 ms a row
 .equ GOLD_ORDER, 8                 ; where the third verse's song begins
 
 .include "shared/vars.inc"
@@ -79,7 +80,7 @@ drawing:
         jmp drawn
 flash:
         jeq blue, 1, flash_blue
-        jne room, 2, flash_white
+        jlt room, 2, flash_white
         draw box.note_gold, 150, 50
         draw box.note_gold, 190, 56
         jmp drawn
@@ -112,7 +113,7 @@ beats:
         jeq mark, 0, no_mark
         seti VAR_MUSIC_MARK, 0
         jne mark, MARK_BLUE, gold_mark
-        jne room, 2, input              ; the first verses have no blue notes
+        jlt room, 2, input              ; the first verses have no blue notes
         seti blue, 1
         seti beat, BEAT_FRAMES
         jmp input
@@ -153,7 +154,7 @@ strike:
         music 0, FAST_TEMPO, 0          ; a quicker tempo
 counted:
         jlt hits, need, next
-        jlt room, 2, verse_done
+        jlt room, 3, verse_done
         call win
         seti cd, 40
         jmp next
@@ -176,15 +177,24 @@ next:
         jmp frame
 
 ; The verse's song, pace and count: four beats from the start of the song,
-; six at the fast pace, five gold notes from the song's second half.
+; six at the fast pace, five gold notes from the song's second half, six
+; of them at a quicker pace.
 setup_room:
         seti hits, 0
+        seti act, 0                     ; the lamp comes down between rooms
+        seti pose, 0
         seti beat, 0
         seti blue, 0
         seti playing, 1
         seti VAR_MUSIC_MARK, 0
         jeq room, 0, @first
         jeq room, 1, @second
+        jeq room, 2, @third
+        seti need, 6
+        music mod_box, 0, GOLD_ORDER
+        music 0, LAST_TEMPO, 0
+        ret
+@third:
         seti need, 5
         music mod_box, 0, GOLD_ORDER
         music 0, GOLD_TEMPO, 0
@@ -225,6 +235,12 @@ draw_goal:
         jeq st, 2, @sung
         jeq room, 0, @first
         jeq room, 1, @second
+        jeq room, 2, @third
+        text 0x1D0, 30, 2, 13
+        text 0x1D1, 1, 178, 15
+        text 0x1D2, 1, 188, 15
+        ret
+@third:
         text 0x1BB, 30, 2, 13
         text 0x1BE, 1, 178, 15
         text 0x1BF, 1, 188, 15

@@ -1,10 +1,10 @@
 ; Part 16004: the gallery. Old pictures of the hill hang in a frame, faded
-; to sepia, and change in turn. The gallery has three rooms, one after the
+; to sepia, and change in turn. The gallery has four rooms, one after the
 ; other: in each, Ember's lamp must wake the pictures the room names, in
 ; the order it names them, raising the lamp while each one shows. A woken
 ; picture flashes in its colours; raised at any other picture, the lamp
 ; makes the picture fall and the room starts again. The later rooms name
-; more pictures and change them faster; the last room hangs the summit in
+; more pictures and change them faster; the last two hang the summit in
 ; the turn too. Once the last room is done the colours come back for good
 ; and a door opens behind the frame.
 ;
@@ -19,7 +19,7 @@
 .equ CODE_TEXT, 0x12F
 .equ FAIL_TEXT, 0x144
 .equ ACT_FRAMES, 10
-.equ ROOMS, 3
+.equ ROOMS, 4
 
 .include "shared/vars.inc"
 .define pic, v0x30                 ; 0 lake, 1 forest, 2 valley, 3 summit
@@ -74,6 +74,10 @@ drawing:
         text 0x142, 1, 158, 15
         jeq room, 0, text0
         jeq room, 1, text1
+        jeq room, 2, text2
+        text 0x1CE, 1, 168, 13
+        jmp shown
+text2:
         text 0x1B5, 1, 168, 13
         jmp shown
 text0:
@@ -156,25 +160,34 @@ next:
         jmp frame
 
 ; The room's rule: how many pictures it names, how fast they change, and
-; whether the summit hangs in the turn. Every room begins at the lake.
+; whether the summit hangs in the turn (in the last two). Every room begins at the lake.
 setup_room:
         seti pic, 0
+        seti act, 0                     ; the lamp comes down between rooms
+        seti pose, 0
         seti pt, 0
         seti drop, 0
         seti step, 0
         seti glow, 0
         seti turn, 3
+        seti turn, 4
         jeq room, 0, @first
         jeq room, 1, @second
+        jeq room, 2, @third
+        seti steps, 4
+        seti show, 25
+        jmp @ready
+@third:
         seti steps, 3
         seti show, 30
-        seti turn, 4
         jmp @ready
 @first:
+        seti turn, 3
         seti steps, 1
         seti show, 50
         jmp @ready
 @second:
+        seti turn, 3
         seti steps, 2
         seti show, 40
 @ready:
@@ -183,10 +196,20 @@ setup_room:
 
 ; The picture the room names at this step: the valley in the first room;
 ; the lake, then the forest in the second; the summit, the forest, then
-; the valley in the third.
+; the valley in the third; the lake, the valley, the forest, then the
+; summit in the fourth.
 pick_goal:
         jeq room, 0, @valley
         jeq room, 1, @second
+        jeq room, 2, @third
+        jeq step, 0, @lake
+        jeq step, 1, @valley
+        jeq step, 2, @forest
+        jmp @summit
+@lake:
+        seti goal, 0
+        ret
+@third:
         jeq step, 0, @summit
         jeq step, 1, @forest
 @valley:
@@ -223,6 +246,10 @@ load_picture:
 draw_goal:
         jeq room, 0, @r0
         jeq room, 1, @r1
+        jeq room, 2, @r2
+        text 0x1CF, 31, 2, 13
+        jmp @name
+@r2:
         text 0x1B8, 31, 2, 13
         jmp @name
 @r0:

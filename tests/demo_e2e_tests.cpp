@@ -475,6 +475,8 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	const std::string climb0 = "64 down up\n86 up up\n87 press right\n90 down up\n114 up up\n";
 	const std::string climb1 = "134 down up\n156 up up\n168 press right\n169 down up\n183 up up\n195 press right\n"
 	                           "196 down up\n206 up up\n";
+	const std::string climb2 = "224 down up\n243 up up\n255 press left\n256 down up\n270 up up\n278 press left\n"
+	                           "279 down up\n293 up up\n";
 	const struct {
 		uint16 part;
 		const char *code;   // typed on the code screen, or "" for the cave
@@ -504,6 +506,11 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	    // The two of the second view, then the lake where the summit is named.
 	    {16004, "tint", "170 press action\n200 press action\n240 press action\n280 press action\n",
 	     "The wrong picture! It fell. Again!", 2, 240},
+	    // The first three views, then the forest where the lake is named first.
+	    {16004, "tint",
+	     "170 press action\n200 press action\n240 press action\n350 press action\n410 press action\n"
+	     "440 press action\n500 press action\n",
+	     "The wrong picture! It fell. Again!", 3, 460},
 	    {16005, "sing", "80 press action\n", "Off the beat! The box jams. Again!", 0, 100}, // no beat
 	    // The first verse, then a strike between two beats of the second.
 	    {16005, "sing", "67 press action\n97 press action\n114 press action\n129 press action\n155 press action\n",
@@ -514,11 +521,20 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	     "176 press action\n191 press action\n206 press action\n221 press action\n236 press action\n"
 	     "277 press action\n",
 	     "Off the beat! The box jams. Again!", 2, 240},
+	    // The first three verses, then a strike on the last verse's first blue note.
+	    {16005, "sing",
+	     "67 press action\n97 press action\n114 press action\n129 press action\n161 press action\n"
+	     "176 press action\n191 press action\n206 press action\n221 press action\n236 press action\n"
+	     "301 press action\n325 press action\n373 press action\n421 press action\n445 press action\n"
+	     "480 press action\n",
+	     "Off the beat! The box jams. Again!", 3, 440},
 	    {16006, "high", "", "A rock! Ember falls. Again!", 0, 100}, // stays below
 	    // The first pitch, then a wait at the foot of the second.
 	    {16006, "high", climb0, "A rock! Ember falls. Again!", 1, 160},
 	    // The first two pitches, then a wait at the foot of the third.
 	    {16006, "high", climb0 + climb1, "A rock! Ember falls. Again!", 2, 240},
+	    // The first three pitches, then a wait at the foot of the top one.
+	    {16006, "high", climb0 + climb1 + climb2, "A rock! Ember falls. Again!", 3, 340},
 	    {16007, "hill", "", "The wind threw Ember off. Again!", 0, 100}, // stays at the edge
 	    // Walking on through the saddle's gust instead of standing in a lee.
 	    {16007, "hill", "64 down right\n", "The wind threw Ember off. Again!", 1, 200},
