@@ -20,6 +20,8 @@ set(ORV_CORE_SOURCES
   src/core/resources/resource.h
   src/core/sound/mixer.cpp
   src/core/sound/mixer.h
+  src/core/sound/mixer_neon.cpp
+  src/core/sound/mixer_neon.h
   src/core/sound/sfxplayer.cpp
   src/core/sound/sfxplayer.h
   src/core/state/game_slots.cpp
@@ -65,6 +67,8 @@ set(ORV_CORE_INCLUDE_DIRS
 
 # orv_file_posix: the operating system side of File (POSIX descriptors).
 set(ORV_FILE_OS_SOURCES
+  src/core/file/cpu_os.h
+  src/core/file/cpu_posix.cpp
   src/core/file/file_os.h
   src/core/file/file_posix.cpp
 )

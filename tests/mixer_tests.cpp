@@ -385,12 +385,13 @@ TEST_P(MixerPathTest, RunsGiveTheSamplesOfThePerSampleMixer) {
 }
 
 std::string mixPathName(const ::testing::TestParamInfo<Mixer::MixPath> &info) {
-	static const char *const NAMES[] = {"Portable", "Sse2", "Ssse3", "Simd32"};
+	static const char *const NAMES[] = {"Portable", "Sse2", "Ssse3", "Simd32", "Neon"};
 	return NAMES[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, MixerPathTest,
-                         ::testing::Values(Mixer::MIX_PORTABLE, Mixer::MIX_SSE2, Mixer::MIX_SSSE3, Mixer::MIX_SIMD32),
+                         ::testing::Values(Mixer::MIX_PORTABLE, Mixer::MIX_SSE2, Mixer::MIX_SSSE3, Mixer::MIX_SIMD32,
+                                           Mixer::MIX_NEON),
                          mixPathName);
 
 TEST(MixerDeathTest, ChannelNumberAboveThreeIsAProgrammingError) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mixer.h"
 
+#include "cpu_os.h"
+#include "mixer_neon.h"
 #include "systemstub.h"
 #include "util.h"
 
@@ -360,10 +362,18 @@ ORV_MIX_INLINE uint32 mixRun(int8 *out, uint32 n, const int8 *data, uint32 lo, u
 	}
 	lo += k * inc;
 #endif
-#if ORV_MIX_SIMD32
-	if (path == Mixer::MIX_SIMD32) {
-		k = mixRunSimd32(out, n, data, lo, inc, scaled);
+#if ORV_MIX_NEON
+	if (path == Mixer::MIX_NEON) {
+		k = mixRunNeon(out, n, data, lo, inc, volume, last);
 		lo += k * inc;
+	}
+#endif
+#if ORV_MIX_SIMD32
+	// The two-lane loop also takes what the NEON groups leave.
+	if (path == Mixer::MIX_SIMD32 || path == Mixer::MIX_NEON) {
+		const uint32 m = mixRunSimd32(out + k, n - k, data, lo, inc, scaled);
+		lo += m * inc;
+		k += m;
 	}
 #endif
 	(void)path;
@@ -437,6 +447,11 @@ ORV_MIX_INLINE void mixChannel(MixerChannel *ch, uint8 i, uint32 last, int8 *buf
 } // namespace
 
 Mixer::MixPath Mixer::bestMixPath() {
+#if ORV_MIX_NEON
+	if (osCpuHasNeon()) {
+		return MIX_NEON;
+	}
+#endif
 #if ORV_MIX_SSE2
 	return haveSsse3() ? MIX_SSSE3 : MIX_SSE2;
 #elif ORV_MIX_SIMD32
@@ -453,6 +468,9 @@ bool Mixer::setMixPath(MixPath path) {
 #endif
 #if ORV_MIX_SIMD32
 	ok = ok || path == MIX_SIMD32;
+#endif
+#if ORV_MIX_NEON
+	ok = ok || (path == MIX_NEON && osCpuHasNeon());
 #endif
 	if (!ok) {
 		return false;

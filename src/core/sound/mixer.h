@@ -62,9 +62,10 @@ struct Mixer {
 	// How runs of samples are mixed: one sample at a time on every CPU, or
 	// eight at a time with SSE2 where the build has it, or with SSSE3 where
 	// the CPU has it too, or one at a time with 32-bit ARM's two-lane
-	// instructions (the best one is the default). All give the same samples;
-	// tests run each.
-	enum MixPath { MIX_PORTABLE, MIX_SSE2, MIX_SSSE3, MIX_SIMD32 };
+	// instructions, or eight at a time with ARM's NEON where the CPU has it
+	// (the best one is the default). All give the same samples; tests run
+	// each.
+	enum MixPath { MIX_PORTABLE, MIX_SSE2, MIX_SSSE3, MIX_SIMD32, MIX_NEON };
 	MixPath _mixPath;
 	static MixPath bestMixPath();
 	// False (and no change) for a path this build or CPU lacks.
