@@ -27,6 +27,8 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/overlay.h
   src/frontend/pagepixels.cpp
   src/frontend/pagepixels.h
+  src/frontend/pagepixels_neon.cpp
+  src/frontend/pagepixels_neon.h
   src/frontend/png_writer.h
   src/frontend/recorder.cpp
   src/frontend/recorder.h

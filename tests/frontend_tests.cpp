@@ -174,3 +174,48 @@ TEST(PagePixels, ScalingMakesEachPixelABlock) {
 		}
 	}
 }
+
+// One changed byte anywhere in the first rows and the last (whole groups of
+// rows are compared at once, in blocks of many bytes): only its row gets a
+// span, of that one byte, and the shown copy takes it. Two in a row span
+// from the first to the last; an unchanged page gives no span at all.
+TEST(PagePixels, ChangedBytesAreFoundWhereverTheyLie) {
+	const std::vector<uint8> page = noise(3, 32000);
+	ByteSpan spans[200];
+	std::vector<uint8> shown = page;
+	EXPECT_FALSE(findChangedBytes(page.data(), 160, shown.data(), 0, 200, 0, 160, false, spans));
+	for (const ByteSpan &s : spans) {
+		EXPECT_EQ(s.first, s.end);
+	}
+	std::vector<uint32> places;
+	for (uint32 i = 0; i < 17 * 160; ++i) {
+		places.push_back(i);
+	}
+	for (uint32 i = 191 * 160; i < 32000; ++i) {
+		places.push_back(i);
+	}
+	int bad = 0;
+	for (uint32 at : places) {
+		std::vector<uint8> changed = page;
+		changed[at] ^= 0x5A;
+		shown = page;
+		const bool any = findChangedBytes(changed.data(), 160, shown.data(), 0, 200, 0, 160, false, spans);
+		bool right = any && shown == changed;
+		for (uint32 r = 0; r < 200; ++r) {
+			const bool here = r == at / 160;
+			right = right && spans[r].first == (here ? at % 160 : spans[r].end) &&
+			        spans[r].end == (here ? at % 160 + 1 : spans[r].first);
+		}
+		if (!right && bad++ < 5) {
+			ADD_FAILURE() << "one byte changed at " << at;
+		}
+	}
+	std::vector<uint8> changed = page;
+	changed[50 * 160 + 3] ^= 1;
+	changed[50 * 160 + 140] ^= 1;
+	shown = page;
+	EXPECT_TRUE(findChangedBytes(changed.data(), 160, shown.data(), 0, 200, 0, 160, false, spans));
+	EXPECT_EQ(3, spans[50].first);
+	EXPECT_EQ(141, spans[50].end);
+	EXPECT_EQ(shown, changed);
+}

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "pagepixels.h"
 
+#include "cpu_os.h"
+#include "pagepixels_neon.h"
+
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -134,6 +137,9 @@ __attribute__((target("avx2"))) uint32 convertRow32Avx2(uint8 *dst, const uint8 
 const bool HAVE_SSSE3 = __builtin_cpu_supports("ssse3");
 const bool HAVE_AVX2 = __builtin_cpu_supports("avx2");
 #endif
+#if ORV_PIXELS_NEON
+const bool HAVE_NEON = osCpuHasNeon();
+#endif
 
 inline void convertRow(uint8 *dst, const uint8 *src, uint32 n, const PixelPairs &pp, uint32 bytesPerPixel) {
 	if (bytesPerPixel == 4) {
@@ -147,6 +153,11 @@ inline void convertRow(uint8 *dst, const uint8 *src, uint32 n, const PixelPairs 
 	}
 	if (done == 0 && HAVE_SSSE3) {
 		done = convertRow16Ssse3(dst, src, n, pp);
+	}
+#endif
+#if ORV_PIXELS_NEON
+	if (HAVE_NEON) {
+		done = convertRow16Neon(dst, src, n, pp.lowBytes, pp.highBytes);
 	}
 #endif
 	convertRow(dst + 4 * done, src + done, n - done, pp.pairs2);
@@ -194,6 +205,18 @@ uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes
 		}
 	}
 	return numSpans;
+}
+
+// Whether n bytes are the same: with NEON where the CPU has it (the C
+// library's compare of 32-bit ARM goes a few bytes at a time), else the C
+// library's.
+inline bool sameBytes(const uint8 *a, const uint8 *b, uint32 n) {
+#if ORV_PIXELS_NEON
+	if (HAVE_NEON) {
+		return sameBytesNeon(a, b, n);
+	}
+#endif
+	return memcmp(a, b, n) == 0;
 }
 
 // Sixteen (with SSE2) or eight bytes at a time while they are the same, from
@@ -300,7 +323,7 @@ bool findChangedBytes(const uint8 *page, uint32 pagePitch, uint8 *shown, uint32 
 	bool any = false;
 	for (uint32 row = y0; row < y1; row += group) {
 		const uint32 rows = y1 - row < group ? y1 - row : group;
-		if (rows > 1 && memcmp(page + row * pagePitch, shown + row * PIXELS_PAGE_PITCH, rows * n) == 0) {
+		if (rows > 1 && sameBytes(page + row * pagePitch, shown + row * PIXELS_PAGE_PITCH, rows * n)) {
 			continue;
 		}
 		for (uint32 r = row; r < row + rows; ++r) {
@@ -308,7 +331,7 @@ bool findChangedBytes(const uint8 *page, uint32 pagePitch, uint8 *shown, uint32 
 			uint8 *dst = shown + r * PIXELS_PAGE_PITCH + bx0;
 			uint32 first = 0, end = n;
 			if (!all) {
-				if (rows > 1 && memcmp(src, dst, n) == 0) {
+				if (rows > 1 && sameBytes(src, dst, n)) {
 					continue; // most rows of a group that changed are the same
 				}
 				first = sameFromFront(src, dst, n);

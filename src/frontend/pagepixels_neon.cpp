@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+#include "pagepixels_neon.h"
+
+#if ORV_PIXELS_NEON
+#include <arm_neon.h>
+
+// Each page byte holds the left pixel's index in its high nibble and the
+// right one's in its low nibble. The two look-ups of each nibble in each
+// table give the four bytes the byte becomes on the screen (left pixel's low
+// and high byte, then the right one's), and the four-way interleaving store
+// writes them in that order for eight bytes at once. The last eight bytes
+// are converted as one group too, overlapping the one before: the same
+// bytes give the same pixels.
+uint32_t convertRow16Neon(uint8_t *dst, const uint8_t *src, uint32_t n, const uint8_t *lowBytes,
+                          const uint8_t *highBytes) {
+	if (n < 8) {
+		return 0;
+	}
+	uint8x8x2_t low, high;
+	low.val[0] = vld1_u8(lowBytes);
+	low.val[1] = vld1_u8(lowBytes + 8);
+	high.val[0] = vld1_u8(highBytes);
+	high.val[1] = vld1_u8(highBytes + 8);
+	const uint8x8_t nibble = vdup_n_u8(0x0F);
+	for (uint32_t i = 0; i < n; i += 8) {
+		if (i + 8 > n) {
+			i = n - 8;
+		}
+		const uint8x8_t b = vld1_u8(src + i);
+		const uint8x8_t left = vshr_n_u8(b, 4);
+		const uint8x8_t right = vand_u8(b, nibble);
+		uint8x8x4_t px;
+		px.val[0] = vtbl2_u8(low, left);
+		px.val[1] = vtbl2_u8(high, left);
+		px.val[2] = vtbl2_u8(low, right);
+		px.val[3] = vtbl2_u8(high, right);
+		vst4_u8(dst + 4 * i, px);
+	}
+	return n;
+}
+
+// The differences of each block are gathered by or-ing their exclusive ors,
+// and one test of the gathered lanes per block tells whether any differed.
+bool sameBytesNeon(const uint8_t *a, const uint8_t *b, uint32_t n) {
+	uint32_t i = 0;
+	for (; i + 64 <= n; i += 64) {
+		const uint8x16_t d0 = veorq_u8(vld1q_u8(a + i), vld1q_u8(b + i));
+		const uint8x16_t d1 = veorq_u8(vld1q_u8(a + i + 16), vld1q_u8(b + i + 16));
+		const uint8x16_t d2 = veorq_u8(vld1q_u8(a + i + 32), vld1q_u8(b + i + 32));
+		const uint8x16_t d3 = veorq_u8(vld1q_u8(a + i + 48), vld1q_u8(b + i + 48));
+		const uint32x4_t d = vreinterpretq_u32_u8(vorrq_u8(vorrq_u8(d0, d1), vorrq_u8(d2, d3)));
+		const uint32x2_t half = vorr_u32(vget_low_u32(d), vget_high_u32(d));
+		if ((vget_lane_u32(half, 0) | vget_lane_u32(half, 1)) != 0) {
+			return false;
+		}
+	}
+	for (; i + 16 <= n; i += 16) {
+		const uint32x4_t d = vreinterpretq_u32_u8(veorq_u8(vld1q_u8(a + i), vld1q_u8(b + i)));
+		const uint32x2_t half = vorr_u32(vget_low_u32(d), vget_high_u32(d));
+		if ((vget_lane_u32(half, 0) | vget_lane_u32(half, 1)) != 0) {
+			return false;
+		}
+	}
+	for (; i < n; ++i) {
+		if (a[i] != b[i]) {
+			return false;
+		}
+	}
+	return true;
+}
+#endif
