@@ -200,6 +200,18 @@ Played play(const std::string &dataDir, const std::vector<TimedKey> &keys, bool 
 	return out;
 }
 
+// The run blocking ([0]) and stepped ([1]), which show the same pages at the
+// same times and look at the menu's events at the same times.
+std::vector<Played> playBothWays(const std::string &dataDir, const std::vector<TimedKey> &keys) {
+	std::vector<Played> runs;
+	runs.push_back(play(dataDir, keys, false));
+	runs.push_back(play(dataDir, keys, true));
+	EXPECT_EQ(runs[1].shownAt, runs[0].shownAt);
+	EXPECT_EQ(runs[1].hash, runs[0].hash);
+	EXPECT_EQ(runs[1].menuPollsAt, runs[0].menuPollsAt);
+	return runs;
+}
+
 class FrontendStep : public ::testing::Test {
   protected:
 	static void SetUpTestSuite() {
@@ -226,13 +238,9 @@ TEST_F(FrontendStep, TheMenuAndRewindHoldTheSameFramesSteppedAsBlocking) {
 	    {11510, RET, false}, {12000, F4, true},    {13000, F4, false},  {14000, F1, true},   {14010, F1, false},
 	    {14500, UP, true},   {14510, UP, false},   {15000, RET, true},  {15010, RET, false},
 	};
-	const Played blocking = play(s_dataDir, keys, false);
-	const Played stepped = play(s_dataDir, keys, true);
-	EXPECT_EQ(stepped.shownAt, blocking.shownAt);
-	EXPECT_EQ(stepped.hash, blocking.hash);
-	EXPECT_EQ(stepped.menuPollsAt, blocking.menuPollsAt);
-	for (const Played *p : {&blocking, &stepped}) {
-		const char *mode = p == &blocking ? "blocking" : "stepped";
+	const std::vector<Played> runs = playBothWays(s_dataDir, keys);
+	for (const Played *p : {&runs[0], &runs[1]}) {
+		const char *mode = p == &runs[0] ? "blocking" : "stepped";
 		EXPECT_TRUE(p->menuSeenOnScreen) << mode;
 		EXPECT_FALSE(p->menuLeftOnScreen) << mode << ": the picture comes back once the menu closes";
 		EXPECT_TRUE(p->slotSaved) << mode;
@@ -277,13 +285,9 @@ TEST_F(FrontendStep, TheMenuWorksInTheGamesPause) {
 	press(keys, 13000, F1);
 	press(keys, 13100, UP);
 	press(keys, 13200, RET); // Quit
-	const Played blocking = play(s_dataDir, keys, false);
-	const Played stepped = play(s_dataDir, keys, true);
-	EXPECT_EQ(stepped.shownAt, blocking.shownAt);
-	EXPECT_EQ(stepped.hash, blocking.hash);
-	EXPECT_EQ(stepped.menuPollsAt, blocking.menuPollsAt);
-	for (const Played *p : {&blocking, &stepped}) {
-		SCOPED_TRACE(p == &blocking ? "blocking" : "stepped");
+	const std::vector<Played> runs = playBothWays(s_dataDir, keys);
+	for (const Played *p : {&runs[0], &runs[1]}) {
+		SCOPED_TRACE(p == &runs[0] ? "blocking" : "stepped");
 		EXPECT_TRUE(p->menuSeenOnScreen);
 		EXPECT_FALSE(p->menuLeftOnScreen);
 		EXPECT_TRUE(p->slotSaved);
