@@ -27,7 +27,8 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
 		FS.writeFile(savePath + '/' + name, saves[name]);
 	});
 	Module['orvSavePath'] = savePath;
-	Module['orvSnapshot'] = orvReadDir(savePath);
+	Module['orvSnapshot'] = {};
+	orvChangedFiles(savePath, Module['orvSnapshot']);
 	Module['arguments'].push('--datapath=/game', '--savepath=' + savePath);
 });
 
@@ -68,23 +69,42 @@ function orvSameBytes(a, b) {
 	return true;
 }
 
-// Called by the platform after each quick save: the state files this tab
-// changed since it last looked go to the store, one by one. Files another
-// tab wrote are never written back or removed from here.
+// The files of dir that changed since `known` saw them (name -> { stamp,
+// data }, brought up to date here): only a file whose time of change or
+// size moved is read, and only one whose bytes differ counts.
+function orvChangedFiles(dir, known) {
+	var changed = [];
+	FS.readdir(dir).forEach(function (name) {
+		var path = dir + '/' + name;
+		if (name === '.' || name === '..') {
+			return;
+		}
+		var st = FS.stat(path);
+		var stamp = st.mtime.getTime() + ':' + st.size;
+		var old = known[name];
+		if (!FS.isFile(st.mode) || (old && old.stamp === stamp)) {
+			return;
+		}
+		var data = FS.readFile(path);
+		known[name] = { stamp: stamp, data: data };
+		if (!old || !orvSameBytes(old.data, data)) {
+			changed.push({ name: name, data: data });
+		}
+	});
+	return changed;
+}
+
+// Called by the platform after each save and when the menu closes, and by
+// the frame loop about once a second: the files this tab changed since it
+// last looked (states, their pictures, orv.cfg, recordings) go to the
+// store, one by one. Files another tab wrote are never written back or
+// removed from here.
 Module['orvSavesStored'] = 0;
 Module['orvSyncSaves'] = function () {
-	var now = orvReadDir(Module['orvSavePath']);
-	var before = Module['orvSnapshot'];
-	var changed = Object.keys(now).filter(function (name) {
-		return !orvSameBytes(now[name], before[name]);
-	});
-	Module['orvSnapshot'] = now;
-	if (changed.length === 0) {
-		return;
+	var changed = orvChangedFiles(Module['orvSavePath'], Module['orvSnapshot']);
+	if (changed.length > 0) {
+		Module['orvSavesChanged'](changed);
 	}
-	Module['orvSavesChanged'](changed.map(function (name) {
-		return { name: name, data: now[name] };
-	}));
 };
 
 // A state file another tab stored (or an imported one): written into this
@@ -95,7 +115,9 @@ Module['orvPutSave'] = function (name, data) {
 		return;
 	}
 	FS.writeFile(path + '/' + name, data);
-	Module['orvSnapshot'][name] = data;
+	// Not this tab's change: known as it stands, so it is not stored again.
+	var st = FS.stat(path + '/' + name);
+	Module['orvSnapshot'][name] = { stamp: st.mtime.getTime() + ':' + st.size, data: data };
 };
 
 Module['orvListSaves'] = function () {
@@ -131,9 +153,15 @@ orvMeasure.port1.onmessage = function () {
 		Module['orvTurnMeasured'](performance.now() - orvTurnStart);
 	}
 };
+var orvTurns = 0;
 function orvTurn(now) {
 	if (ABORT || Module['orvEnded']) {
 		return;
+	}
+	// What the engine wrote beside the saves without a save (orv.cfg after
+	// a key changed the volume, say) is stored within about a second.
+	if (++orvTurns % 60 === 0) {
+		Module['orvSyncSaves']();
 	}
 	if (!orvHidden) {
 		orvTurnStart = performance.now();

@@ -418,6 +418,29 @@ function watchFrames() {
 		await key('F1', 80);
 		check('Escape goes back and F1 closes the menu; the game plays on', await menuShown(1, 0) &&
 			!(await ask(() => Module.orvEnded)));
+		// The options live in orv.cfg beside the saves, and go to the store
+		// without a save: F5 turns the sound down a step.
+		const storedText = name => ask(async k => {
+			const d = await new Promise(r => {
+				const q = indexedDB.open('orv');
+				q.onsuccess = () => r(q.result);
+			});
+			return new Promise(r => {
+				const g = d.transaction('files').objectStore('files').get('saves/' + Module.orvGame.slug + '/' + k);
+				g.onsuccess = () => r(g.result ? new TextDecoder().decode(g.result) : '');
+			});
+		}, name);
+		const volumeBefore = (/^volume = (\d+)$/m.exec(await storedText('orv.cfg')) || [])[1];
+		await key('F5', 80);
+		let volumeAfter;
+		for (const end = Date.now() + 4000; Date.now() < end; await sleep(200)) {
+			volumeAfter = (/^volume = (\d+)$/m.exec(await storedText('orv.cfg')) || [])[1];
+			if (volumeAfter !== volumeBefore) break;
+		}
+		check('orv.cfg is kept in the browser\'s store, and a changed option reaches it without a save',
+			volumeAfter !== undefined && +volumeAfter === (volumeBefore === undefined ? 100 : +volumeBefore) - 10,
+			`volume ${volumeBefore} before F5, ${volumeAfter} after`);
+		await key('F6', 80);
 
 		// The same bytes load natively.
 		const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orv-web-state-'));
@@ -591,6 +614,21 @@ function watchFrames() {
 		const padAfter = await ask(emberX, legs);
 		check('the gamepad\'s pad walks Ember to the right', padBefore >= 0 && padAfter > padBefore + 15,
 			`legs at x ${padBefore.toFixed(1)}, then ${padAfter.toFixed(1)}`);
+		// Its centre button opens and closes the menu; a left shoulder button
+		// held rewinds.
+		await pad([16]);
+		const padMenu = await menuShown(1, 1);
+		await pad([]);
+		await sleep(200);
+		await pad([16]);
+		const padClosed = await menuShown(1, 0);
+		await pad([]);
+		await sleep(200);
+		await pad([4]);
+		const padRewind = await menuShown(2, 2);
+		await pad([]);
+		check('the gamepad\'s centre button opens and closes the menu; its left shoulder button rewinds',
+			padMenu && padClosed && padRewind && await menuShown(2, 0), `menu ${padMenu}, closed ${padClosed}, rewind ${padRewind}`);
 
 		// A game folder of the player's own: the page stores the files a game
 		// uses, under the name in its name.txt, and plays them from ?game=SLUG
