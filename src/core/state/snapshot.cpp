@@ -114,6 +114,8 @@ void Game::saveSnapshot(uint8 *buf, uint8 parts) {
 	memset(&s, 0, listFrom);
 	memset((uint8 *)&s + listEnd, 0, sizeof(s) - listEnd);
 	const uint32 now = _system->getTimeMs();
+	// Read one by one (another thread may set one), eight to a loop step.
+#pragma GCC unroll 8
 	for (int i = 0; i < VM_NUM_VARIABLES; ++i) {
 		s.scriptVars[i] = _logic.var((uint8)i);
 	}
