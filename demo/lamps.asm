@@ -1,8 +1,8 @@
-; Part 16002: the hall of the lamps, three rounds one after the other. The
+; Part 16002: the hall of the lamps, four rounds one after the other. The
 ; lamps burn down, each at its own pace, and go out; Ember relights them one
 ; by one (RETURN beside a lamp) and must have them all burning at once:
 ; four in the first round, five burning faster in the second, six in the
-; third. Should all be dark for a moment, the dark comes in and the round
+; third, and six again in the fourth, from the right. Should all be dark for a moment, the dark comes in and the round
 ; starts again.
 ;
 ; Each lamp is a thread of its own (1 to 6) that burns its oil down and
@@ -17,7 +17,7 @@
 .equ SCENE_PALETTE, 4
 .equ CODE_TEXT, 0x12D
 .equ FAIL_TEXT, 0x13B
-.equ ROOM_TEXT, 0x19B                ; ROUND 1/3 to 3/3
+.equ ROOM_TEXT, 0x1A7                ; ROUND 1/4 to 4/4
 .equ ROOM_COL, 30
 .equ ACT_FRAMES, 10
 .equ LAMP_Y, 120
@@ -102,6 +102,7 @@ setup_round:
         seti x6, -100
         jeq room, 1, @five
         jeq room, 2, @six
+        jeq room, 3, @back
         seti lamps, 4
         place 1, 70, 110
         place 2, 140, 90
@@ -127,6 +128,19 @@ setup_round:
         place 4, 185, 74
         place 5, 235, 52
         place 6, 285, 30
+        jmp @both
+@back:
+        ; from the right this time: the right lamp burns longest
+        seti ex, 290
+        seti face, 1
+        seti lamps, 6
+        place 1, 285, 140
+        place 2, 235, 118
+        place 3, 185, 96
+        place 4, 135, 74
+        place 5, 85, 52
+        place 6, 35, 30
+@both:
         setthread 5, lamp5
         setthread 6, lamp6
 @placed:
@@ -216,6 +230,7 @@ s_goal:
         jeq st, 3, s_round
         jeq room, 1, s_five
         jeq room, 2, s_six
+        jeq room, 3, s_back
         text 0x139, 1, 178, 15
         text 0x13A, 1, 188, 15
         jmp s_shown
@@ -226,6 +241,10 @@ s_five:
 s_six:
         text 0x197, 1, 178, 15
         text 0x198, 1, 188, 15
+        jmp s_shown
+s_back:
+        text 0x1AB, 1, 178, 15
+        text 0x1AC, 1, 188, 15
         jmp s_shown
 s_round:
         text 0x199, 1, 188, 15
@@ -255,7 +274,7 @@ s_display:
         jne seen, lamps, not_all
         pausethreads 1, 6
         setthread 9, chime
-        jeq room, 2, last_round
+        jeq room, 3, last_round
         call next_room
         jmp next
 last_round:

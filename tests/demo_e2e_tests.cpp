@@ -218,14 +218,16 @@ TEST_F(DemoE2E, KnowingRunPassesEveryCheckpointInOrder) {
 }
 
 // A screen's rooms come one after the other in the knowing run: each is set
-// up while the screen is dark (Ember back on the left), none fails on the
-// way, and the cave's are left on their far side.
+// up while the screen is dark (Ember back at its start: the left, or the
+// right in the hall's last round), none fails on the way, and the cave's are
+// left on their far side.
 TEST_F(DemoE2E, TheRoomsOfAScreenFollowInOrder) {
 	const struct {
 		uint16 part;
 		int rooms;
-		bool farSide; // a room ends where Ember walks out on the right
-	} screens[] = {{16001, 3, true}, {16002, 3, false}};
+		bool farSide;  // a room ends where Ember walks out on the right
+		int startX[4]; // where Ember starts in each room
+	} screens[] = {{16001, 3, true, {30, 30, 30}}, {16002, 4, false, {30, 30, 30, 290}}};
 	for (const auto &c : screens) {
 		SCOPED_TRACE(c.part);
 		const auto screen = span(c.part);
@@ -235,8 +237,9 @@ TEST_F(DemoE2E, TheRoomsOfAScreenFollowInOrder) {
 			const std::vector<int16> &v = frame(n).vars;
 			if (n == screen.first || v[V_ROOM] != frame(n - 1).vars[V_ROOM]) {
 				rooms.push_back(v[V_ROOM]);
-				EXPECT_LT(v[V_X], 40) << "room " << v[V_ROOM];
+				ASSERT_LT(v[V_ROOM], c.rooms);
 				if (n > screen.first) {
+					EXPECT_EQ(v[V_X], c.startX[v[V_ROOM]]) << "room " << v[V_ROOM];
 					EXPECT_EQ(v[V_STATE], 4) << "room " << v[V_ROOM] << " is set up in the dark";
 					if (c.farSide) {
 						EXPECT_GE(frame(n - 1).vars[V_X], 306) << "room " << v[V_ROOM] - 1 << " left on its far side";
@@ -253,12 +256,13 @@ TEST_F(DemoE2E, TheRoomsOfAScreenFollowInOrder) {
 	}
 }
 
-// The hall's lamps (threads 1 to 6) burn only in the rounds that have them,
-// and a lit lamp shows its flame: round 1/3 never lights a fifth lamp.
+// The hall's lamps (threads 1 to 6) burn only in the rounds that have them:
+// round 1/4 never lights a fifth lamp, round 2/4 never a sixth. In round
+// 4/4 the first lamp stands on the right.
 TEST_F(DemoE2E, TheHallsRoundsHaveMoreLamps) {
 	const auto hall = span(16002);
 	ASSERT_NE(hall.first, 0u);
-	int most[3] = {0, 0, 0};
+	int most[4] = {0, 0, 0, 0};
 	for (uint32 n = hall.first + 1; n <= hall.second; ++n) {
 		const std::vector<int16> &v = drawnVars(n);
 		if (v[V_STATE] != 0) {
@@ -270,12 +274,17 @@ TEST_F(DemoE2E, TheHallsRoundsHaveMoreLamps) {
 		}
 		const int room = v[V_ROOM];
 		ASSERT_GE(room, 0);
-		ASSERT_LT(room, 3);
+		ASSERT_LT(room, 4);
 		most[room] = std::max(most[room], lit);
+		if (room == 3 && lit == 1) {
+			EXPECT_GT(v[0x30], 0) << "frame " << n << ": the right lamp is the first lit";
+			EXPECT_GT(v[V_X], 240) << "frame " << n;
+		}
 	}
 	EXPECT_EQ(most[0], 4);
 	EXPECT_EQ(most[1], 5);
 	EXPECT_EQ(most[2], 6);
+	EXPECT_EQ(most[3], 6);
 }
 
 // Each screen shows its checkpoint code, the password the code screen
@@ -471,6 +480,8 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	tallyLock1 += "144 press action\n";
 	const std::string hallRound1 = "187 press action\n198 down right\n214 press action\n239 press action\n"
 	                               "264 press action\n289 press action\n";
+	const std::string hallRound2 = "310 press action\n333 press action\n356 press action\n379 press action\n"
+	                               "402 press action\n425 press action\n426 up right\n";
 	// The climb's first two pitches, each rope climbed as its rock has passed.
 	const std::string climb0 = "64 down up\n86 up up\n87 press right\n90 down up\n114 up up\n";
 	const std::string climb1 = "134 down up\n156 up up\n168 press right\n169 down up\n183 up up\n195 press right\n"
@@ -494,6 +505,7 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	    // A step in the second and in the third round, no lamp lit there.
 	    {16002, "hall", hallRound0 + "187 press right\n", "The dark came in. Again!", 1, 200},
 	    {16002, "hall", hallRound0 + hallRound1, "The dark came in. Again!", 2, 320},
+	    {16002, "hall", hallRound0 + hallRound1 + hallRound2 + "450 press left\n", "The dark came in. Again!", 3, 460},
 	    {16003, "sums", "80 press action\n", "Sparks! Wrong number. Again!", 0, 100}, // 0 is not 11
 	    // Lock 2/3 left alone until its fuse is out.
 	    {16003, "sums", tallyLock0, "The fuse burnt down! Sparks. Again!", 1, 300},
