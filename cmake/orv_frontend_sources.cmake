@@ -38,6 +38,8 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/rewind.h
   src/frontend/rewind_ring.cpp
   src/frontend/rewind_ring.h
+  src/frontend/samebytes.cpp
+  src/frontend/samebytes.h
   src/frontend/screenfit.cpp
   src/frontend/screenfit.h
   src/frontend/settings.cpp

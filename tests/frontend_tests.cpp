@@ -2,6 +2,7 @@
 // The page-to-pixels conversion every platform shares: the one row map and
 // the conversion into 16-bit (the window) and 32-bit (the browser) pixels.
 #include "pagepixels.h"
+#include "samebytes.h"
 
 #include <gtest/gtest.h>
 
@@ -218,4 +219,26 @@ TEST(PagePixels, ChangedBytesAreFoundWhereverTheyLie) {
 	EXPECT_EQ(3, spans[50].first);
 	EXPECT_EQ(141, spans[50].end);
 	EXPECT_EQ(shown, changed);
+}
+
+// Every length around the block sizes the comparison takes at once, and a
+// page's: one differing byte anywhere within the length is seen, one just
+// past it is not.
+TEST(SameBytes, OneDifferingByteAnywhereIsSeenAndNoneBeyond) {
+	const std::vector<uint8> a = noise(4, 4200);
+	int bad = 0;
+	for (uint32 n : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 63u, 64u, 65u, 100u, 127u, 128u, 129u, 160u, 1280u, 4096u}) {
+		std::vector<uint8> b = a;
+		b[n] ^= 0x80; // just past the length
+		if (!sameBytes(a.data(), b.data(), n) && bad++ < 5) {
+			ADD_FAILURE() << "length " << n << ": the same bytes seen as different";
+		}
+		for (uint32 at = 0; at < n; ++at) {
+			b[at] ^= 0x01;
+			if (sameBytes(a.data(), b.data(), n) && bad++ < 5) {
+				ADD_FAILURE() << "length " << n << ": byte " << at << " differs unseen";
+			}
+			b[at] ^= 0x01;
+		}
+	}
 }

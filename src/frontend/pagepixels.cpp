@@ -3,6 +3,7 @@
 
 #include "cpu_os.h"
 #include "pagepixels_neon.h"
+#include "samebytes.h"
 
 #include <string.h>
 
@@ -205,18 +206,6 @@ uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes
 		}
 	}
 	return numSpans;
-}
-
-// Whether n bytes are the same: with NEON where the CPU has it (the C
-// library's compare of 32-bit ARM goes a few bytes at a time), else the C
-// library's.
-inline bool sameBytes(const uint8 *a, const uint8 *b, uint32 n) {
-#if ORV_PIXELS_NEON
-	if (HAVE_NEON) {
-		return sameBytesNeon(a, b, n);
-	}
-#endif
-	return memcmp(a, b, n) == 0;
 }
 
 // Sixteen (with SSE2) or eight bytes at a time while they are the same, from

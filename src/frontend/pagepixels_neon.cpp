@@ -41,23 +41,33 @@ uint32_t convertRow16Neon(uint8_t *dst, const uint8_t *src, uint32_t n, const ui
 
 // The differences of each block are gathered by or-ing their exclusive ors,
 // and one test of the gathered lanes per block tells whether any differed.
+namespace {
+
+inline uint8x16_t difference(const uint8_t *a, const uint8_t *b) {
+	return veorq_u8(vld1q_u8(a), vld1q_u8(b));
+}
+
+inline bool anyLane(uint8x16_t d) {
+	const uint32x2_t half = vorr_u32(vget_low_u32(vreinterpretq_u32_u8(d)), vget_high_u32(vreinterpretq_u32_u8(d)));
+	return (vget_lane_u32(half, 0) | vget_lane_u32(half, 1)) != 0;
+}
+
+} // namespace
+
 bool sameBytesNeon(const uint8_t *a, const uint8_t *b, uint32_t n) {
 	uint32_t i = 0;
+	// Sixty-four bytes a side in one four-register load (its spreading of
+	// the bytes over the lanes is the same on both sides).
 	for (; i + 64 <= n; i += 64) {
-		const uint8x16_t d0 = veorq_u8(vld1q_u8(a + i), vld1q_u8(b + i));
-		const uint8x16_t d1 = veorq_u8(vld1q_u8(a + i + 16), vld1q_u8(b + i + 16));
-		const uint8x16_t d2 = veorq_u8(vld1q_u8(a + i + 32), vld1q_u8(b + i + 32));
-		const uint8x16_t d3 = veorq_u8(vld1q_u8(a + i + 48), vld1q_u8(b + i + 48));
-		const uint32x4_t d = vreinterpretq_u32_u8(vorrq_u8(vorrq_u8(d0, d1), vorrq_u8(d2, d3)));
-		const uint32x2_t half = vorr_u32(vget_low_u32(d), vget_high_u32(d));
-		if ((vget_lane_u32(half, 0) | vget_lane_u32(half, 1)) != 0) {
+		const uint8x16x4_t x = vld4q_u8(a + i), y = vld4q_u8(b + i);
+		const uint8x16_t d01 = vorrq_u8(veorq_u8(x.val[0], y.val[0]), veorq_u8(x.val[1], y.val[1]));
+		const uint8x16_t d23 = vorrq_u8(veorq_u8(x.val[2], y.val[2]), veorq_u8(x.val[3], y.val[3]));
+		if (anyLane(vorrq_u8(d01, d23))) {
 			return false;
 		}
 	}
 	for (; i + 16 <= n; i += 16) {
-		const uint32x4_t d = vreinterpretq_u32_u8(veorq_u8(vld1q_u8(a + i), vld1q_u8(b + i)));
-		const uint32x2_t half = vorr_u32(vget_low_u32(d), vget_high_u32(d));
-		if ((vget_lane_u32(half, 0) | vget_lane_u32(half, 1)) != 0) {
+		if (anyLane(difference(a + i, b + i))) {
 			return false;
 		}
 	}

@@ -21,8 +21,8 @@
 uint32_t convertRow16Neon(uint8_t *dst, const uint8_t *src, uint32_t n, const uint8_t *lowBytes,
                           const uint8_t *highBytes);
 
-// True when the n bytes at a and at b are the same: sixty-four at a time,
-// then sixteen, then one by one.
+// True when the n bytes at a and at b are the same: 64 at a time, then
+// sixteen, then one by one.
 bool sameBytesNeon(const uint8_t *a, const uint8_t *b, uint32_t n);
 #else
 #define ORV_PIXELS_NEON 0

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rewind_ring.h"
 
+#include "samebytes.h"
+
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -67,8 +69,9 @@ inline uint32 equalBytes(const uint8 *a, const uint8 *b, uint32 pos, uint32 size
 	return m;
 }
 
-// Bytes compared by one call of the C library's memcmp while looking for a
-// difference, and the bytes scanned before it is called.
+// Bytes compared by one call of sameBytes (the C library's memcmp, or NEON
+// on ARM) while looking for a difference, and the bytes scanned before it
+// is called.
 const uint32 LARGE_BLOCK = 4096;
 const uint32 NEAR_BYTES = 256;
 
@@ -211,7 +214,7 @@ uint32 firstDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 size) 
 	if (pos < near) {
 		return pos;
 	}
-	while (pos + LARGE_BLOCK <= size && memcmp(a + pos, b + pos, LARGE_BLOCK) == 0) {
+	while (pos + LARGE_BLOCK <= size && sameBytes(a + pos, b + pos, LARGE_BLOCK)) {
 		pos += LARGE_BLOCK;
 	}
 	return scanDifference(a, b, pos, size);
