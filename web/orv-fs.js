@@ -4,7 +4,7 @@
 // emulation). The page (orv.html, orv-page.js) has set up Module before
 // orv.js runs:
 //   Module.orvGame   { name, slug, files: { NAME: Uint8Array } }: the game
-//   Module.orvSaves  { NAME: Uint8Array }: its stored state files
+//   Module.orvSaves  { NAME: { data, time } }: its stored state files
 // The files, in emscripten's memory file system:
 //   /game            the game directory the engine plays
 //   /orv/saves/SLUG  its state files (orv.s00 ...), as the native interpreter
@@ -24,7 +24,7 @@ Module['preRun'] = [].concat(Module['preRun'] || [], function () {
 	});
 	var saves = Module['orvSaves'] || {};
 	Object.keys(saves).forEach(function (name) {
-		FS.writeFile(savePath + '/' + name, saves[name]);
+		orvWriteSave(savePath + '/' + name, saves[name]);
 	});
 	Module['orvSavePath'] = savePath;
 	Module['orvSnapshot'] = {};
@@ -43,6 +43,18 @@ function orvMakeDirs(path) {
 			FS.mkdir(at);
 		}
 	});
+}
+
+// A file of the store's saves/ into the memory file system at path: its
+// bytes, and its time of change as the store has it (the time the slot list
+// shows). The store holds { data, time }, or only the bytes.
+function orvWriteSave(path, record) {
+	var data = record instanceof Uint8Array ? record : record.data;
+	FS.writeFile(path, data);
+	if (record.time > 0) {
+		FS.utime(path, record.time, record.time);
+	}
+	return data;
 }
 
 // The files of one directory of the memory file system, by name.
@@ -88,7 +100,7 @@ function orvChangedFiles(dir, known) {
 		var data = FS.readFile(path);
 		known[name] = { stamp: stamp, data: data };
 		if (!old || !orvSameBytes(old.data, data)) {
-			changed.push({ name: name, data: data });
+			changed.push({ name: name, data: data, time: st.mtime.getTime() });
 		}
 	});
 	return changed;
@@ -114,10 +126,10 @@ Module['orvPutSave'] = function (name, data) {
 	if (!path || !/^[A-Za-z0-9._-]+$/.test(name)) {
 		return;
 	}
-	FS.writeFile(path + '/' + name, data);
+	var bytes = orvWriteSave(path + '/' + name, data);
 	// Not this tab's change: known as it stands, so it is not stored again.
 	var st = FS.stat(path + '/' + name);
-	Module['orvSnapshot'][name] = { stamp: st.mtime.getTime() + ':' + st.size, data: data };
+	Module['orvSnapshot'][name] = { stamp: st.mtime.getTime() + ':' + st.size, data: bytes };
 };
 
 Module['orvListSaves'] = function () {

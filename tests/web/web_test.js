@@ -371,6 +371,9 @@ function watchFrames() {
 		n = await frameCount();
 		await key('c', 100);
 		check('after a reload of the page, c loads the stored state back into the hall', await waitFor(hall, n, 4000));
+		// The slot keeps the time of its save, which the menu's list shows.
+		const savedAt = await ask(() => FS.stat(Module.orvSavePath + '/orv.s00').mtime.getTime() - performance.timeOrigin);
+		check('a stored state keeps the time it was saved at across the reload', savedAt < 0, `${(-savedAt / 1000).toFixed(1)} s before the page loaded`);
 
 		// The menu (F1) lists the slots with their pictures: slot 0's, stored
 		// with its save before the reload, is the hall as it was saved (every
@@ -408,7 +411,7 @@ function watchFrames() {
 			});
 			return new Promise(r => {
 				const g = d.transaction('files').objectStore('files').get('saves/' + Module.orvGame.slug + '/orv.s00.png');
-				g.onsuccess = () => r(g.result ? g.result.length : 0);
+				g.onsuccess = () => r(g.result ? g.result.data.length : 0);
 			});
 		});
 		check('the menu\'s slot list shows slot 0 with the picture saved with it, kept in the browser\'s store',
@@ -427,7 +430,7 @@ function watchFrames() {
 			});
 			return new Promise(r => {
 				const g = d.transaction('files').objectStore('files').get('saves/' + Module.orvGame.slug + '/' + k);
-				g.onsuccess = () => r(g.result ? new TextDecoder().decode(g.result) : '');
+				g.onsuccess = () => r(g.result ? new TextDecoder().decode(g.result.data) : '');
 			});
 		}, name);
 		const volumeBefore = (/^volume = (\d+)$/m.exec(await storedText('orv.cfg')) || [])[1];

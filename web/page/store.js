@@ -3,7 +3,10 @@
 // the state files kept in it, shared between tabs:
 //   games/SLUG/FILE  a game opened from a folder (memlist.bin, bank files,
 //                    texts.txt, name.txt)
-//   saves/SLUG/FILE  the state files of that game (orv.s00 ...)
+//   saves/SLUG/FILE  the files the engine keeps beside that game's saves
+//                    (orv.s00 ..., their pictures orv.s00.png ..., orv.cfg),
+//                    each as { data, time }: its bytes and its time of change
+//                    (an older page stored the bytes alone)
 // Each tab writes only the files it changed itself, one by one, and tells
 // the other tabs through a BroadcastChannel, which read the file back; no tab
 // removes what another wrote.
@@ -83,7 +86,7 @@ async function storeSaves(list) {
 	}
 	try {
 		for (const f of list) {
-			await store.put(savePrefix() + f.name, f.data);
+			await store.put(savePrefix() + f.name, { data: f.data, time: f.time || Date.now() });
 			if (channel) {
 				channel.postMessage({ key: savePrefix() + f.name });
 			}
