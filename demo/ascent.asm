@@ -4,7 +4,8 @@
 ; and DOWN) as far as it goes, swings to the next one (LEFT, RIGHT) where
 ; both reach, and climbs on until it stands at the top. Loose rocks fall
 ; down every rope, each shaking at the top first; one that strikes Ember
-; throws it off the rope, and the pitch starts again.
+; throws it off the rope, and the pitch starts again. A star hides at the
+; foot of the second pitch's right rope, below the way up.
 ;
 ; The scene is drawn into the back buffer (page 0xFF) and shown by swapping
 ; the pair, and its shapes are placed with every operand form of the
@@ -21,6 +22,7 @@
 .equ FAIL_TEXT, 0x166
 .equ TOP, 40                       ; where a rope reaches the top of the cleft
 .equ GOAL_FRAMES, 100              ; how long a pitch shows its rule
+.equ STAR_BIT, 8                   ; the climb's star in the run's secrets
 ; the top pitch's rocks: their periods and where their clocks start
 .equ PER4_1, 48
 .equ PER4_2, 44
@@ -59,9 +61,10 @@
 .define per3, v0x4B
 .define rt, v0x4C                  ; frames since the pitch began
 .define gi, v0x4D
+.define found, v0x4E               ; frames left of the star's message
 ; thread 4 moves them and sets the pitch up, threads 0 to 3 draw and test
 ; with them
-.shared mzoom, rope, nropes, x0, x1, x2, top0, top1, top2, r1, r2, r3, rt, mx
+.shared mzoom, rope, nropes, x0, x1, x2, top0, top1, top2, r1, r2, r3, rt, mx, found
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -71,6 +74,7 @@ start:
         seti face, 0
         seti dirheld, 1
         seti mzoom, 16
+        seti found, 0
         load ins_bass
         load ins_lead
         load ins_drum
@@ -113,6 +117,7 @@ scene:
 @hung:
         addi gi, 1
         jlt gi, nropes, @ropes
+        call draw_star
         draw.s ascent.rock, 100, 230           ; y past 199: lands at (131, 199)
         draw.s ascent.rock, 200, 199
         call draw_ember                        ; y from a variable, second shapes
@@ -185,6 +190,18 @@ rock:
 @done:
         ret
 
+; The hidden star of the second pitch, until Ember has it.
+draw_star:
+        jne room, 1, @done
+        mov tmp, g_secret
+        andi tmp, STAR_BIT
+        jne tmp, 0, @done
+        mov tmp, x2
+        addi tmp, 14
+        draw2 common.star_big, tmp, 124
+@done:
+        ret
+
 ; Rope tmp's x, highest and lowest point into gx, gtop, gbot.
 rope_get:
         jeq tmp, 0, @first
@@ -202,6 +219,20 @@ rope_get:
         mov gx, x1
         mov gtop, top1
         mov gbot, bot1
+        ret
+
+; At the foot of the second pitch's right rope Ember finds the star.
+find_star:
+        jne room, 1, @done
+        jne rope, 2, @done
+        jlt ey, gbot, @done
+        mov tmp, g_secret
+        andi tmp, STAR_BIT
+        jne tmp, 0, @done
+        ori g_secret, STAR_BIT
+        seti found, 50
+        sound ins_lead, 30, 30, 0
+@done:
         ret
 
 ; The pitch's ropes and rocks, and where Ember starts: at the foot of the
@@ -317,6 +348,10 @@ goal1:
         text 0x1C1, 1, 188, 15
         text 0x1C5, 30, 2, 13
 shown:
+        jeq found, 0, unfound
+        addi found, -1
+        text 0x137, 1, 24, 14
+unfound:
         display 0xFF                           ; swap the pair
 
         jne st, 4, pitched
@@ -350,6 +385,7 @@ limits:
         jle ey, gbot, low_ok
         mov ey, gbot
 low_ok:
+        call find_star
         jge ey, gtop, high_ok
         mov ey, gtop
 high_ok:

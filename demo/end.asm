@@ -4,7 +4,8 @@
 ; still just left of a boulder while they do; and the top, where Ember walks
 ; to the great lamp and holds RETURN beside it, between two gusts, until
 ; it takes fire (a gust blows the kindling flame out). A gust that throws
-; Ember off the left edge starts the stretch again. Once the lamp burns, the valley below wakes, house by house: each
+; Ember off the left edge starts the stretch again. A star hides at the
+; far end of the top, past the lamp. Once the lamp burns, the valley below wakes, house by house: each
 ; house is a thread of its own (threads 10 to 33), lit after its own delay
 ; and growing into place with a zoom, while the lamp's glow grows with
 ; another. Then the end: the time of the run, the retries and the secret,
@@ -20,6 +21,8 @@
 .equ GOAL_FRAMES, 100
 .equ ROCK_A, 120                   ; the saddle's boulders
 .equ ROCK_B, 220
+.equ STAR_BIT, 16                  ; the summit's star in the run's secrets
+.equ STAR_X, 300
 
 .include "shared/vars.inc"
 .define gust, v0x30                ; the wind's clock: a gust in its last 20 frames
@@ -42,8 +45,9 @@
 .define gpush, v0x46
 .define windy, v0x47               ; 1 while a gust blows
 .define rt, v0x48                  ; frames since the stretch began
+.define found, v0x49               ; frames left of the star's message
 ; thread 40 runs the summit, thread 0 and the houses draw it
-.shared gust, glow, secs, phase, ft, windy, rt
+.shared gust, glow, secs, phase, ft, windy, rt, found
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -71,6 +75,7 @@ start:
         seti face, 0
         seti act, 0
         seti held, 1
+        seti found, 0
         call room_resume
         call setup_room
         setthread 40, show
@@ -90,6 +95,10 @@ glown:
 unlit:
         jne room, 2, stretch
         draw end.beacon_dark, LAMP_X, 110
+        mov tmp, g_secret
+        andi tmp, STAR_BIT
+        jne tmp, 0, lamp_done
+        draw2 common.star_big, STAR_X, 120
         jmp lamp_done
 stretch:
         jne room, 1, lamp_done
@@ -100,6 +109,9 @@ lamp_done:
         draw end.streaks, 140, 120
 calm:
         call draw_ember
+        jeq found, 0, unfound
+        text 0x137, 1, 24, 14
+unfound:
         jeq phase, 1, waking
         call draw_hud
         jgt rt, GOAL_FRAMES, shown
@@ -150,7 +162,19 @@ few:
         seti ny, 140
         call draw_number
         jeq g_secret, 0, no_star
-        text 0x16E, 8, 160, 14
+        ; a star for each secret found
+        text 0x1D6, 8, 160, 14
+        mov ntmp, g_secret
+        seti nx, 200
+star_loop:
+        mov nd, ntmp
+        andi nd, 1
+        jeq nd, 0, star_next
+        draw2 common.star_big, nx, 163
+        addi nx, 18
+star_next:
+        shr ntmp, 1
+        jne ntmp, 0, star_loop
         jmp starred
 no_star:
         text 0x16F, 8, 160, 7
@@ -452,9 +476,21 @@ bounds:
 right_side:
         jle ex, 300, ticked
         seti ex, 300
-        jeq room, 2, ticked
+        jeq room, 2, far_end
         call next_room                  ; on to the next stretch
+        jmp ticked
+far_end:
+        ; the star at the far end of the top
+        mov tmp, g_secret
+        andi tmp, STAR_BIT
+        jne tmp, 0, ticked
+        ori g_secret, STAR_BIT
+        seti found, 50
+        sound ins_bell, 32, 30, 0
 ticked:
+        jeq found, 0, no_found
+        addi found, -1
+no_found:
         jne st, 1, not_falling
         addi ey, 6                      ; over the edge
 not_falling:

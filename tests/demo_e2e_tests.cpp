@@ -645,6 +645,40 @@ TEST(DemoSecret, TheStarInTheHallArch) {
 // The title takes the action button from its first frame, with the prompt
 // up; a press that is still held when the title starts (the end's Return)
 // waits for its release.
+// The climb's star waits at the foot of the second pitch's right rope,
+// below the way up; the summit's at the far end of the top, past the great
+// lamp. The end screen draws a star for each one found.
+TEST(DemoSecret, TheStarsOfTheClimbAndTheSummit) {
+	const std::string dir = demo::buildDemo();
+	ASSERT_FALSE(dir.empty());
+	// The first pitch and the second as far as its right rope, then down it.
+	DemoRun climb(dir, "2 press action\n20 code\n30 char h\n32 char i\n34 char g\n36 char h\n"
+	                   "64 down up\n86 up up\n87 press right\n90 down up\n114 up up\n134 down up\n156 up up\n"
+	                   "168 press right\n169 down up\n183 up up\n195 press right\n196 down down\n214 up down\n");
+	climb.run(220);
+	ASSERT_GE(climb.frames.size(), 218u);
+	EXPECT_EQ(climb.frame(212).vars[V_SECRET] & 8, 0);
+	EXPECT_EQ(climb.frame(213).vars[V_Y], 120);
+	EXPECT_EQ(climb.frame(213).vars[V_SECRET], 8);
+	EXPECT_EQ(textMismatches(climb.frame(216), 1, 24, "A hidden star! Ember keeps it.", 14), 0);
+	// The ridge, the saddle, then on past the lamp to the far end, back in
+	// the calm after the gust, and the lamp lit: the end screen shows one
+	// star.
+	DemoRun summit(dir, "2 press action\n20 code\n30 char h\n32 char i\n34 char l\n36 char l\n"
+	                    "64 down right\n196 up right\n243 down right\n268 up right\n307 down right\n"
+	                    "450 up right\n497 down right\n511 up right\n512 down action\n540 up action\n");
+	summit.run(740);
+	ASSERT_GE(summit.frames.size(), 730u);
+	EXPECT_EQ(summit.frame(447).vars[V_SECRET], 0);
+	EXPECT_EQ(summit.frame(448).vars[V_X], 300);
+	EXPECT_EQ(summit.frame(448).vars[V_SECRET], 16);
+	const FrameInfo &end = summit.frame(730);
+	ASSERT_EQ(end.vars[V_END_PHASE], 2);
+	EXPECT_EQ(textMismatches(end, 8, 160, "STARS FOUND:", 14), 0);
+	EXPECT_EQ(end.pixel(200, 163), 13) << "the star";
+	EXPECT_NE(end.pixel(218, 163), 13) << "only one";
+}
+
 TEST(DemoTitle, TakesTheButtonAtOnce) {
 	const std::string dir = demo::buildDemo();
 	ASSERT_FALSE(dir.empty());

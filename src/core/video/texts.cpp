@@ -202,6 +202,7 @@ const TextEntry textTable[] = {
 	{ 0x1D3, "PITCH 4/4" },
 	{ 0x1D4, "The top pitch: the rocks come quicker." },
 	{ 0x1D5, "Watch each rope shake, then climb." },
+	{ 0x1D6, "STARS FOUND:" },
 	{ 0x258, "And so the valley\nslept again." },
 	{ 0x259, "The lamps were lit\nonce more." },
 	{ 0x25A, "Nobody remembers\nthe tower now." },
