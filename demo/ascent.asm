@@ -1,4 +1,4 @@
-; Part 16006: the climb. The cleft is climbed in four pitches, one screen
+; Part 16006: the climb. The cleft is climbed in five pitches, one screen
 ; each. Ropes hang in it, two in the first pitch and three in the others,
 ; each from a ledge or from the top of the cleft: Ember climbs a rope (UP
 ; and DOWN) as far as it goes, swings to the next one (LEFT, RIGHT) where
@@ -30,6 +30,13 @@
 .equ INIT4_1, 33
 .equ INIT4_2, 40
 .equ INIT4_3, 8
+; and the last pitch's
+.equ PER5_1, 44
+.equ PER5_2, 48
+.equ PER5_3, 48
+.equ INIT5_1, 9
+.equ INIT5_2, 44
+.equ INIT5_3, 32
 
 .include "shared/vars.inc"
 .define mx, v0x30
@@ -236,7 +243,8 @@ find_star:
         ret
 
 ; The pitch's ropes and rocks, and where Ember starts: at the foot of the
-; left rope in the first two and the last, of the right one in the third.
+; left rope in the first two and the fourth, of the right one in the
+; third and the last.
 setup_room:
         seti rt, 0
         seti pose, 5
@@ -244,6 +252,7 @@ setup_room:
         jeq room, 0, @first
         jeq room, 1, @second
         jeq room, 3, @fourth
+        jeq room, 4, @fifth
         seti nropes, 3
         seti x0, 70
         seti x1, 150
@@ -262,6 +271,26 @@ setup_room:
         seti r3, 33
         seti rope, 2
         seti mx, 260
+        jmp @placed
+@fifth:
+        seti nropes, 3
+        seti x0, 60
+        seti x1, 150
+        seti x2, 240
+        seti top0, TOP
+        seti top1, 56
+        seti top2, 100
+        seti bot0, 110
+        seti bot1, 160
+        seti bot2, 176
+        seti per1, PER5_1
+        seti per2, PER5_2
+        seti per3, PER5_3
+        seti r1, INIT5_1
+        seti r2, INIT5_2
+        seti r3, INIT5_3
+        seti rope, 2
+        seti mx, 290
         jmp @placed
 @fourth:
         seti nropes, 3
@@ -329,6 +358,12 @@ show:
         jeq room, 0, goal0
         jeq room, 1, goal1
         jeq room, 2, goal2
+        jeq room, 3, goal3
+        text 0x1D8, 1, 178, 15
+        text 0x1D9, 1, 188, 15
+        text 0x1D7, 30, 2, 13
+        jmp shown
+goal3:
         text 0x1D4, 1, 178, 15
         text 0x1D5, 1, 188, 15
         text 0x1D3, 30, 2, 13
@@ -390,7 +425,7 @@ low_ok:
         mov ey, gtop
 high_ok:
         jgt ey, TOP, sideways
-        jlt room, 3, pitch_done
+        jlt room, 4, pitch_done
         call win
         jmp next
 pitch_done:

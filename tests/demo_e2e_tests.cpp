@@ -488,6 +488,8 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	                           "196 down up\n206 up up\n";
 	const std::string climb2 = "224 down up\n243 up up\n255 press left\n256 down up\n270 up up\n278 press left\n"
 	                           "279 down up\n293 up up\n";
+	const std::string climb3 = "311 down up\n330 up up\n342 press right\n343 down up\n362 up up\n366 press right\n"
+	                           "367 down up\n375 up up\n";
 	const struct {
 		uint16 part;
 		const char *code;   // typed on the code screen, or "" for the cave
@@ -547,6 +549,8 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	    {16006, "high", climb0 + climb1, "A rock! Ember falls. Again!", 2, 240},
 	    // The first three pitches, then a wait at the foot of the top one.
 	    {16006, "high", climb0 + climb1 + climb2, "A rock! Ember falls. Again!", 3, 340},
+	    // The first four pitches, then a wait at the foot of the last one.
+	    {16006, "high", climb0 + climb1 + climb2 + climb3, "A rock! Ember falls. Again!", 4, 420},
 	    {16007, "hill", "", "The wind threw Ember off. Again!", 0, 100}, // stays at the edge
 	    // Walking on through the saddle's gust instead of standing in a lee.
 	    {16007, "hill", "64 down right\n", "The wind threw Ember off. Again!", 1, 200},
