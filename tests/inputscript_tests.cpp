@@ -55,6 +55,14 @@ TEST(InputScript, GoodLinesGiveTheirEvents) {
 	                                                               {2, S::EV_UP, S::KEY_UP},
 	                                                               {2, S::EV_CHAR, 8},
 	                                                               {4, S::EV_QUIT, 0}})},
+	    // Several runs to merge, ties among them.
+	    {"3 char a\n1 char b\n2 char c\n1 char d\n3 char e\n0 char f\n2 char g\n", events({{0, S::EV_CHAR, 'f'},
+	                                                                                       {1, S::EV_CHAR, 'b'},
+	                                                                                       {1, S::EV_CHAR, 'd'},
+	                                                                                       {2, S::EV_CHAR, 'c'},
+	                                                                                       {2, S::EV_CHAR, 'g'},
+	                                                                                       {3, S::EV_CHAR, 'a'},
+	                                                                                       {3, S::EV_CHAR, 'e'}})},
 	};
 	for (const Case &c : cases) {
 		std::vector<S::Event> got;

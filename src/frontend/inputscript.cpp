@@ -130,6 +130,30 @@ std::string parseLine(const std::string &line, std::vector<InputScript::Event> &
 
 } // namespace
 
+// A stable merge sort by frame, bottom-up: the library's stable_sort costs
+// the browser's download about 3 KB more.
+static void sortByFrame(std::vector<InputScript::Event> &v) {
+	const size_t n = v.size();
+	std::vector<InputScript::Event> tmp(n);
+	for (size_t width = 1; width < n; width *= 2) {
+		for (size_t lo = 0; lo < n; lo += 2 * width) {
+			const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+			size_t i = lo, j = mid, k = lo;
+			// From the right run only when strictly earlier: equal frames keep their order.
+			while (i < mid && j < hi) {
+				tmp[k++] = v[j].frame < v[i].frame ? v[j++] : v[i++];
+			}
+			while (i < mid) {
+				tmp[k++] = v[i++];
+			}
+			while (j < hi) {
+				tmp[k++] = v[j++];
+			}
+		}
+		v.swap(tmp);
+	}
+}
+
 bool InputScript::parse(const std::string &all, const char *name, std::vector<Event> &events, std::string *error) {
 	events.clear();
 	size_t lineStart = 0;
@@ -166,7 +190,7 @@ bool InputScript::parse(const std::string &all, const char *name, std::vector<Ev
 		}
 	}
 	// Lines may come in any frame order; within one frame the script order holds.
-	std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.frame < b.frame; });
+	sortByFrame(events);
 	return true;
 }
 
