@@ -78,4 +78,32 @@ bool sameBytesNeon(const uint8_t *a, const uint8_t *b, uint32_t n) {
 	}
 	return true;
 }
+
+uint32_t firstDifferenceNeon(const uint8_t *a, const uint8_t *b, uint32_t pos, uint32_t limit) {
+	// Sixty-four bytes a step while they are the same; the block that
+	// differs is then found sixteen bytes a step, its first differing byte
+	// from the lowest nonzero byte of the exclusive or.
+	for (; pos + 64 <= limit; pos += 64) {
+		const uint8x16x4_t x = vld4q_u8(a + pos), y = vld4q_u8(b + pos);
+		const uint8x16_t d01 = vorrq_u8(veorq_u8(x.val[0], y.val[0]), veorq_u8(x.val[1], y.val[1]));
+		const uint8x16_t d23 = vorrq_u8(veorq_u8(x.val[2], y.val[2]), veorq_u8(x.val[3], y.val[3]));
+		if (anyLane(vorrq_u8(d01, d23))) {
+			break;
+		}
+	}
+	for (; pos + 16 <= limit; pos += 16) {
+		const uint64x2_t d = vreinterpretq_u64_u8(difference(a + pos, b + pos));
+		const uint64_t low = vgetq_lane_u64(d, 0), high = vgetq_lane_u64(d, 1);
+		if (low != 0) {
+			return pos + ((uint32_t)__builtin_ctzll(low) >> 3);
+		}
+		if (high != 0) {
+			return pos + 8 + ((uint32_t)__builtin_ctzll(high) >> 3);
+		}
+	}
+	while (pos < limit && a[pos] == b[pos]) {
+		++pos;
+	}
+	return pos;
+}
 #endif

@@ -24,6 +24,10 @@ uint32_t convertRow16Neon(uint8_t *dst, const uint8_t *src, uint32_t n, const ui
 // True when the n bytes at a and at b are the same: 64 at a time, then
 // sixteen, then one by one.
 bool sameBytesNeon(const uint8_t *a, const uint8_t *b, uint32_t n);
+
+// The first position in [pos, limit) where the bytes at a and at b differ,
+// or limit.
+uint32_t firstDifferenceNeon(const uint8_t *a, const uint8_t *b, uint32_t pos, uint32_t limit);
 #else
 #define ORV_PIXELS_NEON 0
 #endif

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "rewind_ring.h"
 
+#include "cpu_os.h"
+#include "pagepixels_neon.h"
 #include "samebytes.h"
 
 #include <string.h>
@@ -89,8 +91,18 @@ inline uint32 equalMask16(const uint8 *a, const uint8 *b) {
 #endif
 
 // The first position in [pos, limit) where a and b differ, or limit: 64
-// bytes a step where the CPU compares 16 at once, otherwise 32.
+// bytes a step where the CPU compares 16 at once (with NEON on an ARM CPU
+// that has it), otherwise 32.
+#if ORV_PIXELS_NEON
+const bool HAVE_NEON = osCpuHasNeon();
+#endif
+
 uint32 scanDifference(const uint8 *a, const uint8 *b, uint32 pos, uint32 limit) {
+#if ORV_PIXELS_NEON
+	if (HAVE_NEON) {
+		return firstDifferenceNeon(a, b, pos, limit);
+	}
+#endif
 #if defined(__SSE2__)
 	for (; pos + 64 <= limit; pos += 64) {
 		const __m128i e0 =
