@@ -1,4 +1,4 @@
-; Part 16001: the cave mouth, three rooms one after the other.
+; Part 16001: the cave mouth, four rooms one after the other.
 ;
 ; Room 0, the drips: Ember must light the cave's lamp to see the way on,
 ; walking under two points of the roof that drip: a drip that strikes Ember
@@ -11,7 +11,10 @@
 ;
 ; Room 2, the bats: two bats (threads 1 and 2) fly at Ember; the raised
 ; lamp drives one off when it is near, and once the cave lamp burns they
-; keep away. The way out is dark until that lamp burns.
+; keep away. The way on is dark until that lamp burns.
+;
+; Room 3, the bats in the dark: the same, in a dark cave; a bat shows only
+; near Ember or while the lamp is raised, and its squeak tells it comes.
 ;
 ; Thread 8 draws the texts, shows the page and moves Ember in every room,
 ; and sets the next room up while it is dark, restarting the other threads
@@ -24,7 +27,7 @@
 .equ SCENE_PALETTE, 0
 .equ CODE_TEXT, 0x12C
 .equ FAIL_TEXT, 0x136
-.equ ROOM_TEXT, 0x17B                ; ROOM 1/3 to 3/3
+.equ ROOM_TEXT, 0x17B                ; ROOM 1/4 to 4/4
 .equ ROOM_COL, 31
 .equ LAMP_X, 236
 .equ ACT_FRAMES, 12
@@ -61,8 +64,9 @@
 .define bc, v0x42
 .define bw, v0x43
 .define bstart, v0x44              ; where the routine's bat comes in
+.define bgrey, v0x45               ; the routine's bat is drawn grey (in the dark)
 ; the show thread lights the wall lamps and scares the bats
-.shared o1, o2, o3, o4, b1c, b2c, b1x, b2x, lit, why, mist
+.shared o1, o2, o3, o4, b1c, b2c, b1x, b2x, lit, why, mist, act
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -108,6 +112,7 @@ setup_room:
         seti held, 1                    ; a press that started the room does not count
         jeq room, 1, @dark
         jeq room, 2, @bats
+        jeq room, 3, @bats
         seti d1, 0
         seti d2, 20
         setthread 0, scene
@@ -133,6 +138,9 @@ setup_room:
         seti b2y, BAT_Y
         seti b2x, -40
         setthread 0, scene
+        jne room, 3, @lit_room
+        setthread 0, dark_scene
+@lit_room:
         setthread 1, bat1
         setthread 2, bat2
         removethreads 3, 4
@@ -338,22 +346,48 @@ bt_gone:
         seti bc, 1
         ret
 bt_draw:
-        mov tmp, mist
+        jne room, 3, bt_seen
+        jgt act, 0, bt_near             ; in the dark: seen by the raised lamp
+        mov tmp, bx
+        sub tmp, ex
+        jlt tmp, -48, bt_hidden         ; or near Ember
+        jgt tmp, 48, bt_hidden
+bt_near:
+        seti bgrey, 1
+        jmp bt_flap
+bt_seen:
+        seti bgrey, 0
+bt_flap:
+        mov tmp, t
         andi tmp, 2
         jeq tmp, 0, bt_down
+        jeq bgrey, 1, bt_up_grey
         draw cave.bat_up, bx, by
         ret
+bt_up_grey:
+        draw cave.bat_up_seen, bx, by
+        ret
 bt_down:
+        jeq bgrey, 1, bt_down_grey
         draw cave.bat_down, bx, by
+        ret
+bt_down_grey:
+        draw cave.bat_down_seen, bx, by
+bt_hidden:
         ret
 
 show:
         jeq room, 1, show_dark
+        jne room, 3, show_lit
+        call draw_ember                 ; the dark room draws no Ember
+        draw cave.lamp_hood, LAMP_X, 5
+show_lit:
         jeq lit, 0, dark
         draw cave.beam, LAMP_X, 80      ; after Ember: the beam lights Ember too
 dark:
         call say
         jeq room, 2, say_bats
+        jeq room, 3, say_dark_bats
         jgt t, 100, hint2
         text 0x133, 1, 178, 15
         text 0x134, 1, 188, 15
@@ -375,6 +409,11 @@ say_bats:
         jeq lit, 1, bats_lit
         text 0x178, 1, 178, 15
         text 0x179, 1, 188, 15
+        jmp unseen
+say_dark_bats:
+        jeq lit, 1, bats_lit
+        text 0x17F, 1, 178, 15
+        text 0x180, 1, 188, 15
         jmp unseen
 bats_lit:
         text 0x135, 1, 188, 15
@@ -412,7 +451,7 @@ x_ok:
         jmp next
 open:
         jle ex, 306, next
-        jeq room, 2, out
+        jeq room, 3, out
         call next_room
         jmp next
 out:
@@ -448,6 +487,7 @@ raise:
         sound snd_zap, 24, 30, 0        ; channel 0: the music leaves it free
         jeq room, 1, light_sconce
         jeq room, 2, scare
+        jeq room, 3, scare
 lamp:
         mov tmp, ex
         addi tmp, -LAMP_X

@@ -227,7 +227,7 @@ TEST_F(DemoE2E, TheRoomsOfAScreenFollowInOrder) {
 		int rooms;
 		bool farSide;  // a room ends where Ember walks out on the right
 		int startX[4]; // where Ember starts in each room
-	} screens[] = {{16001, 3, true, {30, 30, 30}}, {16002, 4, false, {30, 30, 30, 290}}};
+	} screens[] = {{16001, 4, true, {30, 30, 30, 30}}, {16002, 4, false, {30, 30, 30, 290}}};
 	for (const auto &c : screens) {
 		SCOPED_TRACE(c.part);
 		const auto screen = span(c.part);
@@ -285,6 +285,43 @@ TEST_F(DemoE2E, TheHallsRoundsHaveMoreLamps) {
 	EXPECT_EQ(most[1], 5);
 	EXPECT_EQ(most[2], 6);
 	EXPECT_EQ(most[3], 6);
+}
+
+// The cave's dark room of bats: a bat far from Ember shows nothing while
+// the lamp is down; near it, or with the lamp raised, it shows (its eyes,
+// colour 13, and its grey body).
+TEST_F(DemoE2E, TheDarkRoomHidesTheFarBats) {
+	const auto cave = span(16001);
+	ASSERT_NE(cave.first, 0u);
+	uint32 hidden = 0, seen = 0;
+	for (uint32 n = cave.first + 1; n <= cave.second; ++n) {
+		const std::vector<int16> &v = drawnVars(n);
+		if (v[V_ROOM] != 3 || v[V_STATE] != 0) {
+			continue;
+		}
+		for (int bat = 0; bat < 2; ++bat) {
+			const int bx = v[0x37 + 4 * bat], by = v[0x38 + 4 * bat], flying = v[0x39 + 4 * bat] == 61;
+			if (!flying || bx < 30 || bx > 290) {
+				continue;
+			}
+			int lit = 0;
+			for (int y = by - 6; y <= by + 6; ++y) {
+				for (int x = bx - 18; x <= bx + 18; ++x) {
+					lit += frame(n).pixel(x, y) != 0;
+				}
+			}
+			const int apart = std::abs(bx - v[V_X]);
+			if (apart > 60 && v[0x25] == 0) {
+				EXPECT_EQ(lit, 0) << "frame " << n << " bat " << bat;
+				++hidden;
+			} else if (apart < 40) {
+				EXPECT_GT(lit, 20) << "frame " << n << " bat " << bat;
+				++seen;
+			}
+		}
+	}
+	EXPECT_GT(hidden, 5u);
+	EXPECT_GT(seen, 0u);
 }
 
 // Each screen shows its checkpoint code, the password the code screen
@@ -503,6 +540,9 @@ TEST(DemoFailures, EachChallengeFailsAndRetriesAtItsScreen) {
 	    {16001, "", caveRoom0, "A pit in the dark! Ember fell. Again!", 1, 150},
 	    // Standing still in the bats' room.
 	    {16001, "", caveRoom0 + caveRoom1 + "252 up right\n", "A bat knocked Ember down. Again!", 2, 280},
+	    // Standing still in the dark room of bats.
+	    {16001, "", caveRoom0 + caveRoom1 + "265 press action\n304 press action\n329 press action\n380 up right\n",
+	     "A bat knocked Ember down. Again!", 3, 420},
 	    {16002, "hall", "80 press right\n", "The dark came in. Again!", 0, 100}, // no lamp lit
 	    // A step in the second and in the third round, no lamp lit there.
 	    {16002, "hall", hallRound0 + "187 press right\n", "The dark came in. Again!", 1, 200},
