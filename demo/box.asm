@@ -7,7 +7,9 @@
 ; come between them, then six such gold notes at a quicker pace. A strike off the beat or on a blue note jams the box:
 ; the music stops (its looping hum goes on), then `load 0` silences every
 ; channel and drops the sounds, and the verse starts again. A gold beat let
-; pass starts the count again; the pips above the box show it.
+; pass starts the count again; the pips above the box show it. Thread 1
+; follows the music's marks and opens and closes the beats' windows;
+; thread 0 draws and takes the strikes.
 
 .equ THIS_PART, 16005
 .equ NEXT_PART, 16006
@@ -34,6 +36,8 @@
 .define blue, v0x36                ; 1 while the window is a blue note's
 .define mark, v0x37
 .define px, v0x38
+; thread 1 opens the windows, thread 0 strikes in them
+.shared beat, blue, hits, playing
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -55,6 +59,7 @@ start:
         load mod_box
         call room_resume
         call setup_room
+        setthread 1, beats
 
 frame:
         jne st, 4, drawing
@@ -101,35 +106,39 @@ drawn:
         call draw_goal
         display 1
 
-        jne st, 1, beats
+        jne st, 1, input
         ; jammed: the hum goes on a moment, then every channel falls silent
         jne cd, 12, next
         load 0
         jmp next
 
+; Thread 1, after the display: the music's marks and the beats' windows.
 beats:
         ; a mark of the music opens a window of BEAT_FRAMES frames
         mov mark, VAR_MUSIC_MARK
         jeq mark, 0, no_mark
         seti VAR_MUSIC_MARK, 0
         jne mark, MARK_BLUE, gold_mark
-        jlt room, 2, input              ; the first verses have no blue notes
+        jlt room, 2, beaten             ; the first verses have no blue notes
         seti blue, 1
         seti beat, BEAT_FRAMES
-        jmp input
+        jmp beaten
 gold_mark:
         jeq mark, MARK_BEAT, open
-        jne mark, MARK_GOLD, input
+        jne mark, MARK_GOLD, beaten
 open:
         seti blue, 0
         seti beat, BEAT_FRAMES
-        jmp input
+        jmp beaten
 no_mark:
-        jeq beat, 0, input
+        jeq beat, 0, beaten
         addi beat, -1
-        jne beat, 0, input
-        jeq blue, 1, input              ; a blue note let pass: well done
+        jne beat, 0, beaten
+        jeq blue, 1, beaten             ; a blue note let pass: well done
         seti hits, 0                    ; the beat went by: count again
+beaten:
+        yield
+        jmp beats
 
 input:
         jne st, 0, next

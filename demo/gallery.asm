@@ -10,8 +10,9 @@
 ;
 ; The pictures are loaded while the part runs: each one is unpacked into
 ; page 0, and the canvas (a polygon in the copy-from-page-0 colour) shows
-; whichever picture page 0 holds at that moment. The frame and Ember come
-; from the shared second shape data.
+; whichever picture page 0 holds at that moment. Thread 1 turns them, on
+; its own clock; thread 0 draws and takes the lamp. The frame and Ember
+; come from the shared second shape data.
 
 .equ THIS_PART, 16004
 .equ NEXT_PART, 16005
@@ -31,6 +32,8 @@
 .define show, v0x36                ; frames each picture shows in this room
 .define turn, v0x37                ; pictures in the turn (3, or 4 with the summit)
 .define glow, v0x38                ; frames left of a woken picture's colours
+; thread 1 turns the pictures, thread 0 sets each room's turn up
+.shared pic, pt, show, turn
 
 start:
         seti VAR_DISPLAY_DELAY, 2
@@ -53,6 +56,7 @@ start:
         seti face, 1
         call room_resume
         call setup_room
+        setthread 1, turn_pictures
 
 frame:
         jne st, 4, drawing
@@ -101,15 +105,6 @@ glowing:
         palette SCENE_PALETTE           ; the woken picture fades again
 turning:
         jne st, 0, next
-        ; the next picture every `show` frames
-        addi pt, 1
-        jlt pt, show, input
-        seti pt, 0
-        addi pic, 1
-        jlt pic, turn, p_load
-        seti pic, 0
-p_load:
-        call load_picture
 
 input:
         jgt act, 0, acting
@@ -158,6 +153,21 @@ next:
         call scene_tick
         yield
         jmp frame
+
+; Thread 1: the next picture every `show` frames while the room plays.
+turn_pictures:
+        jne st, 0, @shown
+        addi pt, 1
+        jlt pt, show, @shown
+        seti pt, 0
+        addi pic, 1
+        jlt pic, turn, @load
+        seti pic, 0
+@load:
+        call load_picture
+@shown:
+        yield
+        jmp turn_pictures
 
 ; The room's rule: how many pictures it names, how fast they change, and
 ; whether the summit hangs in the turn (in the last two). Every room begins at the lake.
