@@ -208,9 +208,15 @@ uint32 convertWith(const uint8 *page, uint32 pagePitch, const ByteSpan *rowBytes
 	return numSpans;
 }
 
-// Sixteen (with SSE2) or eight bytes at a time while they are the same, from
-// the front or from the back: the number of equal bytes.
+// Sixteen (with SSE2; from the front also with NEON) or eight bytes at a
+// time while they are the same, from the front or from the back: the number
+// of equal bytes.
 inline uint32 sameFromFront(const uint8 *a, const uint8 *b, uint32 n) {
+#if ORV_PIXELS_NEON
+	if (HAVE_NEON) {
+		return firstDifferenceNeon(a, b, 0, n);
+	}
+#endif
 	uint32 i = 0;
 #if defined(__SSE2__)
 	for (; i + 16 <= n; i += 16) {
