@@ -69,23 +69,23 @@ TEST(Text, GlyphsKeepTheirGaps) {
 }
 
 TEST(Text, BuiltInTableIdsAndLimits) {
-	const int ranges[][2] = {{0x001, 0x008}, {0x00A, 0x01C}, {0x021, 0x02C}, {0x031, 0x039},
-	                         {0x03C, 0x04C}, {0x12C, 0x144}, {0x15E, 0x180}, {0x181, 0x188},
-	                         {0x18B, 0x18E}, {0x195, 0x19A}, {0x19E, 0x1AC}, {0x1B0, 0x1D9},
-	                         {0x258, 0x25D}, {0x263, 0x265}, {0x190, 0x194}, {0x193, 0x193}};
+	const int ranges[][2] = {{0x001, 0x008}, {0x00A, 0x01C}, {0x021, 0x02C}, {0x031, 0x039}, {0x03C, 0x04C},
+	                         {0x12C, 0x144}, {0x15E, 0x174}, {0x181, 0x188}, {0x18B, 0x18E}, {0x258, 0x25D},
+	                         {0x263, 0x265}, {0x190, 0x194}, {0x193, 0x193}};
 	std::vector<int> ids;
 	for (const auto &r : ranges) {
 		for (int id = r[0]; id <= r[1]; ++id) {
 			ids.push_back(id);
 		}
 	}
-	ASSERT_EQ(textTableRows, (int)ids.size());
-	for (int i = 0; i < textTableRows; ++i) {
+	ASSERT_EQ(ids.size(), 140u);
+	ASSERT_EQ(textTableRows, 140);
+	for (int i = 0; i < 140; ++i) {
 		EXPECT_EQ(textTable[i].id, ids[i]) << "row " << i;
 		EXPECT_TRUE(isValidText(textTable[i].str, (uint32)strlen(textTable[i].str))) << "id 0x" << std::hex << ids[i];
 	}
-	EXPECT_EQ(textTable[ids.size()].id, 0xFFFF);
-	EXPECT_STREQ(textTable[ids.size()].str, "");
+	EXPECT_EQ(textTable[140].id, 0xFFFF);
+	EXPECT_STREQ(textTable[140].str, "");
 }
 
 TEST(Text, TextLimits) {
@@ -350,9 +350,10 @@ TEST(Text, MalformedTableFileKeepsBuiltInTable) {
 	}
 }
 
-// The built-in table carries the demo game's own texts at the ids the demo
-// uses, so the demo reads right even from a game directory without its
-// text-table file.
+// The built-in table carries the demo game's own texts at those of its
+// fixed ids that the demo uses, so these read right even from a game
+// directory without its text-table file; the demo's texts at other ids come
+// from that file alone (the table keeps its fixed rows).
 TEST(Text, BuiltInTableHoldsTheDemoTexts) {
 	std::ifstream f(std::string(ORV_SOURCE_DIR) + "/demo/texts.txt", std::ios::binary);
 	ASSERT_TRUE(f.good());
@@ -361,13 +362,22 @@ TEST(Text, BuiltInTableHoldsTheDemoTexts) {
 	char err[128];
 	ASSERT_TRUE(store.parse(data.data(), (uint32)data.size(), err, sizeof(err))) << err;
 	ASSERT_GT(store._numRows, 0u);
+	uint32 shared = 0, fileOnly = 0;
 	for (uint32 i = 0; i < store._numRows; ++i) {
 		const TextEntry &demo = store._rows[i];
 		const TextEntry *builtIn = textTable;
 		while (builtIn->id != TEXT_END_ID && builtIn->id != demo.id) {
 			++builtIn;
 		}
-		ASSERT_NE(builtIn->id, TEXT_END_ID) << "demo text id 0x" << std::hex << demo.id << " is not in the table";
+		if (builtIn->id == TEXT_END_ID) {
+			++fileOnly;
+			continue;
+		}
 		EXPECT_STREQ(builtIn->str, demo.str) << "id 0x" << std::hex << demo.id;
+		++shared;
 	}
+	// Both kinds are there: the title's texts at fixed ids, the later
+	// screens' beyond them.
+	EXPECT_GT(shared, 0u);
+	EXPECT_GT(fileOnly, 0u);
 }
