@@ -136,10 +136,15 @@ Module['orvListSaves'] = function () {
 	return Module['orvSavePath'] ? orvReadDir(Module['orvSavePath']) : {};
 };
 
-// A key of the touch controls or the gamepad, as the keyboard would send it
-// (keyCode: the browser's key code, 37..40 the arrows, 13 Return ...).
-Module['orvKey'] = function (keyCode, down) {
-	SDL.receiveEvent({ type: down ? 'keydown' : 'keyup', keyCode: keyCode, preventDefault: function () {} });
+// A command of the touch controls or the gamepad going down or up, by its
+// name in the engine's key map ('left', 'action', 'menu' ...): given as a
+// command, not a key, so it does what it says whatever keys orv.cfg binds.
+var orvCommandNumbers = {};
+Module['orvCommand'] = function (name, down) {
+	if (!(name in orvCommandNumbers)) {
+		orvCommandNumbers[name] = Module['ccall']('orv_command_named', 'number', ['string'], [name]);
+	}
+	Module['ccall']('orv_command', null, ['number', 'number'], [orvCommandNumbers[name], down ? 1 : 0]);
 };
 
 // Browsers start sound only from a user gesture (a key, a click, the end of a

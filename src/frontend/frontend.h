@@ -160,6 +160,11 @@ class Frontend : public SystemStub {
 	void padButton(uint8 button, bool down);
 	void padHat(uint8 dirs);
 	void padAxis(uint8 axis, int value);
+	// A command from a control of its own (the browser page's touch buttons
+	// and gamepad), whatever keys are bound to it: as a key bound to it
+	// gives it, without typing a character. In the menu the directions step
+	// it, the action and code choose, the menu command closes it.
+	void commandEvent(PlayerCommand c, bool down);
 	// The surface is new: the palette is mapped to it again and the next
 	// display converts everything.
 	void surfaceChanged(uint32 bytesPerPixel);
@@ -277,6 +282,7 @@ class Frontend : public SystemStub {
 	void endMenuReplay(bool finished);
 	// The player's keys while a replay drives the game.
 	void replayKey(uint16 key, uint8 mods, bool down);
+	void replayCommand(PlayerCommand c);
 	void padDirections();
 	void recordPoll(const PlayerInput &before);
 	// pollEvents, or with `heldFrame` a poll of a frame the menu holds.

@@ -178,7 +178,10 @@ void Frontend::keyEvent(uint16 key, uint8 mods, bool down) {
 // the menu, quit and the frontend's keys that leave the game alone (the
 // sound, the mode, a screenshot, the overlay) work.
 void Frontend::replayKey(uint16 key, uint8 mods, bool down) {
-	const PlayerCommand c = down ? _settings.keys.findDown(key, mods) : CMD_NONE;
+	replayCommand(down ? _settings.keys.findDown(key, mods) : CMD_NONE);
+}
+
+void Frontend::replayCommand(PlayerCommand c) {
 	if (c == CMD_QUIT) {
 		_input.quit = true;
 	} else if (c == CMD_SOUND) {
@@ -186,6 +189,48 @@ void Frontend::replayKey(uint16 key, uint8 mods, bool down) {
 	} else if (c >= CMD_FIRST_FRONTEND && !isHeldCommand(c) && c != CMD_RECORD) {
 		runCommand(c);
 	}
+}
+
+void Frontend::commandEvent(PlayerCommand c, bool down) {
+	if (c <= CMD_NONE || c >= CMD_COUNT) {
+		return;
+	}
+	const uint8 before = heldOf(_input);
+	if (down && menuOpen()) {
+		const uint8 dir = directionOf(c);
+		if (c == CMD_MENU) {
+			_menu.close();
+		} else if (_menu.waitingForKey()) {
+			// A page waiting for a key to bind takes keys only.
+		} else if (dir) {
+			menuCommand(dir == PlayerInput::DIR_UP     ? Menu::CMD_UP
+			            : dir == PlayerInput::DIR_DOWN ? Menu::CMD_DOWN
+			            : dir == PlayerInput::DIR_LEFT ? Menu::CMD_LEFT
+			                                           : Menu::CMD_RIGHT);
+		} else if (c == CMD_ACTION || c == CMD_CODE) {
+			menuCommand(Menu::CMD_SELECT);
+		}
+		return;
+	}
+	if (_menuReplay) {
+		if (down) {
+			replayCommand(c);
+		}
+		return;
+	}
+	if (!down) {
+		if (isHeldCommand(c)) {
+			applyUp(_input, c);
+		}
+	} else if (c >= CMD_FIRST_FRONTEND && !isHeldCommand(c)) {
+		runCommand(c);
+		return;
+	} else if (c == CMD_SOUND) {
+		toggleSound();
+	} else {
+		applyDown(_input, c);
+	}
+	heldChanged(before);
 }
 
 void Frontend::heldChanged(uint8 before) {

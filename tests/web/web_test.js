@@ -837,6 +837,20 @@ function watchFrames() {
 			};
 		});
 		await p.goto(url, { waitUntil: 'load' });
+		// The player's orv.cfg takes the left arrow and F1 from their
+		// commands: the touch controls give their commands all the same.
+		await p.waitForFunction(() => Module.orvGame, { timeout: 20000 });
+		await p.evaluate(() => new Promise((resolve, reject) => {
+			const q = indexedDB.open('orv');
+			q.onsuccess = () => {
+				const tx = q.result.transaction('files', 'readwrite');
+				tx.objectStore('files').put({ data: new TextEncoder().encode('key_right = Right, Left\nkey_pause = p, F1\nkey_menu = F2\n'),
+					time: Date.now() }, 'saves/' + Module.orvGame.slug + '/orv.cfg');
+				tx.oncomplete = resolve;
+				tx.onerror = () => reject(tx.error);
+			};
+		}));
+		await p.goto(url, { waitUntil: 'load' });
 		const cdp = await p.target().createCDPSession();
 		const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
 		const centre = sel => p.evaluate(s => {
@@ -887,10 +901,10 @@ function watchFrames() {
 		const action = await centre('#buttons .action');
 		await p.evaluate(() => {
 			window.__keys = [];
-			const send = Module.orvKey;
-			Module.orvKey = (code, down) => {
-				window.__keys.push((down ? '+' : '-') + code);
-				send(code, down);
+			const send = Module.orvCommand;
+			Module.orvCommand = (name, down) => {
+				window.__keys.push((down ? '+' : '-') + name);
+				send(name, down);
 			};
 		});
 		await touch('touchStart', [right]);
@@ -907,8 +921,18 @@ function watchFrames() {
 		await sleep(100);
 		const keys = (await p.evaluate(() => window.__keys)).join(' ');
 		check('a finger on the pad walks Ember right; a second finger on Action comes and goes while it holds',
-			x0 >= 0 && x1 > x0 + 15 && keysHeld === '+39 +13 -13' && keys === '+39 +13 -13 -39',
-			`legs at x ${x0.toFixed(1)}, then ${x1.toFixed(1)}; keys ${keys}`);
+			x0 >= 0 && x1 > x0 + 15 && keysHeld === '+right +action -action' && keys === '+right +action -action -right',
+			`legs at x ${x0.toFixed(1)}, then ${x1.toFixed(1)}; commands ${keys}`);
+		// The pad's left walks left, though orv.cfg binds the left arrow to right.
+		await sleep(300);
+		const x2 = await p.evaluate(emberX, legs);
+		const left = { x: pad.x - pad.w * 0.35, y: pad.y, id: 1 };
+		await touch('touchStart', [left]);
+		await sleep(450);
+		const x3 = await p.evaluate(emberX, legs);
+		await touch('touchEnd', [left]);
+		check('with the left arrow bound to right in orv.cfg, the pad\'s left still walks Ember left',
+			x2 >= 0 && x3 >= 0 && x3 < x2 - 15, `legs at x ${x2.toFixed(1)}, then ${x3.toFixed(1)}`);
 		await p.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true });
 		await sleep(500);
 		const land = await layout();
@@ -936,7 +960,7 @@ function watchFrames() {
 		await sleep(100);
 		await touch('touchEnd', [resume]);
 		const closed = await until(1, 0);
-		check('landscape: the Menu button opens the menu, a tap on Resume closes it',
+		check('landscape: the Menu button opens the menu (F1 bound to pause, the menu to F2), a tap on Resume closes it',
 			inView(menuBox) && opened && closed, `menu button at ${menuBox.left.toFixed(0)},${menuBox.top.toFixed(0)}; opened ${opened}, closed ${closed}`);
 		const rw = await centre('#buttons .rewind');
 		await touch('touchStart', [{ x: rw.x, y: rw.y, id: 1 }]);

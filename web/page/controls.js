@@ -11,19 +11,20 @@
 	}
 }, true));
 
-// The keys the touch controls and the gamepad hold, as the keyboard's key
-// codes, each held by a set of sources (a finger, a gamepad).
-const KEY = { left: 37, up: 38, right: 39, down: 40, action: 13, code: 32, pause: 80, menu: 112, rewind: 115 };
-const holders = new Map(); // key code -> Set of sources
-const heldBy = new Map(); // source -> array of key codes
+// The commands the touch controls and the gamepad hold, by their names in
+// the engine's key map, each held by a set of sources (a finger, a gamepad).
+// They go to the engine as commands, not keys, so they do what they say
+// whatever keys orv.cfg binds.
+const holders = new Map(); // command name -> Set of sources
+const heldBy = new Map(); // source -> array of command names
 function setHeld(source, codes) {
 	const before = heldBy.get(source) || [];
 	codes.forEach(c => {
 		if (!before.includes(c)) {
 			const set = holders.get(c) || new Set();
 			holders.set(c, set);
-			if (set.size === 0 && Module.orvKey) {
-				Module.orvKey(c, true);
+			if (set.size === 0 && Module.orvCommand) {
+				Module.orvCommand(c, true);
 			}
 			set.add(source);
 		}
@@ -32,8 +33,8 @@ function setHeld(source, codes) {
 		if (!codes.includes(c)) {
 			const set = holders.get(c);
 			set.delete(source);
-			if (set.size === 0 && Module.orvKey) {
-				Module.orvKey(c, false);
+			if (set.size === 0 && Module.orvCommand) {
+				Module.orvCommand(c, false);
 			}
 		}
 	});
@@ -46,8 +47,8 @@ function setHeld(source, codes) {
 }
 function showHeld() {
 	const on = c => holders.has(c) && holders.get(c).size > 0;
-	['up', 'down', 'left', 'right'].forEach(d => $('dpad').querySelector('.' + d).classList.toggle('on', on(KEY[d])));
-	$('buttons').querySelectorAll('button').forEach(b => b.classList.toggle('on', on(+b.dataset.key)));
+	['up', 'down', 'left', 'right'].forEach(d => $('dpad').querySelector('.' + d).classList.toggle('on', on(d)));
+	$('buttons').querySelectorAll('button').forEach(b => b.classList.toggle('on', on(b.dataset.command)));
 }
 
 // The pad: a finger anywhere on it holds the directions it points to from
@@ -58,10 +59,10 @@ function padKeys(ev) {
 	const dx = ev.clientX - (r.left + r.width / 2), dy = ev.clientY - (r.top + r.height / 2);
 	const dead = r.width * 0.12;
 	const keys = [];
-	if (dx > dead && dx > Math.abs(dy) / 2) keys.push(KEY.right);
-	if (dx < -dead && -dx > Math.abs(dy) / 2) keys.push(KEY.left);
-	if (dy > dead && dy > Math.abs(dx) / 2) keys.push(KEY.down);
-	if (dy < -dead && -dy > Math.abs(dx) / 2) keys.push(KEY.up);
+	if (dx > dead && dx > Math.abs(dy) / 2) keys.push('right');
+	if (dx < -dead && -dx > Math.abs(dy) / 2) keys.push('left');
+	if (dy > dead && dy > Math.abs(dx) / 2) keys.push('down');
+	if (dy < -dead && -dy > Math.abs(dx) / 2) keys.push('up');
 	return keys;
 }
 function track(el, keysOf) {
@@ -82,7 +83,7 @@ function track(el, keysOf) {
 	el.addEventListener('contextmenu', ev => ev.preventDefault());
 }
 track(dpad, padKeys);
-$('buttons').querySelectorAll('button').forEach(b => track(b, () => [+b.dataset.key]));
+$('buttons').querySelectorAll('button').forEach(b => track(b, () => [b.dataset.command]));
 
 // Touch controls show where a finger is the main pointer, or once the
 // screen is touched.
@@ -112,15 +113,15 @@ function pollGamepads() {
 		const b = i => pad.buttons[i] && (pad.buttons[i].pressed || pad.buttons[i].value > 0.5);
 		const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
 		const keys = [];
-		if (b(12) || y < -0.5) keys.push(KEY.up);
-		if (b(13) || y > 0.5) keys.push(KEY.down);
-		if (b(14) || x < -0.5) keys.push(KEY.left);
-		if (b(15) || x > 0.5) keys.push(KEY.right);
-		if (b(0)) keys.push(KEY.action);
-		if (b(1) || b(8)) keys.push(KEY.code);
-		if (b(9)) keys.push(KEY.pause);
-		if (b(16)) keys.push(KEY.menu);
-		if (b(4) || b(6)) keys.push(KEY.rewind);
+		if (b(12) || y < -0.5) keys.push('up');
+		if (b(13) || y > 0.5) keys.push('down');
+		if (b(14) || x < -0.5) keys.push('left');
+		if (b(15) || x > 0.5) keys.push('right');
+		if (b(0)) keys.push('action');
+		if (b(1) || b(8)) keys.push('code');
+		if (b(9)) keys.push('pause');
+		if (b(16)) keys.push('menu');
+		if (b(4) || b(6)) keys.push('rewind');
 		seen.add('g' + pad.index);
 		setHeld('g' + pad.index, keys);
 	}

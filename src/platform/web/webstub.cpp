@@ -352,3 +352,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void orv_toggle_sound() {
 		s_stub->toggleSound();
 	}
 }
+
+// The page's touch controls and gamepad give commands, not keys, so that
+// they do what their labels say whatever keys orv.cfg binds: the number of
+// a command's name ("left", "menu"; keymap.h), 0 for none, and a command
+// going down or up.
+extern "C" EMSCRIPTEN_KEEPALIVE int orv_command_named(const char *name) {
+	return name ? (int)commandNamed(name) : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void orv_command(int command, int down) {
+	if (s_stub && command > CMD_NONE && command < CMD_COUNT) {
+		s_stub->command((PlayerCommand)command, down != 0);
+	}
+}

@@ -52,6 +52,10 @@ class WebStub : public Frontend {
 	// What the frontend shows over the game: 1 the menu is open, 2 a rewind
 	// steps back (for the page's tests).
 	int shownFlags() const;
+	// A command of the page's touch controls or gamepad going down or up.
+	void command(PlayerCommand c, bool down) {
+		commandEvent(c, down);
+	}
 
   protected:
 	bool lockSurface(FrontendSurface &s) override;
