@@ -122,10 +122,20 @@ wait_until() {
 	done
 	return 1
 }
+# An X call of xdotool, tried again when it fails: on a busy machine the
+# connection to the server can fail now and then, and a key left down would
+# reach the next window too.
+xdo() {
+	for _ in 1 2 3 4 5; do
+		timeout 10 xdotool "$@" && return 0
+		sleep 0.2
+	done
+	return 1
+}
 key() { # holds a key for a while, so that the game's frame sees it down
-	timeout 10 xdotool keydown "$1"
+	xdo keydown "$1"
 	sleep "$2"
-	timeout 10 xdotool keyup "$1"
+	xdo keyup "$1"
 }
 
 check "the title appears in the window and matches the headless frame" wait_for_frame headless/frame-000178.png 80
@@ -183,11 +193,11 @@ key F12 0.1
 sleep 0.3
 key F9 0.1
 sleep 0.3
-check "F9 writes the recording orv.r00" test -s orv.r00
+check "F9 writes the recording orv.r00" wait_until test -s orv.r00
 check "its starting state is a file of its own beside it, orv.r00.state" test -s orv.r00.state
 check "the replay command starts from it" grep -q -- '^# orvkit play .* --state .*/orv.r00.state ' orv.r00
 check "the recording wrote no save slot" test ! -e orv.s00
-check "F12 writes orv-shot-0001.png" test -s orv-shot-0001.png
+check "F12 writes orv-shot-0001.png" wait_until test -s orv-shot-0001.png
 check "the screenshot is 320x200" test "$(identify -format '%wx%h' orv-shot-0001.png 2>/dev/null)" = 320x200
 replay=$(sed -n '1s/^# //p' orv.r00)
 shot_frame=$(sed -n 's/^# orv-shot-0001.png shows frame \([0-9]*\)$/\1/p' orv.r00)
@@ -217,7 +227,7 @@ check "the first recording and its state are as they were" test "$(md5sum orv.r0
 key F3 0.1
 sleep 0.3
 shot root slot.png
-check "F3 prints the slot line" grep -q '^Current game state slot is 1$' orv.out
+check "F3 prints the slot line" wait_until grep -q '^Current game state slot is 1$' orv.out
 check "the slot message shows over the picture ($(message_pixels slot.png) of its pixels)" \
 	test "$(message_pixels slot.png)" -ge 1500
 sleep 2.5
@@ -226,7 +236,7 @@ check "the message is gone after its two seconds ($(message_pixels later.png) of
 	test "$(message_pixels later.png)" -le 20
 key F2 0.1
 sleep 0.3
-check "F2 steps back to slot 0" grep -q '^Current game state slot is 0$' orv.out
+check "F2 steps back to slot 0" wait_until grep -q '^Current game state slot is 0$' orv.out
 
 # F11 shows the machine overlay, its dark blue box at the top left, and F11
 # again takes it away; the game does not see the key (the slot stays).
@@ -266,8 +276,8 @@ sleep 2.5
 # file, the menu's slot list shows it, and choosing the slot there loads it.
 key d 0.1
 sleep 0.5
-check "a quick save writes the slot's picture orv.s00.png, 80x50" \
-	test "$(identify -format '%wx%h' orv.s00.png 2>/dev/null)" = 80x50
+thumb_written() { test "$(identify -format '%wx%h' orv.s00.png 2>/dev/null)" = 80x50; }
+check "a quick save writes the slot's picture orv.s00.png, 80x50" wait_until thumb_written
 key F1 0.1
 sleep 0.5
 shot root menu.png
@@ -284,7 +294,7 @@ check "the slot list shows the picture of the slot saved earlier (${thumb_diff:-
 	test "${thumb_diff:-100}" -le 3
 key Return 0.1
 sleep 0.5
-check "choosing the slot in the list loads it" grep -q '^Loaded state from slot 0$' orv.out
+check "choosing the slot in the list loads it" wait_until grep -q '^Loaded state from slot 0$' orv.out
 check "and the game plays on in the cave" wait_for_frame cave.png 20
 
 # The menu's Replay page lists the recordings, the newest first: orv.r00 is
@@ -410,7 +420,7 @@ not_full_screen() { ! full_screen; }
 # not take the focus itself. The checks after a key wait for its effect.
 alt_key() {
 	timeout 10 xdotool windowfocus "$win" 2>/dev/null
-	timeout 10 xdotool key "alt+$1"
+	xdo key "alt+$1"
 }
 # Escape to orv's window; its status in rc. A run that does not end within
 # ten seconds is stopped, and its status says so.
@@ -444,9 +454,10 @@ alt_key Return
 check "Alt+Return again gives full screen" wait_until full_screen
 alt_key 2
 check_size "full screen at 2x: 640x480" 640x480
-check "the settings file keeps full screen at 2x" \
-	wait_until grep -q '^fullscreen = yes$' orv.cfg
-check "the settings file keeps the scale" grep -q '^scale = 2$' orv.cfg
+# The window takes its new size before orv writes the settings file, and
+# full screen is in it since Alt+Return: the check waits for the new scale.
+check "the settings file keeps the scale" wait_until grep -q '^scale = 2$' orv.cfg
+check "the settings file keeps full screen at 2x" grep -q '^fullscreen = yes$' orv.cfg
 alt_key Return
 check "Alt+Return back to a window is kept in the settings file" \
 	wait_until grep -q '^fullscreen = no$' orv.cfg
@@ -484,7 +495,7 @@ wait_for_window_frame() {
 	return 1
 }
 check "without a sound device orv warns with SDL's reason" \
-	grep -q '^WARNING: SDLStub::openAudio() no sound device (.*), playing without sound!$' orv.err
+	wait_until grep -q '^WARNING: SDLStub::openAudio() no sound device (.*), playing without sound!$' orv.err
 check "and says so over the picture" nosound_message
 check "and plays: the title appears" wait_for_window_frame headless/frame-000178.png 80
 window_message_gone() { test "$(window_message_letters)" -le 20; }
