@@ -431,6 +431,9 @@ TEST(Assembler, MacrosExpandWhereTheyAreUsed) {
 	          "00 01 00 07 06 09 01 00 11 "
 	          "07 00 00",
 	          hexBytes(out));
+	// A macro with an empty body expands to nothing, wherever it is used.
+	ASSERT_TRUE(assemble(".macro none\n.endm\nnone\n        yield\n        none\n", out, err)) << err;
+	EXPECT_EQ("06", hexBytes(out));
 	const struct {
 		std::string source;
 		const char *message;

@@ -178,7 +178,10 @@ bool Assembler::expand(const Macro &m, const Stmt &st, int depth, std::string &e
 		}
 		text += '\n';
 	}
-	text.pop_back();
+	// The last line's newline; a macro with an empty body has none.
+	if (!text.empty()) {
+		text.pop_back();
+	}
 	return readLines(text, depth + 1, err, st.line);
 }
 
