@@ -17,9 +17,9 @@ import unittest
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 SCRIPT = os.path.join(ROOT, "scripts", "make-demo-art.py")
 
-spec = importlib.util.spec_from_file_location("make_demo_art", SCRIPT)
-art = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(art)
+script_module = importlib.util.spec_from_file_location("make_demo_art", SCRIPT)
+art = importlib.util.module_from_spec(script_module)
+script_module.loader.exec_module(art)
 
 
 def tile(ramp, level, ox=0, oy=0):
