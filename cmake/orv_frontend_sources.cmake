@@ -8,6 +8,7 @@ set(ORV_FRONTEND_SOURCES
   src/frontend/frontend.h
   src/frontend/frontend_capture.cpp
   src/frontend/frontend_input.cpp
+  src/frontend/frontend_replay.cpp
   src/frontend/indicators.cpp
   src/frontend/indicators.h
   src/frontend/inputscript.cpp
